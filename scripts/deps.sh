@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Installs the build tools and libraries kellib needs, when any is missing.
+# Usage: scripts/deps.sh [bench]   ("bench" adds Google Benchmark and Boost)
+set -euo pipefail
+need=()
+have_cmd() { command -v "$1" >/dev/null 2>&1; }
+have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
+have_cmd g++ || need+=(g++)
+have_cmd cmake || need+=(cmake)
+have_cmd ninja || need+=(ninja-build)
+have_pkg libgtest-dev || need+=(libgtest-dev)
+have_pkg libgmock-dev || need+=(libgmock-dev)
+if [ "${1:-}" = bench ]; then
+  have_pkg libbenchmark-dev || need+=(libbenchmark-dev)
+  have_pkg libboost-dev || need+=(libboost-dev)
+fi
+if [ ${#need[@]} -gt 0 ]; then
+  echo "installing: ${need[*]}"
+  sudo_cmd=()
+  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+  "${sudo_cmd[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq "${need[@]}"
+fi

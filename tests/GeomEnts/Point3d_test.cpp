@@ -1,0 +1,122 @@
+#include <kellib/GeomEnts/Point3d.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+using KelLib::Point3d;
+
+namespace {
+
+// Results that pass through sin/cos are exact only up to a few ulps of 1.
+constexpr double kRounding = 1e-12;
+
+void ExpectNear(const Point3d& expected, const Point3d& actual) {
+  EXPECT_NEAR(expected.X, actual.X, kRounding);
+  EXPECT_NEAR(expected.Y, actual.Y, kRounding);
+  EXPECT_NEAR(expected.Z, actual.Z, kRounding);
+}
+
+struct CompareCase {
+  Point3d a, b;
+  int expected;
+};
+
+TEST(Point3dTest, ComparisonIsTolerantForEqualityAndExactForOrder) {
+  const CompareCase cases[] = {
+      {{1, 2, 3}, {1.00009, 2, 3}, 0},
+      {{0, 0, 0}, {0.0001, 0, 0}, -1},  // the tolerance is strict
+      {{1.00005, 0, 0}, {1, 5, 0}, 1},  // exact X decides, though within tolerance
+      {{0, 1, 0}, {0, 0, 0}, 1},
+      {{0, 0, -1}, {0, 0, 0}, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "a=(" << c.a.X << "," << c.a.Y << "," << c.a.Z << ")");
+    EXPECT_EQ(c.expected, Point3d::Compare(c.a, c.b));
+    EXPECT_EQ(c.expected == 0, c.a == c.b);
+    EXPECT_EQ(c.expected != 0, c.a != c.b);
+    EXPECT_EQ(c.expected == -1, c.a < c.b);
+    EXPECT_EQ(c.expected == 1, c.a > c.b);
+    EXPECT_EQ(c.expected != 1, c.a <= c.b);
+    EXPECT_EQ(c.expected != -1, c.a >= c.b);
+  }
+}
+
+TEST(Point3dTest, EqualityIsNotTransitive) {
+  EXPECT_TRUE(Point3d(0, 0, 0) == Point3d(0.00006, 0, 0));
+  EXPECT_TRUE(Point3d(0.00006, 0, 0) == Point3d(0.00012, 0, 0));
+  EXPECT_FALSE(Point3d(0, 0, 0) == Point3d(0.00012, 0, 0));
+}
+
+TEST(Point3dTest, AnglesAndNoDirection) {
+  const Point3d o;
+  const double pi = std::numbers::pi;
+  EXPECT_DOUBLE_EQ(pi / 2, o.Angle(Point3d(0, 1, 0)));
+  EXPECT_DOUBLE_EQ(pi, o.Angle(Point3d(-1, 0, 0)));
+  EXPECT_DOUBLE_EQ(-pi / 2, o.Angle(Point3d(0, -1, 0)));
+  EXPECT_EQ(6.283185307179585, o.Angle(Point3d(0.00001, 0, 0)));
+  EXPECT_EQ(std::atan(1.0) * 7.999999999999999, KelLib::NoDirectionAngle);
+  EXPECT_LT(KelLib::NoDirectionAngle, 2 * pi);
+  EXPECT_DOUBLE_EQ(pi / 4, o.AngleZ(Point3d(1, 0, 1)));
+  EXPECT_DOUBLE_EQ(pi / 2, o.AngleZ(Point3d(0, 0, 5)));
+  EXPECT_EQ(KelLib::NoDirectionAngle, o.AngleZ(o));
+  EXPECT_DOUBLE_EQ(pi / 2, o.Angle(Point3d(1, 0, 0), Point3d(0, 1, 0)));
+  EXPECT_DOUBLE_EQ(3 * pi / 2, o.Angle(Point3d(0, 1, 0), Point3d(1, 0, 0)));
+}
+
+TEST(Point3dTest, Distances) {
+  EXPECT_DOUBLE_EQ(13.0, Point3d(0, 0, 0).DistanceTo(Point3d(3, 4, 12)));
+  EXPECT_DOUBLE_EQ(5.0, Point3d(0, 0, 0).DistanceToXY(Point3d(3, 4, 12)));
+}
+
+TEST(Point3dTest, PolarConstructor) {
+  ExpectNear({3, 1, 1}, Point3d(Point3d(1, 1, 1), 2, 0, 0));
+  ExpectNear({1, 1, 3}, Point3d(Point3d(1, 1, 1), 2, 0, std::numbers::pi / 2));
+}
+
+TEST(Point3dTest, Rotations) {
+  const double pi = std::numbers::pi;
+  Point3d p(1, 0, 0);
+  p.Rotate(pi / 2);
+  ExpectNear({0, 1, 0}, p);
+
+  Point3d level(1, 0, 0);
+  level.Rotate(Point3d(), 0, pi / 2);
+  ExpectNear({0, 0, 1}, level);
+  // A point above the base keeps no plan offset and its height scales by cos.
+  Point3d above(0, 0, 1);
+  above.Rotate(Point3d(), 0, pi / 2);
+  ExpectNear({0, 0, 0}, above);
+
+  Point3d q(1, 0, 0);
+  q.RotateAboutAxis(Point3d(0, 0, 5), pi / 2);
+  ExpectNear({0, 1, 0}, q);
+  Point3d r(1, 0, 0);
+  r.RotateAboutAxis(Point3d(0, 0, -1), pi / 2);
+  ExpectNear({0, -1, 0}, r);
+}
+
+TEST(Point3dTest, IndexAndVectorHelpers) {
+  Point3d p(1, 2, 3);
+  EXPECT_EQ(1, p[0u]);
+  EXPECT_EQ(2, p[1u]);
+  EXPECT_EQ(3, p[7u]);
+  p[5u] = 9;
+  EXPECT_EQ(9, p.Z);
+
+  const Point3d tiny(1e-11, -1e-11, 0);
+  EXPECT_TRUE(tiny.IsZero());
+  const Point3d same = tiny.Normalized();
+  EXPECT_EQ(tiny.X, same.X);
+  EXPECT_EQ(tiny.Y, same.Y);
+  ExpectNear({0.6, 0, 0.8}, Point3d(3, 0, 4).Normalized());
+  EXPECT_FALSE(Point3d(1e-10, 0, 0).IsZero());
+
+  const Point3d a(1, 2, 3), b(0.5, -1, 2);
+  ExpectNear({1.5, 1, 5}, a + b);
+  ExpectNear({0.5, 3, 1}, a - b);
+  ExpectNear({2, 4, 6}, a * 2);
+}
+
+}  // namespace
