@@ -21,8 +21,8 @@ void DemoPoints() {
   Show("b", b);
   std::printf("  a == (1.00009, 2, 3)?        %s (coordinates agree within 0.0001)\n",
               a == nearA ? "yes" : "no");
-  std::printf("  a == (1.0001, 2, 3)?         %s (the tolerance is strict)\n",
-              a == Point3d(1.0001, 2, 3) ? "yes" : "no");
+  std::printf("  a == (1.0002, 2, 3)?         %s (X differs by 0.0002)\n",
+              a == Point3d(1.0002, 2, 3) ? "yes" : "no");
   std::printf("  distance a-b                 %.4f\n", a.DistanceTo(b));
   std::printf("  plan direction a->b          %.4f rad\n", a.Angle(b));
   std::printf("  direction a->a               %.15f (no direction)\n", a.Angle(a));
