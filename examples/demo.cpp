@@ -38,8 +38,12 @@ void DemoPoints() {
 
 }  // namespace
 
+// One function per topic, each in its own demo_<topic>.cpp.
+void DemoSegments();
+
 int main() {
   std::printf("kellib demo\n");
   DemoPoints();
+  DemoSegments();
   return 0;
 }

@@ -28,12 +28,12 @@ class BoundingBox {
   // Each value is rounded to float.
   constexpr BoundingBox(double minX, double maxX, double minY, double maxY, double minZ,
                         double maxZ) noexcept
-      : MinX(static_cast<float>(minX)),
-        MaxX(static_cast<float>(maxX)),
-        MinY(static_cast<float>(minY)),
-        MaxY(static_cast<float>(maxY)),
-        MinZ(static_cast<float>(minZ)),
-        MaxZ(static_cast<float>(maxZ)) {}
+      : MinX(ToFloat(minX)),
+        MaxX(ToFloat(maxX)),
+        MinY(ToFloat(minY)),
+        MaxY(ToFloat(maxY)),
+        MinZ(ToFloat(minZ)),
+        MaxZ(ToFloat(maxZ)) {}
 
   // Every min becomes the largest float and every max its negative, so the
   // first Extend sets them.
@@ -63,15 +63,23 @@ class BoundingBox {
   // Plan containment with closed bounds; the point is rounded to float like
   // the box, so a box always contains the corners it was made from.
   constexpr bool ContainsXY(const Point3d& p) const noexcept {
-    const float x = static_cast<float>(p.X);
-    const float y = static_cast<float>(p.Y);
+    const float x = ToFloat(p.X);
+    const float y = ToFloat(p.Y);
     return MinY <= y && y <= MaxY && MinX <= x && x <= MaxX;
   }
 
  private:
+  // Rounds to float; values beyond the float range become infinities
+  // instead of an undefined conversion.
+  static constexpr float ToFloat(double v) noexcept {
+    constexpr double big = std::numeric_limits<float>::max();
+    if (v > big) return std::numeric_limits<float>::infinity();
+    if (v < -big) return -std::numeric_limits<float>::infinity();
+    return static_cast<float>(v);
+  }
   static constexpr void ExtendAxis(float& lo, float& hi, double v) noexcept {
-    if (static_cast<double>(lo) > v) lo = static_cast<float>(v);
-    if (static_cast<double>(hi) < v) hi = static_cast<float>(v);
+    if (static_cast<double>(lo) > v) lo = ToFloat(v);
+    if (static_cast<double>(hi) < v) hi = ToFloat(v);
   }
 };
 
@@ -330,19 +338,23 @@ class Line {
     const double e = epsilon;
     const double len2 = (X1 - X2) * (X1 - X2) + (Y1 - Y2) * (Y1 - Y2);
     if (len2 < e) return Abs(testPoint.X - X1) < e && Abs(testPoint.Y - Y1) < e;
-    const double r = ((testPoint.X - X1) * (X2 - X1) + (testPoint.Y - Y1) * (Y2 - Y1)) / len2;
     const double s = ((Y1 - testPoint.Y) * (X2 - X1) - (X1 - testPoint.X) * (Y2 - Y1)) / len2;
     const double e2 = e * e;
-    // Beyond an end the point must be near it both in units of the segment
-    // length (r, s) and in coordinate units.
+    // The perpendicular band (squared distance below e squared, strictly)
+    // applies everywhere; most points fail it, so it goes first.
+    if (!(len2 * s * s < e2)) return false;
+    const double r = ((testPoint.X - X1) * (X2 - X1) + (testPoint.Y - Y1) * (Y2 - Y1)) / len2;
+    // Beyond an end the point must also be near that end, both in units of
+    // the segment length (r, s) and in coordinate units.
     if (r > 1) {
       const double ex = testPoint.X - X2, ey = testPoint.Y - Y2;
-      if (!((r - 1) * (r - 1) + s * s <= e2 && ex * ex + ey * ey <= e2)) return false;
-    } else if (r < 0) {
-      const double ex = testPoint.X - X1, ey = testPoint.Y - Y1;
-      if (!(r * r + s * s <= e2 && ex * ex + ey * ey <= e2)) return false;
+      return (r - 1) * (r - 1) + s * s <= e2 && ex * ex + ey * ey <= e2;
     }
-    return len2 * s * s < e2;
+    if (r < 0) {
+      const double ex = testPoint.X - X1, ey = testPoint.Y - Y1;
+      return r * r + s * s <= e2 && ex * ex + ey * ey <= e2;
+    }
+    return true;
   }
   constexpr bool PointOnLine2d(double x, double y,
                                double epsilon = CoincidenceTolerance) const noexcept {
@@ -483,7 +495,7 @@ class Line {
   }
 
   // The downward ray test with tolerances relative to the coordinates
-  // (SpecialTolerance) and a half-open rule: the segment owns its end Point2
+  // (RelativeTolerance) and a half-open rule: the segment owns its end Point2
   // but not Point1, so a ray through the vertex shared by two successive
   // segments counts once. The tolerance keeps the sign of the coordinate, so
   // for negative coordinates no "within tolerance" comparison succeeds.
@@ -491,12 +503,14 @@ class Line {
   constexpr PointContainment DownCrossing2dSpecial(const Point3d& downFrom,
                                                    Point3d& crossPoint) const noexcept {
     const Point3d& p = downFrom;
-    if ((Abs(X1 - p.X) < SpecialTolerance(X1) && Abs(Y1 - p.Y) < SpecialTolerance(Y1)) ||
-        (Abs(X2 - p.X) < SpecialTolerance(X2) && Abs(Y2 - p.Y) < SpecialTolerance(Y2)))
+    if ((Abs(X1 - p.X) < RelativeTolerance(X1) && Abs(Y1 - p.Y) < RelativeTolerance(Y1)) ||
+        (Abs(X2 - p.X) < RelativeTolerance(X2) && Abs(Y2 - p.Y) < RelativeTolerance(Y2)))
       return PointContainment::OnBoundary;
-    if (Abs(X1 - X2) < SpecialTolerance(X1)) {
-      if (Abs(X1 - p.X) >= SpecialTolerance(X1)) return PointContainment::Outside;
-      const double tolY = SpecialTolerance(p.Y);
+    // Equal X counts as vertical also where the signed tolerance is negative,
+    // so the line's height at p.x is never a division by zero.
+    if (Abs(X1 - X2) < RelativeTolerance(X1) || X1 == X2) {
+      if (Abs(X1 - p.X) >= RelativeTolerance(X1)) return PointContainment::Outside;
+      const double tolY = RelativeTolerance(p.Y);
       const bool inY =
           (Y1 < p.Y && p.Y < Y2) || (Y2 < p.Y && p.Y < Y1) || Abs(p.Y - Y2) < tolY;
       return inY && Abs(p.Y - Y1) >= tolY ? PointContainment::OnBoundary
@@ -505,11 +519,11 @@ class Line {
     const double y = Y1 + (p.X - X1) * (Y1 - Y2) / (X1 - X2);
     crossPoint.X = p.X;
     crossPoint.Y = y;
-    const double tolX = SpecialTolerance(p.X);
+    const double tolX = RelativeTolerance(p.X);
     const bool inX =
         ((X1 < p.X && p.X < X2) || (X2 < p.X && p.X < X1) || Abs(p.X - X2) < tolX) &&
         Abs(p.X - X1) >= tolX;
-    if (Abs(y - p.Y) < SpecialTolerance(y) && inX) return PointContainment::OnBoundary;
+    if (Abs(y - p.Y) < RelativeTolerance(y) && inX) return PointContainment::OnBoundary;
     if (y >= p.Y) return PointContainment::Outside;
     return inX ? PointContainment::Inside : PointContainment::Outside;
   }
@@ -566,7 +580,7 @@ class Line {
   }
 
   // Relative tolerance of DownCrossing2dSpecial, signed like v.
-  static constexpr double SpecialTolerance(double v) noexcept {
+  static constexpr double RelativeTolerance(double v) noexcept {
     return (v * MachineEpsilon) * 5 + MachineEpsilon;
   }
 

@@ -40,23 +40,27 @@ class StringBase<char> : public Array<char> {
   // A null text gives the empty string. The first `length` characters are
   // taken when length > 0 and the text is at least that long, else the whole
   // text up to its terminator. Storage is exactly n + 1 zero-filled bytes.
+  // Serves constant and writable text alike.
   explicit StringBase(const char* text, int length = -1,
                       ECodePage codePage = ECodePage::Default);
-  explicit StringBase(char* text, int length = -1, ECodePage codePage = ECodePage::Default)
-      : StringBase(static_cast<const char*>(text), length, codePage) {}
-  // As the array copy: same order, flags, step, the source's capacity.
+  // As the array copy (same order, flags and step, the source's capacity),
+  // plus the code page.
   StringBase(const StringBase& other);
-  // Takes the other's storage; the other is left empty (unsigned order).
+  // Takes the other's storage; the other is left empty.
   StringBase(StringBase&& other) noexcept;
-  // Storage of exactly the source's length; on failure nothing changes.
+  // Storage of exactly the source's length. The old storage is released only
+  // once the copy is made, so a failure leaves this string unchanged.
   StringBase& operator=(const StringBase& other);
   StringBase& operator=(StringBase&& other) noexcept;
   ~StringBase() override;
 
   // Same behaviour as the array's; declared again as the string's own.
-  int IndexOf(const char& value) override;
-  // Always writes a terminator after the characters (growing the storage by
-  // one when it is full) and returns them; the shared empty text for length 0.
+  int IndexOf(const char& value) const override;
+
+  using Array<char>::Data;  // the const form: the raw characters
+  // Writes a terminator after the characters (growing the storage by one
+  // when it is full) and returns them; the shared empty text for length 0,
+  // which must not be written through.
   char* Data() override;
 
   // The text, zero-terminated: the shared empty text when there is no text,
@@ -64,7 +68,8 @@ class StringBase<char> : public Array<char> {
   // else writes one (growing the storage by one when it is full).
   const char* AsCharPtr();
 
-  // The characters, for readers that must not write a terminator.
+  // The characters (`length` bytes), for readers that must not write a
+  // terminator.
   std::string_view View() const noexcept {
     return data == nullptr ? std::string_view() : std::string_view(data, length);
   }
@@ -81,7 +86,8 @@ class StringBase<char> : public Array<char> {
   static int CompareSigned(const char& a, const char& b) noexcept;
 
  private:
-  void SwapContents(StringBase& other) noexcept;
+  // Makes room for a terminator after the characters and writes it.
+  void WriteTerminator();
 
   ECodePage codePage = ECodePage::Default;
 };
@@ -190,7 +196,36 @@ class LwArray {
   T* block = nullptr;
 };
 
-// A bucket table. c = (a / b) * 3 + 1 buckets, each an empty LwArray.
+// The bucket array's element order and hash: the bucket's own bytes (the
+// count, then the block address) as unsigned bytes in memory order. Padding
+// between the two is left out, it holds no value.
+template <typename T, unsigned N>
+struct ArrayTraits<LwArray<T, N>> {
+  static constexpr bool rawElements = false;
+  static int Compare(const LwArray<T, N>& a, const LwArray<T, N>& b) noexcept {
+    const std::uint32_t ca = a.Count(), cb = b.Count();
+    int r = std::memcmp(&ca, &cb, sizeof ca);
+    if (r == 0) {
+      const T* pa = a.Block();
+      const T* pb = b.Block();
+      r = std::memcmp(&pa, &pb, sizeof pa);
+    }
+    return r < 0 ? -1 : (r > 0 ? 1 : 0);
+  }
+  static unsigned Hash(const LwArray<T, N>* bucket) noexcept {
+    unsigned char bytes[sizeof(std::uint32_t) + sizeof(const T*)];
+    const std::uint32_t c = bucket->Count();
+    const T* p = bucket->Block();
+    std::memcpy(bytes, &c, sizeof c);
+    std::memcpy(bytes + sizeof c, &p, sizeof p);
+    unsigned h = 0;
+    for (unsigned k = 0; k < sizeof bytes; ++k) h += unsigned{bytes[k]} * (k + 1u) * 7u;
+    return h;
+  }
+};
+
+// A bucket table of (expected / perBucket) * 3 + 1 buckets, each an empty
+// LwArray. The library only builds and destroys these tables.
 template <typename K, typename V>
 class Hash {
  public:
@@ -201,36 +236,34 @@ class Hash {
   using Bucket = LwArray<Pair, 4>;
   using HashFunction = std::uint32_t (*)(const K&);
 
-  // `expected` entries at about `perBucket` entries a bucket; perBucket 0 is
-  // a division by zero and raises KelExpDivZero.
+  // perBucket 0 would divide by zero: KelExpDivZero.
   Hash(unsigned expected, unsigned perBucket)
-      : buckets(BucketCountFor(expected, perBucket)), perBucket(perBucket) {
-    const unsigned c = BucketCountFor(expected, perBucket);
-    buckets.SetBucketCompare();
-    buckets.SetLogicalLength(c);
+      : buckets(BucketCountFor(expected, perBucket)), secondArgument(perBucket) {
+    buckets.SetLogicalLength(buckets.Capacity());
   }
   Hash(const Hash&) = delete;
   Hash& operator=(const Hash&) = delete;
+  // Each bucket destroys its pairs (keys included) and frees its block.
   ~Hash() { buckets.Clear(); }
 
   unsigned BucketCount() const noexcept { return buckets.Length(); }
   const Bucket& BucketAt(unsigned k) const noexcept { return buckets.At(k); }
+  const Array<Bucket>& Buckets() const noexcept { return buckets; }
   unsigned EntryCount() const noexcept { return entryCount; }
-  unsigned PerBucket() const noexcept { return perBucket; }
+  unsigned SecondArgument() const noexcept { return secondArgument; }
   HashFunction GetHashFunction() const noexcept { return hashFunction; }
-  unsigned BucketEnlargement() const noexcept { return buckets.Enlargement(); }
 
  protected:
   static unsigned BucketCountFor(unsigned expected, unsigned perBucket) {
     if (perBucket == 0) throw KelExpDivZero("", __LINE__, KELLIB_FILE);
-    const std::uint64_t c = std::uint64_t(expected / perBucket) * 3u + 1u;
+    const std::uint64_t c = std::uint64_t{expected / perBucket} * 3u + 1u;
     if (c > UINT32_MAX) throw KelExpNoMem("", __LINE__, KELLIB_FILE);
     return static_cast<unsigned>(c);
   }
 
   HashFunction hashFunction = nullptr;
   Array<Bucket> buckets;
-  unsigned perBucket;
+  unsigned secondArgument;
   unsigned entryCount = 0;
 };
 

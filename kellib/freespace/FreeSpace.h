@@ -64,8 +64,8 @@ struct SliceT {
   PosT pos;
   TypeT type;
 
-  SliceT() : size(), pos(), type() {}
-  SliceT(const TypeT& type, PosT pos, PosT size) : size(size), pos(pos), type(type) {}
+  constexpr SliceT() : size(), pos(), type() {}
+  constexpr SliceT(const TypeT& type, PosT pos, PosT size) : size(size), pos(pos), type(type) {}
 };
 
 namespace freespace_detail {

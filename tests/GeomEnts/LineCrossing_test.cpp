@@ -217,6 +217,17 @@ INSTANTIATE_TEST_SUITE_P(
                      kInside, {5, 0, 0}},
         CrossingCase{"end on vertical", {5, -10, 0, 5, 10, 0}, {5, 0, 0, 10, 0, 0}, false,
                      kInside, {5, 0, 0}},
+        // With boundaries, a hit within 0.0001 of an end of the vertical
+        // segment, or of an end of the other one, is contact (strictly).
+        CrossingCase{"at vertical's end", {0, 0, 0, 10, 0, 0}, {5, 0.0001, 0, 5, 5, 0}, true,
+                     kOutside, {5, 0, 0}},
+        CrossingCase{"at vertical's end", {0, 0, 0, 10, 0, 0}, {5, Below(0.0001), 0, 5, 5, 0},
+                     true, kOnBoundary, {5, 0, 0}},
+        CrossingCase{"at other's end", {0, 0, 0, 10, 0, 0}, {0.0001, -5, 0, 0.0001, 5, 0}, true,
+                     kInside, {0.0001, 0, 0}},
+        CrossingCase{"at other's end", {0, 0, 0, 10, 0, 0},
+                     {Below(0.0001), -5, 0, Below(0.0001), 5, 0}, true, kOnBoundary,
+                     {Below(0.0001), 0, 0}},
         // A passes below the bottom of vertical B.
         CrossingCase{"below bottom", {0, 0, 0, 10, 0, 0}, {5, 5, 0, 5, 10, 0}, true, kOutside,
                      {5, 0, 0}},
@@ -368,12 +379,23 @@ TEST(LineCrossingTest, DownCrossing2dSpecial) {
       {seg, {6, 1, 0}, false, kOnBoundary, {6, 1, s.Z}},
       {seg, {6, 0.5, 0}, false, kOutside, {6, 1, s.Z}},
       {seg, {1, 1, 0}, false, kOnBoundary, s},  // both ends are contact
+      // Next to the start, on the line: within the relative tolerance (6 eps
+      // at 1) it is the end; at exactly 6 eps it is neither the end nor owned;
+      // one step further it lies on the segment.
+      {seg, {1 + 5 * kEps, 1, 0}, false, kOnBoundary, s},
+      {seg, {1 + 6 * kEps, 1, 0}, false, kOutside, {1 + 6 * kEps, 1, s.Z}},
+      {seg, {1 + 7 * kEps, 1, 0}, false, kOnBoundary, {1 + 7 * kEps, 1, s.Z}},
       {seg, {11, 1, 0}, false, kOnBoundary, s},
       // Negative coordinates give negative tolerances: nothing is within them,
       // so the end Point2 is neither contact nor owned.
       {{-11, -1, 0, -1, -1, 0}, {-1, -1, 0}, false, kOutside, {-1, -1, s.Z}},
       {{-11, -1, 0, -1, -1, 0}, {-1, 5, 0}, false, kOutside, {-1, -1, s.Z}},
       {{-11, -1, 0, -1, -1, 0}, {-6, 5, 0}, false, kInside, {-6, -1, s.Z}},
+      // A vertical segment there is no contact even for a point on it, and
+      // crossPoint is left alone rather than given the line's height at an
+      // X where it has none.
+      {{-5, -10, 0, -5, -1, 0}, {-5, -3, 0}, false, kOutside, s},
+      {{-5, -10, 0, -5, -1, 0}, {-4, -3, 0}, false, kOutside, s},
       // Vertical within the relative tolerance of X1 (6 eps at 1): an extent
       // of exactly 6 eps is a sloping segment, 5 eps a vertical one.
       {{1, 1, 0, 1 + 6 * kEps, 11, 0}, {1 + 3 * kEps, 5, 0}, false, kOutside,

@@ -406,6 +406,13 @@ TEST(LineTest, BoundingBoxOfALineAndBoxOperations) {
   EXPECT_TRUE(odd.GetBoundingBox().ContainsXY(odd.Point1()));
   EXPECT_TRUE(odd.GetBoundingBox().ContainsXY(odd.Point2()));
 
+  // Coordinates beyond the float range become infinite bounds.
+  const BoundingBox huge = Line(-1e300, 0, 0, 1e300, 1, 1e40).GetBoundingBox();
+  EXPECT_EQ(-std::numeric_limits<float>::infinity(), huge.MinX);
+  EXPECT_EQ(std::numeric_limits<float>::infinity(), huge.MaxX);
+  EXPECT_EQ(std::numeric_limits<float>::infinity(), huge.MaxZ);
+  EXPECT_TRUE(huge.ContainsXY({1e300, 0.5, 0}));
+
   BoundingBox e;
   e.MakeEmpty();
   EXPECT_FALSE(e.ContainsXY({0, 0, 0}));

@@ -1,3 +1,4 @@
+#include <kellib/GeomStructs/Point3dArrayBase.h>
 #include <kellib/facade/Conv.h>
 
 #include <gtest/gtest.h>
@@ -35,6 +36,16 @@ TEST(FacadePointConv, ResultIsIndependentOfTheNativeArray) {
   native[0].Y = 200;
   EXPECT_EQ(points[0].get_Y(), 2);
   EXPECT_EQ(native.Amount(), 1u);
+}
+
+TEST(FacadePointConv, TakesThePointArraysOfPolylines) {
+  KelLib::Point3dArrayBase<KelLib::Point3d> native;
+  native.Append(KelLib::Point3d(3, 2, 1));
+  native.Append(KelLib::Point3d(0, 0, 0));
+  const std::vector<Point3d> points = Point3d::Conv(native);
+  ASSERT_EQ(points.size(), 2u);
+  EXPECT_EQ(points[0].ToString(), "3 2 1");
+  EXPECT_EQ(points[1].ToString(), "0 0 0");
 }
 
 TEST(FacadePointConv, EmptyArrayGivesEmptyResult) {

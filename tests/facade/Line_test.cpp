@@ -139,7 +139,7 @@ TEST(FacadeLine, CopiesClonesAndMovedFromObjects) {
 TEST(FacadeLine, EqualityIsTolerantWithNullRules) {
   const Line a(0, 0, 0, 1, 1, 1);
   const Line near(0.00005, 0, 0, 1, 1, 1.00005);
-  const Line atTolerance(0, 0, 0, 1, 1, 1.0001 + 1e-12);
+  const Line atTolerance(0, 0, 0.0001, 1, 1, 1);  // exactly the tolerance: unequal
   const Line reversed(1, 1, 1, 0, 0, 0);
   EXPECT_TRUE(a == near);
   EXPECT_TRUE(a.Equals(&near));

@@ -1,0 +1,127 @@
+// Array<T> against the standard library on the same data, in the same run.
+// Each benchmark times the kellib operation and its baseline alternately in
+// every iteration and reports both totals and their ratio as counters
+// (ratio = kellib time / baseline time; lower is better).
+#include <kellib/datastruct/Array.h>
+#include <kellib/datastruct/Ordering.h>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <random>
+#include <vector>
+
+namespace {
+
+using KelLib::Array;
+using KelLib::Point3d;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kCount = 1000000;
+
+double Seconds(Clock::time_point a, Clock::time_point b) {
+  return std::chrono::duration<double>(b - a).count();
+}
+
+void Report(benchmark::State& state, double kellib, double baseline) {
+  state.counters["kellib_ms"] = benchmark::Counter(kellib * 1e3 / state.iterations());
+  state.counters["baseline_ms"] = benchmark::Counter(baseline * 1e3 / state.iterations());
+  state.counters["ratio"] = benchmark::Counter(kellib / baseline);
+}
+
+const std::vector<double>& RandomDoubles() {
+  static const std::vector<double> values = [] {
+    std::mt19937_64 rng(20261222);
+    std::uniform_real_distribution<double> dist(-1e6, 1e6);
+    std::vector<double> v(kCount);
+    for (double& d : v) d = dist(rng);
+    return v;
+  }();
+  return values;
+}
+
+// The comparison both sides use: the default order of Array<double>.
+int DoubleOrder(const double& a, const double& b) { return a == b ? 0 : (a > b ? 1 : -1); }
+
+void BM_AppendPoints(benchmark::State& state) {
+  double kellib = 0, baseline = 0;
+  for (auto _ : state) {
+    auto t0 = Clock::now();
+    {
+      Array<Point3d> a;
+      for (int i = 0; i < kCount; ++i) a.Append(Point3d(i, 0.5 * i, 2.0));
+      benchmark::DoNotOptimize(a.Data());
+      benchmark::ClobberMemory();
+    }
+    auto t1 = Clock::now();
+    {
+      std::vector<Point3d> v;
+      for (int i = 0; i < kCount; ++i) v.push_back(Point3d(i, 0.5 * i, 2.0));
+      benchmark::DoNotOptimize(v.data());
+      benchmark::ClobberMemory();
+    }
+    auto t2 = Clock::now();
+    kellib += Seconds(t0, t1);
+    baseline += Seconds(t1, t2);
+    state.SetIterationTime(Seconds(t0, t1));
+  }
+  Report(state, kellib, baseline);
+}
+BENCHMARK(BM_AppendPoints)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_SortDoubles(benchmark::State& state) {
+  const std::vector<double>& input = RandomDoubles();
+  double kellib = 0, baseline = 0;
+  for (auto _ : state) {
+    Array<double> a(kCount);
+    for (double d : input) a.Append(d);
+    std::vector<double> v(input);
+    auto t0 = Clock::now();
+    a.Sort();
+    benchmark::ClobberMemory();
+    auto t1 = Clock::now();
+    std::sort(v.begin(), v.end(),
+              [](const double& x, const double& y) { return DoubleOrder(x, y) < 0; });
+    benchmark::ClobberMemory();
+    auto t2 = Clock::now();
+    if (!std::equal(a.begin(), a.end(), v.begin())) state.SkipWithError("different results");
+    kellib += Seconds(t0, t1);
+    baseline += Seconds(t1, t2);
+    state.SetIterationTime(Seconds(t0, t1));
+  }
+  Report(state, kellib, baseline);
+}
+BENCHMARK(BM_SortDoubles)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_SortUniqueDoubles(benchmark::State& state) {
+  const std::vector<double>& input = RandomDoubles();
+  double kellib = 0, baseline = 0;
+  for (auto _ : state) {
+    Array<double> a(kCount);
+    for (double d : input) a.Append(d);
+    std::vector<double> v(input);
+    auto t0 = Clock::now();
+    a.SortUnique();
+    benchmark::ClobberMemory();
+    auto t1 = Clock::now();
+    std::sort(v.begin(), v.end(),
+              [](const double& x, const double& y) { return DoubleOrder(x, y) < 0; });
+    v.erase(std::unique(v.begin(), v.end(),
+                        [](const double& x, const double& y) { return DoubleOrder(x, y) == 0; }),
+            v.end());
+    benchmark::ClobberMemory();
+    auto t2 = Clock::now();
+    if (a.Length() != v.size() || !std::equal(a.begin(), a.end(), v.begin()))
+      state.SkipWithError("different results");
+    kellib += Seconds(t0, t1);
+    baseline += Seconds(t1, t2);
+    state.SetIterationTime(Seconds(t0, t1));
+  }
+  Report(state, kellib, baseline);
+}
+BENCHMARK(BM_SortUniqueDoubles)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,118 @@
+// PolyLine measures (lengths, area, orientation, centre) and positions
+// along the chain (fraction, distance, segment and place, lateral offset).
+#include <kellib/GeomEnts/Tolerances.h>
+#include <kellib/GeomStructs/PolyLine.h>
+
+#include <cmath>
+
+namespace KelLib {
+
+namespace {
+// 3-D length of the segment from a to b.
+inline double SegmentLength(const Point3d& a, const Point3d& b) noexcept {
+  const double dx = b.X - a.X, dy = b.Y - a.Y, dz = b.Z - a.Z;
+  return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+// Twice the signed plan area of the vertices read as a closed outline
+// (positive counterclockwise).
+double TwiceSignedArea(const Point3d* v, unsigned n) noexcept {
+  double sum = 0.0;
+  for (unsigned i = 0; i + 1 < n; ++i) sum += v[i].X * v[i + 1].Y - v[i + 1].X * v[i].Y;
+  if (n > 0) sum += v[n - 1].X * v[0].Y - v[0].X * v[n - 1].Y;
+  return sum;
+}
+}  // namespace
+
+double PolyLine::GeomLength() const {
+  double sum = 0.0;
+  for (unsigned i = 0; i + 1 < length; ++i) sum += SegmentLength(data[i], data[i + 1]);
+  return sum;
+}
+
+double PolyLine::GeomLengthAtVertex(int vertex) const {
+  if (vertex <= 0) return 0.0;
+  double sum = 0.0;
+  for (unsigned i = 0; i < static_cast<unsigned>(vertex) && i + 1 < length; ++i)
+    sum += SegmentLength(data[i], data[i + 1]);
+  return sum;
+}
+
+double PolyLine::Perimeter() const {
+  double sum = 0.0;
+  for (unsigned i = 0; i < length; ++i) sum += SegmentLength(data[i], data[(i + 1) % length]);
+  return sum;
+}
+
+double PolyLine::Area() const {
+  if (length <= 2) return 0.0;
+  return std::fabs(TwiceSignedArea(data, length)) * 0.5;
+}
+
+bool PolyLine::GoesClockwise() const {
+  if (length <= 1) return false;
+  return TwiceSignedArea(data, length) < 0.0;
+}
+
+bool PolyLine::Is2d() const {
+  for (unsigned i = 1; i < length; ++i)
+    if (!(std::fabs(data[i].Z - data[0].Z) < CoincidenceTolerance)) return false;
+  return true;
+}
+
+Point3d PolyLine::Center() const {
+  CalcExtents();
+  return (extentsMin + extentsMax) * 0.5;
+}
+
+Point3d PolyLine::MiddlePoint() const {
+  if (length == 0) return Point3d();
+  if (length == 1) return data[0];
+  const auto middle = static_cast<unsigned>(std::ceil(static_cast<double>(length) * 0.5));
+  return data[middle];
+}
+
+Point3d PolyLine::OffsetVectorAt(double d, double offset) const {
+  if (!(std::fabs(offset) >= CoincidenceTolerance)) return Point3d();
+  unsigned index = 0;
+  InterpolateDist(d, &index, nullptr, 0.0);
+  const Point3d u = LineAt(static_cast<int>(index)).AsVector().Normalized();
+  return Point3d(u.Y, -u.X, 0.0) * offset;
+}
+
+Point3d PolyLine::Interpolate(double t, unsigned* index, double* place, double offset) const {
+  if (length == 0) return Point3d();
+  if (length == 1) return data[0];
+  if (t < 0.0) return data[0] + OffsetVectorAt(0.0, offset);
+  const double total = GeomLength();
+  if (t > 1.0) return data[length - 1] + OffsetVectorAt(total, offset);
+
+  // Walk on while the running length has not passed the target, so a point
+  // exactly on an inner vertex lies on the segment starting there. At least
+  // one segment is always taken (a not-a-number t gives a not-a-number point).
+  const double target = total * t;
+  double acc = 0.0;
+  double segLength = 0.0;
+  unsigned k = 0;
+  do {
+    segLength = SegmentLength(data[k], data[k + 1]);
+    acc += segLength;
+    ++k;
+  } while (acc <= target && k + 1 < length);
+
+  const double rem = acc - target;  // back from vertex k along the segment
+  if (index != nullptr) *index = k - 1;
+  if (place != nullptr) *place = segLength == 0.0 ? 1.0 : 1.0 - rem / segLength;
+  const Line back(data[k], data[k - 1]);
+  const Point3d onChain =
+      back.Interpolate(segLength >= CoincidenceTolerance ? rem / segLength : rem);
+  return onChain + OffsetVectorAt(target, offset);
+}
+
+Point3d PolyLine::InterpolateDist(double t, unsigned* index, double* place, double offset) const {
+  const double total = GeomLength();
+  if (total >= CoincidenceTolerance) return Interpolate(t / total, index, place, offset);
+  return Interpolate(t, index, place, offset);
+}
+
+}  // namespace KelLib

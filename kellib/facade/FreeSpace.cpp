@@ -1,0 +1,143 @@
+#include <kellib/facade/FreeSpace.h>
+
+#include <cstring>
+#include <new>
+#include <utility>
+
+namespace KelLibNet {
+
+namespace {
+
+// The first use of a facade map creates its native map; a refused request
+// leaves the object without one and raises the runtime's out-of-memory error.
+template <class Map>
+Map& CreateOnFirstUse(std::unique_ptr<Map>& freespace) {
+  if (freespace == nullptr) freespace.reset(new (std::nothrow) Map());
+  if (freespace == nullptr) throw OutOfMemoryException();
+  return *freespace;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------ conversions
+
+KelLib::StringBase<char> GetVmString(const std::string& str) {
+  // Narrow text passes through unchanged; the string takes it up to its
+  // first zero character, as from a zero-terminated copy.
+  return KelLib::StringBase<char>(str.c_str(), -1, KelLib::ECodePage::Default);
+}
+
+KelLib::StringBase<char> GetVmString(const std::string* str) {
+  if (str == nullptr) return KelLib::StringBase<char>("", -1, KelLib::ECodePage::Default);
+  return GetVmString(*str);
+}
+
+std::string GetManagedStringA(const KelLib::StringBase<char>& str) {
+  const std::string_view chars = str.View();
+  const std::size_t zero = chars.find('\0');
+  return std::string(zero == std::string_view::npos ? chars : chars.substr(0, zero));
+}
+
+void Convert(std::unique_ptr<HeightSlice>& ms, KelLib::HeightMapSlice& ns, bool b2to1,
+             int /*level*/) {
+  if (b2to1) {
+    std::string text = GetManagedStringA(ns.type);
+    if (ms == nullptr) ms = std::make_unique<HeightSlice>();
+    ms->type = std::move(text);
+    ms->pos = ns.pos;
+    ms->size = ns.size;
+  } else {
+    KelLib::StringBase<char> type = GetVmString(ms->type);
+    ns.type = std::move(type);
+    ns.pos = ms->pos;
+    ns.size = ms->size;
+  }
+}
+
+// --------------------------------------------------------------- FreeSpace
+
+FreeSpace::~FreeSpace() { ReleaseMap(); }
+
+FreeSpace::NativeMap& FreeSpace::fsno() { return CreateOnFirstUse(freespace); }
+
+void FreeSpace::ReleaseMap() noexcept { freespace.reset(); }
+
+void FreeSpace::specifySlice(signed char type, std::int64_t pos, std::int64_t size) {
+  fsno().specifySlice(static_cast<char>(type), pos, size);
+}
+
+std::vector<FreeSpace_Slice> FreeSpace::GetSlices() {
+  const auto& slices = fsno().slices();
+  std::vector<FreeSpace_Slice> list;
+  list.reserve(slices.Length());
+  for (const auto& slice : slices) {
+    FreeSpace_Slice record;
+    record.type = static_cast<signed char>(slice.type);
+    record.pos = slice.pos;
+    record.size = slice.size;
+    list.push_back(record);
+  }
+  return list;
+}
+
+bool FreeSpace::RunSelfTest() { return fsno().RunSelfTest(); }
+
+bool FreeSpace::get_bDoDebug() { return fsno().bDoDebug; }
+
+void FreeSpace::set_bDoDebug(bool value) { fsno().bDoDebug = value; }
+
+void FreeSpace::Dispose() {
+  Dispose(true);
+  // Nothing to tell a finalizer: the destructor is the only other release.
+}
+
+void FreeSpace::Dispose(bool disposing) {
+  if (disposing) ReleaseMap();
+}
+
+// --------------------------------------------------------- HeightFreeSpace
+
+HeightFreeSpace::~HeightFreeSpace() { ReleaseMap(); }
+
+HeightFreeSpace::NativeMap& HeightFreeSpace::fsno() { return CreateOnFirstUse(freespace); }
+
+// Destroying the map destroys the slices' type texts with them.
+void HeightFreeSpace::ReleaseMap() noexcept { freespace.reset(); }
+
+void HeightFreeSpace::specifySlice(const std::string& type, double pos, double size) {
+  NativeMap& map = fsno();
+  map.specifySlice(GetVmString(type), pos, size);
+}
+
+void HeightFreeSpace::specifySlice(const std::string* type, double pos, double size) {
+  NativeMap& map = fsno();
+  map.specifySlice(GetVmString(type), pos, size);
+}
+
+std::vector<HeightSlice> HeightFreeSpace::GetSlices() {
+  const auto& slices = fsno().slices();
+  std::vector<HeightSlice> list;
+  list.reserve(slices.Length());
+  for (const auto& slice : slices) {
+    std::unique_ptr<HeightSlice> record;
+    // Convert only reads the native slice in this direction; the map's own
+    // slice is not a const object, so handing it over unchanged is sound.
+    Convert(record, const_cast<KelLib::HeightMapSlice&>(slice), true, -1);
+    list.push_back(std::move(*record));
+  }
+  return list;
+}
+
+bool HeightFreeSpace::RunSelfTest() { return fsno().RunSelfTest(); }
+
+bool HeightFreeSpace::get_bDoDebug() { return fsno().bDoDebug; }
+
+void HeightFreeSpace::set_bDoDebug(bool value) { fsno().bDoDebug = value; }
+
+void HeightFreeSpace::Dispose() { Dispose(true); }
+
+void HeightFreeSpace::Dispose(bool disposing) {
+  if (disposing) ReleaseMap();
+}
+
+}  // namespace KelLibNet

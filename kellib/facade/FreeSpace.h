@@ -1,0 +1,141 @@
+#pragma once
+// Facade free-space maps: FreeSpace over the integer map (one-character
+// types, 64-bit positions) and HeightFreeSpace over the height map (text
+// types, double positions), with their slice records and the string
+// conversions the height map needs.
+//
+// Each object owns at most one native map in `freespace`. The map is created
+// on first use (every member but Dispose goes through fsno()) and released
+// by Dispose() or the destructor; a disposed object can be used again and
+// starts empty. OutOfMemoryException when the map cannot be created; native
+// failures (KelExpRange for a negative size or a position or size that is
+// not a number, KelExpNoMem) pass through unchanged, and the map is then as
+// it was before the call.
+//
+//   KelLibNet::FreeSpace fs;
+//   fs.specifySlice('f', 0, 10000);
+//   fs.specifySlice('a', 1000, 1000);
+//   for (const FreeSpace_Slice& s : fs.GetSlices()) ...  // ('f', 0, 1000), ...
+//
+// The objects are not copyable (one map, one owner); they can be moved.
+#include <kellib/datastruct/StringBase.h>
+#include <kellib/facade/Runtime.h>
+#include <kellib/freespace/FreeSpace.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace KelLibNet {
+
+// One slice of a FreeSpace, copied out of the map.
+class FreeSpace_Slice : public Object {
+ public:
+  FreeSpace_Slice() = default;
+
+  std::int64_t size = 0;
+  std::int64_t pos = 0;
+  signed char type = 0;
+};
+
+// One slice of a HeightFreeSpace, copied out of the map.
+class HeightSlice : public Object {
+ public:
+  HeightSlice() = default;
+
+  double size = 0.0;
+  double pos = 0.0;
+  std::string type;
+};
+
+// Host text to a native string: the narrow text up to its first zero
+// character, code page 0. A null string gives the empty text.
+KelLib::StringBase<char> GetVmString(const std::string& str);
+KelLib::StringBase<char> GetVmString(const std::string* str);
+
+// A native string to host text: its characters up to the first zero
+// character (the text AsCharPtr gives), read without writing to the string.
+std::string GetManagedStringA(const KelLib::StringBase<char>& str);
+
+// Copies between a facade record and a native height slice; `level` is not
+// used. b2to1 true: native to facade (creates the record when `ms` is null;
+// `ns` is only read). b2to1 false: facade to native (`ms` must hold a
+// record); the slice's type is replaced only once its copy is made.
+void Convert(std::unique_ptr<HeightSlice>& ms, KelLib::HeightMapSlice& ns, bool b2to1,
+             int level);
+
+class FreeSpace : public Object, public IDisposable {
+ public:
+  using NativeMap = KelLib::IntFreeSpaceMap;
+
+  // Creates no native map.
+  FreeSpace() noexcept = default;
+  FreeSpace(const FreeSpace&) = delete;
+  FreeSpace& operator=(const FreeSpace&) = delete;
+  FreeSpace(FreeSpace&&) noexcept = default;
+  FreeSpace& operator=(FreeSpace&&) noexcept = default;
+  ~FreeSpace() override;
+
+  // Writes the range [pos, pos + size) with `type`.
+  void specifySlice(signed char type, std::int64_t pos, std::int64_t size);
+  // A snapshot of the slices in map order.
+  std::vector<FreeSpace_Slice> GetSlices();
+  // Replays the built-in scenarios on this object's map (its slices are
+  // replaced by those of the last scenario); true when all pass. With
+  // bDoDebug set, the trace and reports go to standard output.
+  bool RunSelfTest();
+
+  bool get_bDoDebug();
+  void set_bDoDebug(bool value);
+
+  // Releases the map; harmless when there is none.
+  void Dispose() override;
+
+ protected:
+  // disposing true: releases the map as the destructor does. False: only
+  // the root class's finalization, which has nothing to do here.
+  virtual void Dispose(bool disposing);
+
+ private:
+  NativeMap& fsno();
+  void ReleaseMap() noexcept;
+
+  std::unique_ptr<NativeMap> freespace;
+};
+
+class HeightFreeSpace : public Object, public IDisposable {
+ public:
+  using NativeMap = KelLib::HeightFreeSpaceMap;
+
+  HeightFreeSpace() noexcept = default;
+  HeightFreeSpace(const HeightFreeSpace&) = delete;
+  HeightFreeSpace& operator=(const HeightFreeSpace&) = delete;
+  HeightFreeSpace(HeightFreeSpace&&) noexcept = default;
+  HeightFreeSpace& operator=(HeightFreeSpace&&) noexcept = default;
+  ~HeightFreeSpace() override;
+
+  // The type text is converted with GetVmString; a null type writes the
+  // empty text.
+  void specifySlice(const std::string& type, double pos, double size);
+  void specifySlice(const std::string* type, double pos, double size);
+  // A snapshot of the slices in map order, each made by Convert.
+  std::vector<HeightSlice> GetSlices();
+  bool RunSelfTest();
+
+  bool get_bDoDebug();
+  void set_bDoDebug(bool value);
+
+  void Dispose() override;
+
+ protected:
+  virtual void Dispose(bool disposing);
+
+ private:
+  NativeMap& fsno();
+  void ReleaseMap() noexcept;
+
+  std::unique_ptr<NativeMap> freespace;
+};
+
+}  // namespace KelLibNet

@@ -1,0 +1,300 @@
+// The map against a plain reference: the write algorithm transcribed as a
+// scan from the first slice over a std::vector, with no search, no planning
+// and no bookkeeping. Random seeded scenarios must give bit-identical slices
+// after every write, in both maps.
+#include <kellib/freespace/FreeSpace.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using KelLib::DoCompare;
+using KelLib::StringBase;
+
+template <class PosT, class TypeT>
+struct RefSlice {
+  PosT size;
+  PosT pos;
+  TypeT type;
+};
+
+template <class PosT>
+bool RefEq(PosT a, PosT b) {
+  if constexpr (std::is_same_v<PosT, double>)
+    return DoCompare<double>(a, b);
+  else
+    return a == b;
+}
+
+// The scan, as written: every case in order, one slice at a time.
+template <class PosT, class TypeT>
+class ReferenceMap {
+ public:
+  using S = RefSlice<PosT, TypeT>;
+  std::vector<S> slices;
+
+  void specifySlice(const TypeT& type, PosT pos, PosT size) {
+    std::size_t i = 0;
+    FirstStage(type, pos, size, i);
+    pos = slices[i].pos;
+    size = slices[i].size;
+    if (i > 0 && RefEq(slices[i - 1].pos + slices[i - 1].size, pos) && slices[i - 1].type == type) {
+      slices.erase(slices.begin() + static_cast<std::ptrdiff_t>(i));
+      slices[i - 1].size += size;
+      --i;
+    }
+    if (i + 1 < slices.size() && RefEq(slices[i + 1].pos, pos + size) &&
+        slices[i + 1].type == type) {
+      slices[i].size += slices[i + 1].size;
+      slices.erase(slices.begin() + static_cast<std::ptrdiff_t>(i + 1));
+    }
+  }
+
+ private:
+  void Insert(std::size_t at, const TypeT& type, PosT pos, PosT size) {
+    slices.insert(slices.begin() + static_cast<std::ptrdiff_t>(at), S{size, pos, type});
+  }
+
+  void FirstStage(const TypeT& type, PosT& pos, PosT& size, std::size_t& i) {
+    const PosT end = pos + size;
+    for (i = 0; i < slices.size(); ++i) {
+      S& s = slices[i];
+      const PosT send = s.pos + s.size;
+      if (RefEq(pos, s.pos)) {
+        if (RefEq(size, s.size)) {
+          if (!(s.type == type)) s.type = type;
+          return;
+        }
+        if (end <= send) {
+          if (s.type == type) return;
+          s.size = send - end;
+          s.pos = end;
+          Insert(i, type, pos, size);
+          return;
+        }
+        slices.erase(slices.begin() + static_cast<std::ptrdiff_t>(i));
+        --i;
+        continue;
+      }
+      if (!(end > s.pos) && (RefEq(end, s.pos) || s.pos > end)) {
+        Insert(i, type, pos, size);
+        return;
+      }
+      if (pos < s.pos) {
+        if (end < send) {
+          if (s.type == type) {
+            s.size = send - pos;
+            s.pos = pos;
+            return;
+          }
+          s.size = send - end;
+          s.pos = end;
+          Insert(i, type, pos, size);
+          return;
+        }
+        if (RefEq(end, send)) {
+          slices.erase(slices.begin() + static_cast<std::ptrdiff_t>(i));
+          Insert(i, type, pos, size);
+          return;
+        }
+        slices.erase(slices.begin() + static_cast<std::ptrdiff_t>(i));
+        --i;
+        continue;
+      }
+      if (pos >= send || pos <= s.pos) continue;
+      if (RefEq(end, send)) {
+        if (s.type == type) return;
+        s.size = pos - s.pos;
+        Insert(i + 1, type, pos, size);
+        ++i;
+        return;
+      }
+      if (end < send) {
+        if (s.type == type) return;
+        const TypeT oldType = s.type;
+        const PosT spos = s.pos;
+        Insert(i, oldType, spos, pos - spos);
+        slices[i + 1].size = send - end;
+        slices[i + 1].pos = end;
+        Insert(i + 1, type, pos, size);
+        ++i;
+        return;
+      }
+      if (s.type == type) {
+        size = size + (pos - s.pos);
+        pos = s.pos;
+        slices.erase(slices.begin() + static_cast<std::ptrdiff_t>(i));
+        --i;
+        continue;
+      }
+      s.size = pos - s.pos;
+    }
+    Insert(slices.size(), type, pos, size);
+    i = slices.size() - 1;
+  }
+};
+
+bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool SameBits(std::int64_t a, std::int64_t b) { return a == b; }
+
+std::string TypeText(char c) { return std::string(1, c); }
+std::string TypeText(const StringBase<char>& s) { return std::string(s.View()); }
+
+template <class Map, class Ref>
+::testing::AssertionResult SameSlices(const Map& map, const Ref& ref) {
+  const auto& got = map.slices();
+  if (got.Length() != ref.slices.size())
+    return ::testing::AssertionFailure()
+           << "map has " << got.Length() << " slices, reference " << ref.slices.size();
+  for (unsigned k = 0; k < got.Length(); ++k) {
+    const auto& a = got[k];
+    const auto& b = ref.slices[k];
+    if (!SameBits(a.pos, b.pos) || !SameBits(a.size, b.size) || !(a.type == b.type))
+      return ::testing::AssertionFailure()
+             << "slice " << k << ": map (" << TypeText(a.type) << ", " << a.pos << ", " << a.size
+             << "), reference (" << TypeText(b.type) << ", " << b.pos << ", " << b.size << ")";
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// Pairs of neighbours where the first ends after the second starts: only the
+// height map has them (rounding, tolerant joins). Counted to show that the
+// scenarios reach the map's unordered stretches, not only ordered ones.
+template <class Map>
+unsigned OverlappingNeighbours(const Map& map) {
+  unsigned n = 0;
+  const auto& s = map.slices();
+  for (unsigned k = 0; k + 1 < s.Length(); ++k)
+    if (!(s[k].pos + s[k].size <= s[k + 1].pos)) ++n;
+  return n;
+}
+
+// ---------------------------------------------------------------------------
+
+TEST(FreeSpaceDifferential, IntegerMapMatchesTheScanFromTheFirstSlice) {
+  const char types[] = {'a', 'b', 'c'};
+  for (std::uint32_t seed = 1; seed <= 400; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 rng(seed);
+    // Small grids make touching, equal and overlapping ranges common.
+    const int grid = 5 + static_cast<int>(rng() % 60);
+    KelLib::IntFreeSpaceMap map;
+    ReferenceMap<std::int64_t, char> ref;
+    for (int step = 0; step < 80; ++step) {
+      const char type = types[rng() % 3];
+      const std::int64_t pos = static_cast<std::int64_t>(rng() % grid) - grid / 4;
+      std::int64_t size;
+      switch (rng() % 6) {
+        case 0: size = 0; break;
+        case 1: size = 1; break;
+        case 2: size = static_cast<std::int64_t>(rng() % (grid * 2)); break;
+        default: size = static_cast<std::int64_t>(rng() % 8); break;
+      }
+      map.specifySlice(type, pos, size);
+      ref.specifySlice(type, pos, size);
+      ASSERT_TRUE(SameSlices(map, ref)) << "after step " << step << ": (" << type << ", " << pos
+                                        << ", " << size << ")";
+    }
+  }
+}
+
+// Positions from a coarse grid of decimals that doubles cannot hold exactly,
+// moved by a few ulps, plus values around 0 where DoCompare switches from a
+// relative to an absolute test.
+double HeightValue(std::mt19937& rng, const std::vector<double>& seen) {
+  double v;
+  switch (rng() % 8) {
+    case 0: v = 0.0; break;
+    case 1: {
+      const double tiny[] = {1e-16, -1e-16, 5e-16, 9.9e-16, 1e-15, 2e-15, -7e-16, 1e-20};
+      v = tiny[rng() % 8];
+      break;
+    }
+    case 2:
+    case 3:
+      if (!seen.empty()) {
+        v = seen[rng() % seen.size()];
+        break;
+      }
+      [[fallthrough]];
+    default: v = 0.1 * static_cast<double>(rng() % 40) - 1.0; break;
+  }
+  const int ulps = static_cast<int>(rng() % 9) - 4;
+  for (int k = 0; k < ulps; ++k) v = std::nextafter(v, 1e300);
+  for (int k = 0; k > ulps; --k) v = std::nextafter(v, -1e300);
+  return v;
+}
+
+TEST(FreeSpaceDifferential, HeightMapMatchesTheScanFromTheFirstSlice) {
+  const StringBase<char> types[] = {StringBase<char>("L2"), StringBase<char>("M0"),
+                                    StringBase<char>("S1")};
+  unsigned scenariosWithOverlaps = 0;
+  for (std::uint32_t seed = 1; seed <= 400; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 rng(seed);
+    KelLib::HeightFreeSpaceMap map;
+    ReferenceMap<double, StringBase<char>> ref;
+    std::vector<double> seen;  // starts and ends already written
+    bool overlapped = false;
+    for (int step = 0; step < 80; ++step) {
+      const StringBase<char>& type = types[rng() % 3];
+      const double pos = HeightValue(rng, seen);
+      double size;
+      if (rng() % 3 == 0) {
+        size = std::fabs(HeightValue(rng, seen) - pos);  // ends on or near a known value
+      } else {
+        size = std::fabs(HeightValue(rng, seen)) * (rng() % 2 == 0 ? 1.0 : 0.25);
+      }
+      if (rng() % 7 == 0) size = 0.0;
+      seen.push_back(pos);
+      seen.push_back(pos + size);
+      map.specifySlice(type, pos, size);
+      ref.specifySlice(type, pos, size);
+      ASSERT_TRUE(SameSlices(map, ref)) << "after step " << step << ": pos " << pos << " size "
+                                        << size;
+      overlapped = overlapped || OverlappingNeighbours(map) > 0;
+    }
+    if (overlapped) ++scenariosWithOverlaps;
+  }
+  // The unordered stretches must really be exercised; this is a property of
+  // the generated data, checked so that a change to the generator cannot
+  // silently drop them.
+  EXPECT_GT(scenariosWithOverlaps, 0u);
+}
+
+// Long maps: many slices, so the search has a real depth, with ranges written
+// across many slices at once.
+TEST(FreeSpaceDifferential, LargeMapsWithWideOverwrites) {
+  for (std::uint32_t seed = 1; seed <= 20; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 rng(seed);
+    KelLib::IntFreeSpaceMap imap;
+    ReferenceMap<std::int64_t, char> iref;
+    KelLib::HeightFreeSpaceMap hmap;
+    ReferenceMap<double, StringBase<char>> href;
+    const StringBase<char> h[] = {StringBase<char>("x"), StringBase<char>("y")};
+    for (int step = 0; step < 600; ++step) {
+      const char t = "xy"[rng() % 2];
+      const std::int64_t pos = static_cast<std::int64_t>(rng() % 5000);
+      const std::int64_t size = rng() % 10 == 0 ? static_cast<std::int64_t>(rng() % 400)
+                                                : static_cast<std::int64_t>(rng() % 6);
+      imap.specifySlice(t, pos, size);
+      iref.specifySlice(t, pos, size);
+      ASSERT_TRUE(SameSlices(imap, iref)) << "integer step " << step;
+      const double hpos = static_cast<double>(pos) * 0.3;
+      const double hsize = static_cast<double>(size) * 0.3;
+      hmap.specifySlice(h[t == 'x' ? 0 : 1], hpos, hsize);
+      href.specifySlice(h[t == 'x' ? 0 : 1], hpos, hsize);
+      ASSERT_TRUE(SameSlices(hmap, href)) << "height step " << step;
+    }
+  }
+}
+
+}  // namespace
