@@ -2,10 +2,9 @@
 // Each benchmark times the kellib operation and its baseline alternately in
 // every iteration and reports both totals and their ratio as counters
 // (ratio = kellib time / baseline time; lower is better).
+#include <benchmark/benchmark.h>
 #include <kellib/datastruct/Array.h>
 #include <kellib/datastruct/Ordering.h>
-
-#include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>

@@ -50,12 +50,12 @@ void DemoParcel() {
   for (const Point3d& c : corners) parcel.Append(c);
   parcel.MakeClosed();
 
-  std::printf("  corners                      %u (closed: %s)\n", parcel.Length() - 1,
+  std::printf("  corners                        %u (closed: %s)\n", parcel.Length() - 1,
               parcel.IsClosed() ? "yes" : "no");
-  std::printf("  area                         %.3f m2 (%.4f ha)\n", parcel.Area(),
+  std::printf("  area                           %.3f m2 (%.4f ha)\n", parcel.Area(),
               parcel.Area() / 10000.0);
-  std::printf("  perimeter (3-D)              %.3f m\n", parcel.Perimeter());
-  std::printf("  orientation                  %s\n",
+  std::printf("  perimeter (3-D)                %.3f m\n", parcel.Perimeter());
+  std::printf("  orientation                    %s\n",
               parcel.GoesClockwise() ? "clockwise" : "counterclockwise");
 
   const struct {
@@ -76,7 +76,7 @@ void DemoParcel() {
   for (const Point3d& v : {Point3d(900.0, 1950.0, 100.0), Point3d(1020.0, 1975.0, 100.0),
                            Point3d(1110.0, 1985.0, 100.0), Point3d(1200.0, 2030.0, 100.0)})
     road.Append(v);
-  std::printf("  road centre line             %.3f m, %u segments\n", road.GeomLength(),
+  std::printf("  road centre line               %.3f m, %u segments\n", road.GeomLength(),
               road.Length() - 1);
 
   // Station and offset of each south corner: the nearest segment gives the
@@ -89,7 +89,8 @@ void DemoParcel() {
     double along = 0.0;
     segment.SegmOfLineDistance(corner, nullptr, &along);
     along = std::clamp(along, 0.0, 1.0);
-    const double station = road.GeomLengthAtVertex(static_cast<int>(seg)) + along * segment.Length();
+    const double station =
+        road.GeomLengthAtVertex(static_cast<int>(seg)) + along * segment.Length();
 
     std::printf("  corner (%.3f, %.3f)   station ", corner.X, corner.Y);
     PrintStation(station);

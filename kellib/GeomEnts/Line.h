@@ -452,7 +452,7 @@ class Line {
   // counts for both segments.
   constexpr PointContainment DownCrossing2d(const Point3d& downFrom, Point3d& crossPoint,
                                             bool wantBoundaries) const noexcept {
-    const Point3d& p = downFrom;
+    const Point3d p = downFrom;  // a copy: crossPoint may be the same point
     crossPoint = p;
     if (wantBoundaries && ((Abs(p.X - X1) < CoincidenceTolerance &&
                             Abs(p.Y - Y1) < CoincidenceTolerance) ||
@@ -479,7 +479,7 @@ class Line {
   // only when the segment is not vertical and downFrom is not an end.
   constexpr PointContainment DownCrossing2dExact(const Point3d& downFrom,
                                                  Point3d& crossPoint) const noexcept {
-    const Point3d& p = downFrom;
+    const Point3d p = downFrom;  // a copy: crossPoint may be the same point
     if ((p.X == X1 && p.Y == Y1) || (p.X == X2 && p.Y == Y2)) return PointContainment::OnBoundary;
     if (X1 == X2) {
       return p.X == X1 && InRange(p.Y, Y1, Y2) ? PointContainment::OnBoundary
@@ -502,7 +502,7 @@ class Line {
   // crossPoint's X and Y are written as in DownCrossing2dExact.
   constexpr PointContainment DownCrossing2dSpecial(const Point3d& downFrom,
                                                    Point3d& crossPoint) const noexcept {
-    const Point3d& p = downFrom;
+    const Point3d p = downFrom;  // a copy: crossPoint may be the same point
     if ((Abs(X1 - p.X) < RelativeTolerance(X1) && Abs(Y1 - p.Y) < RelativeTolerance(Y1)) ||
         (Abs(X2 - p.X) < RelativeTolerance(X2) && Abs(Y2 - p.Y) < RelativeTolerance(Y2)))
       return PointContainment::OnBoundary;

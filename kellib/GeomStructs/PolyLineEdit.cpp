@@ -159,6 +159,7 @@ void PolyLine::MergeAt(const PolyLine& other, int at) {
     throw KelExpNoMem("", __LINE__, KELLIB_FILE);
   EnsureCapacity(length + added);
   InvalidateExtents();
+  sorted = false;  // as for Append: the inserted vertices may be in any order
   const auto upos = static_cast<unsigned>(pos);
   std::memmove(static_cast<void*>(data + upos + added), data + upos,
                std::size_t{length - upos} * sizeof(Point3d));
@@ -199,6 +200,7 @@ void PolyLine::SetZ(double z) {
 
 void PolyLine::Rotate(const Point3d& base, double angleXY, double angleZ) {
   InvalidateExtents();
+  sorted = false;  // a rotation does not keep the point order
   const Point3d centre = base;  // base may be one of the vertices
   for (unsigned i = 0; i < length; ++i) data[i].Rotate(centre, angleXY, angleZ);
 }
@@ -207,12 +209,14 @@ void PolyLine::Rotate(double angleXY) { Rotate(Point3d(), angleXY, 0.0); }
 
 void PolyLine::RotateAboutAxis(const Point3d& axisArg, double theta) {
   InvalidateExtents();
+  sorted = false;  // a rotation does not keep the point order
   const Point3d axis = axisArg;  // axisArg may be one of the vertices
   for (unsigned i = 0; i < length; ++i) data[i].RotateAboutAxis(axis, theta);
 }
 
 void PolyLine::RotateAboutAxis(const Line& axisArg, double theta) {
   InvalidateExtents();
+  sorted = false;  // a rotation does not keep the point order
   for (unsigned i = 0; i < length; ++i) data[i].RotateAboutAxis(axisArg, theta);
 }
 

@@ -168,6 +168,18 @@ struct ArrayStorage {
     return static_cast<T*>(result);
   }
 
+  // Fresh room for a block that replaces one of oldCount elements, for types
+  // that cannot be realloc'ed: refused like a reallocation (the _ReAllocate
+  // message), the old block untouched.
+  static T* AllocateReplacement(unsigned count, unsigned oldCount, int line) {
+    void* block = nullptr;
+    if (count > 0 && count < countLimit)
+      block = ArrayAllocator::Allocate(std::size_t{count} * sizeof(T),
+                                       std::size_t{oldCount} * sizeof(T), sizeof(T));
+    if (block == nullptr) ThrowArrayNoMem(true, sizeof(T), count, oldCount, line, KELLIB_FILE);
+    return static_cast<T*>(block);
+  }
+
   // Releases the raw room (no destructors run).
   static void Free(T* block, unsigned count) noexcept {
     ArrayAllocator::Free(block, std::size_t{count} * sizeof(T), sizeof(T));
@@ -308,10 +320,10 @@ class ArrayIterator : public IteratorBase<T> {
   explicit ArrayIterator(Array<T>* array) noexcept : array_(array) {}
   explicit ArrayIterator(Array<T>& array) noexcept : array_(&array) {}
 
-  T& Current() override;      // the array's Item(position)
-  bool Next() override;        // false at the last element
+  T& Current() override;  // the array's Item(position)
+  bool Next() override;   // false at the last element
   bool First() override { return GoTo(0); }
-  virtual bool Prev();         // false at position 0
+  virtual bool Prev();           // false at position 0
   virtual bool GoTo(int index);  // false outside 0 ... length - 1
   virtual int Seek(int index) { return GoTo(index) ? index : -1; }
   virtual bool operator--() { return Prev(); }
@@ -473,8 +485,7 @@ class Array : public Vector<T> {
   // KelExpRange, leaving the array unchanged, outside 0 ... length. Does
   // nothing when `unique` is set and the value is already there.
   void InsertAt(int index, const T& value) override {
-    const std::int64_t pos =
-        index >= 0 ? std::int64_t{index} : std::int64_t{length} + index + 1;
+    const std::int64_t pos = index >= 0 ? std::int64_t{index} : std::int64_t{length} + index + 1;
     if (pos < 0 || pos > std::int64_t{length}) throw KelExpRange("", __LINE__, KELLIB_FILE);
     if (unique && Contains(value)) return;
     T copy(value);
@@ -487,8 +498,7 @@ class Array : public Vector<T> {
   // KelExpRange before any change when the range leaves the array.
   void Remove(int index, unsigned count = 1) override {
     const std::int64_t pos = index < 0 ? std::int64_t{index} + length : std::int64_t{index};
-    if (pos < 0 || pos + count > std::int64_t{length})
-      throw KelExpRange("", __LINE__, KELLIB_FILE);
+    if (pos < 0 || pos + count > std::int64_t{length}) throw KelExpRange("", __LINE__, KELLIB_FILE);
     if (pos >= std::int64_t{length}) throw KelExpRange("", __LINE__, KELLIB_FILE);
     const auto upos = static_cast<unsigned>(pos);
     if constexpr (Storage::bitwise)
@@ -703,7 +713,7 @@ class Array : public Vector<T> {
     if constexpr (Storage::bitwise) {
       return Storage::Reallocate(block, count, oldCount, line);
     } else {
-      T* fresh = Storage::Allocate(count, oldCount, line);
+      T* fresh = Storage::AllocateReplacement(count, oldCount, line);
       const unsigned keep = std::min(count, oldCount);
       try {
         Storage::Relocate(block, keep, fresh);
@@ -775,9 +785,8 @@ class Array : public Vector<T> {
         block = _ReAllocate(data, n, capacity, line);
       } else {
         if (n >= Storage::countLimit) return false;
-        block = static_cast<T*>(ArrayAllocator::Reallocate(data, std::size_t{n} * sizeof(T),
-                                                           std::size_t{capacity} * sizeof(T),
-                                                           sizeof(T)));
+        block = static_cast<T*>(ArrayAllocator::Reallocate(
+            data, std::size_t{n} * sizeof(T), std::size_t{capacity} * sizeof(T), sizeof(T)));
         if (block == nullptr) return false;
       }
       if (n > capacity) {
@@ -789,13 +798,12 @@ class Array : public Vector<T> {
     } else {
       T* block;
       if (raise) {
-        block = _Allocate(n, capacity, line);
+        block = Storage::AllocateReplacement(n, capacity, line);
       } else {
         if (n >= Storage::countLimit) return false;
         if constexpr (!std::is_nothrow_move_constructible_v<T>) return false;
-        block = static_cast<T*>(ArrayAllocator::Allocate(std::size_t{n} * sizeof(T),
-                                                         std::size_t{capacity} * sizeof(T),
-                                                         sizeof(T)));
+        block = static_cast<T*>(ArrayAllocator::Allocate(
+            std::size_t{n} * sizeof(T), std::size_t{capacity} * sizeof(T), sizeof(T)));
         if (block == nullptr) return false;
       }
       const unsigned keep = std::min(n, capacity);

@@ -51,7 +51,8 @@ class ComparisonWithPayloadBase {
  public:
   using CompareFunction = int (*)(const T&, const T&);
 
-  explicit ComparisonWithPayloadBase(CompareFunction fn = nullptr, void* payload_ = nullptr) noexcept
+  explicit ComparisonWithPayloadBase(CompareFunction fn = nullptr,
+                                     void* payload_ = nullptr) noexcept
       : payload(payload_), function(fn != nullptr ? fn : &F::Compare) {}
 
   int operator()(const T& a, const T& b) const { return function(a, b); }
@@ -293,12 +294,11 @@ void PointerTableSort(T** data, int hi, unsigned* capacity, const Comparator& cm
     return;
   }
   const auto count = static_cast<unsigned>(hi) + 1u;
-  auto** table = static_cast<T**>(
-      ArrayAllocator::Allocate(std::size_t{count} * sizeof(T*), 0, sizeof(T*)));
+  auto** table =
+      static_cast<T**>(ArrayAllocator::Allocate(std::size_t{count} * sizeof(T*), 0, sizeof(T*)));
   if (table == nullptr) throw KelExpNoMem("", __LINE__, KELLIB_FILE);
   for (unsigned k = 0; k < count; ++k) table[k] = elements + k;
-  QuickSortWithComparator(table, hi, 0,
-                          [&cmp](const T* a, const T* b) { return cmp(*a, *b); });
+  QuickSortWithComparator(table, hi, 0, [&cmp](const T* a, const T* b) { return cmp(*a, *b); });
   T* block = nullptr;
   try {
     block = Storage::Allocate(count, *capacity, __LINE__);
@@ -307,7 +307,8 @@ void PointerTableSort(T** data, int hi, unsigned* capacity, const Comparator& cm
     throw;
   }
   if constexpr (Storage::bitwise || std::is_nothrow_move_constructible_v<T>) {
-    for (unsigned k = 0; k < count; ++k) ::new (static_cast<void*>(block + k)) T(std::move(*table[k]));
+    for (unsigned k = 0; k < count; ++k)
+      ::new (static_cast<void*>(block + k)) T(std::move(*table[k]));
   } else {
     unsigned k = 0;
     try {
@@ -358,8 +359,8 @@ T* UniqueMergeSort(T* elements, unsigned count, unsigned capacity, unsigned& out
   }
   const unsigned h = count / 2;
   const unsigned p = ordering_detail::MergeSortInto(work.block, scratch.block, h, false, mode, cmp);
-  const unsigned q =
-      ordering_detail::MergeSortInto(work.block + h, scratch.block + h, count - h, false, mode, cmp);
+  const unsigned q = ordering_detail::MergeSortInto(work.block + h, scratch.block + h, count - h,
+                                                    false, mode, cmp);
   const unsigned slots = p + q;
   result.block = Storage::Allocate(slots, 0, __LINE__);
   result.slots = slots;
@@ -369,7 +370,8 @@ T* UniqueMergeSort(T* elements, unsigned count, unsigned capacity, unsigned& out
   }
   const unsigned merged =
       ordering_detail::MergeRuns(work.block, p, work.block + h, q, result.block, mode, cmp);
-  if constexpr (Storage::bitwise) Storage::ConstructDefault(result.block + merged, slots - merged, false);
+  if constexpr (Storage::bitwise)
+    Storage::ConstructDefault(result.block + merged, slots - merged, false);
   outLength = merged;
   outCapacity = slots;
   newBlock = true;

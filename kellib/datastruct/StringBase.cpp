@@ -50,8 +50,13 @@ StringBase<char>::StringBase(const char* text, int textLength, ECodePage cp)
     n = static_cast<unsigned>(std::strlen(text));
   }
   if (n == 0) return;
-  SetCapacity(n + 1);  // zero-filled, so the terminator is already there
-  std::memcpy(data, text, n);
+  // A fresh block of exactly n + 1 characters, zero-filled, so the
+  // terminator is already in place.
+  char* block = _Allocate(n + 1, 0, __LINE__);
+  std::memset(block, 0, n + 1);
+  std::memcpy(block, text, n);
+  data = block;
+  capacity = n + 1;
   length = n;
 }
 

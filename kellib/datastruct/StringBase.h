@@ -112,8 +112,12 @@ class LwArray {
   static_assert(std::is_nothrow_move_assignable_v<T>, "entries are moved into place");
 
   LwArray() noexcept = default;
+  // Appends every entry of `other` in order. Built in a local list, so a
+  // failure part way releases what was copied.
   LwArray(const LwArray& other) {
-    for (std::uint32_t k = 0; k < other.count; ++k) Append(other.block[k]);
+    LwArray copy;
+    for (std::uint32_t k = 0; k < other.count; ++k) copy.Append(other.block[k]);
+    Swap(copy);
   }
   LwArray(LwArray&& other) noexcept
       : count(std::exchange(other.count, 0)), block(std::exchange(other.block, nullptr)) {}

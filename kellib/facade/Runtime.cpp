@@ -51,23 +51,26 @@ std::string DoubleToString(double value) {
   for (std::size_t i = 0; i < e; ++i)
     if (sci[i] >= '0' && sci[i] <= '9') digits += sci[i];
   const int exponent = std::stoi(sci.substr(e + 1));
-  std::string text = value < 0 ? "-" : "";
+  // Built with append only: GCC 12 at -O3 reports a false -Wrestrict on
+  // operator+ of a literal and a temporary string.
+  std::string text;
+  if (value < 0) text.push_back('-');
   if (exponent >= 15 || exponent < -4) {
-    text += digits[0];
-    if (digits.size() > 1) text += "." + digits.substr(1);
+    text.push_back(digits[0]);
+    if (digits.size() > 1) text.append(1, '.').append(digits, 1, std::string::npos);
     const int mag = exponent < 0 ? -exponent : exponent;
-    text += exponent < 0 ? "E-" : "E+";
-    if (mag < 10) text += '0';
-    text += std::to_string(mag);
+    text.append(exponent < 0 ? "E-" : "E+");
+    if (mag < 10) text.push_back('0');
+    text.append(std::to_string(mag));
   } else if (exponent >= 0) {
     const std::size_t intDigits = static_cast<std::size_t>(exponent) + 1;
     if (digits.size() <= intDigits) {
-      text += digits + std::string(intDigits - digits.size(), '0');
+      text.append(digits).append(intDigits - digits.size(), '0');
     } else {
-      text += digits.substr(0, intDigits) + "." + digits.substr(intDigits);
+      text.append(digits, 0, intDigits).append(1, '.').append(digits, intDigits, std::string::npos);
     }
   } else {
-    text += "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
+    text.append("0.").append(static_cast<std::size_t>(-exponent - 1), '0').append(digits);
   }
   return text;
 }
@@ -79,7 +82,7 @@ ArgumentOutOfRangeException::ArgumentOutOfRangeException(std::string paramName)
 ArgumentOutOfRangeException::ArgumentOutOfRangeException(std::string paramName,
                                                          std::string message)
     : paramName_(std::move(paramName)), message_(std::move(message)) {
-  if (!paramName_.empty()) message_ += "\nParameter name: " + paramName_;
+  if (!paramName_.empty()) message_.append("\nParameter name: ").append(paramName_);
 }
 
 }  // namespace KelLibNet

@@ -172,11 +172,16 @@ class FreeSpaceT {
     return r;
   }
 
-  // A pair (i, i + 1) is out of order when slice i ends after slice i + 1
-  // starts. Integer maps never have one; height maps get them from rounding
-  // and from the tolerance of their equality (a few ulps).
+  // A pair (i, i + 1) is out of order when slice i + 1 starts before slice i
+  // or ends before it. The search needs starts and ends to be non-decreasing
+  // and nothing more: neighbours that overlap by an ulp, as tolerant writes
+  // and rounding leave them in height maps, are still in order. Integer maps
+  // never have an out-of-order pair; height maps rarely (a slice of size
+  // about zero just after such an overlap).
   bool PairOutOfOrder(unsigned i) const noexcept {
-    return !(End(slices_[i]) <= slices_[i + 1].pos);
+    const Slice& s = slices_[i];
+    const Slice& t = slices_[i + 1];
+    return !(s.pos <= t.pos && End(s) <= End(t));
   }
 
   unsigned FirstTouched(PosT pos) const noexcept;
@@ -199,7 +204,7 @@ class FreeSpaceT {
 
   Array<Slice> slices_;
   // Ascending indexes i of the out-of-order pairs (i, i + 1). Between them
-  // the slices are strictly ordered, which is what the binary search needs.
+  // starts and ends are non-decreasing, which is what the binary search needs.
   Array<int> outOfOrder_;
 
   // Scratch of one write, kept to reuse its storage.

@@ -364,6 +364,33 @@ TEST(PolyLineEdit, MergeAtOutsideTheChainRaisesAndChangesNothing) {
   }
 }
 
+TEST(PolyLineEdit, InsertingChainsAndRotatingDropTheSortedFlag) {
+  // A stale sorted flag would send IndexOf into a binary search over
+  // vertices that are no longer in order, and it would miss them.
+  struct Case {
+    const char* name;
+    std::function<void(PolyLine&)> apply;
+    Point3d present;
+  };
+  const Case cases[] = {
+      {"MergeAt front", [](PolyLine& p) { p.MergeAt(Make({{50, 0, 0}}), 0); }, {50, 0, 0}},
+      {"Merge polyline", [](PolyLine& p) { p.Merge(Make({{-50, 0, 0}}), 0); }, {-50, 0, 0}},
+      {"Rotate", [](PolyLine& p) { p.Rotate(Pi); }, {-30, 0, 0}},
+      {"RotateAboutAxis", [](PolyLine& p) { p.RotateAboutAxis(Point3d{0, 0, 1}, Pi); },
+       {-30, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PolyLine p;
+    for (int i = 0; i < 40; ++i) p.Append({double(i), 0, 0});
+    p.Sort();
+    ASSERT_TRUE(p.IsSorted());
+    c.apply(p);
+    EXPECT_FALSE(p.IsSorted());
+    EXPECT_GE(p.IndexOf(c.present), 0);
+  }
+}
+
 TEST(PolyLineEdit, ReverseReversesInPlace) {
   PolyLine p = Make({{0, 0, 0}, {1, 0, 0}, {2, 5, 0}});
   p.Reverse();

@@ -11,6 +11,8 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "GeomStructs/Outlines.h"
 
@@ -23,9 +25,9 @@ using KelLib::PointContainment;
 using KelLib::PolyLine;
 using KelLibTest::MakePolyLine;
 
-// Results here are sums and products of a few exactly representable inputs;
-// 1e-12 is far below every geometric tolerance of the library and far above
-// the rounding of such short computations.
+// Expected values come from a handful of operations on coordinates below 20,
+// whose rounding stays near 1e-15; 1e-12 allows for that and is still far
+// below every geometric tolerance of the library.
 constexpr double kExact = 1e-12;
 
 const char* Name(PointContainment c) {
@@ -338,9 +340,10 @@ TEST(PolyLineNearestLine, SegmentDistanceAndSide) {
       // Off the free ends there is no corner: the segment's own side counts.
       {"beyond the start", OpenCorner, {-1, 0.5, 0}, 0, std::sqrt(1.25), LineSide::LEFT},
       {"beyond the end, in line", OpenCorner, {1, 2, 0}, 1, 1, LineSide::ONLINE},
-      // A straight continuation is no turn at all.
-      {"on a vertex of a straight chain", [] { return MakePolyLine({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}}); },
-       {1, 0, 0}, 0, 0, LineSide::ONLINE},
+      // On an inner vertex: the first segment reaches it, exactly on its line.
+      {"on a vertex of a straight chain",
+       [] { return MakePolyLine({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}}); }, {1, 0, 0}, 0, 0,
+       LineSide::ONLINE},
       // Single vertex: the 3-D distance, side ONLINE.
       {"single vertex", [] { return MakePolyLine({{0, 0, 0}}); }, {3, 4, 12}, 0, 13,
        LineSide::ONLINE},

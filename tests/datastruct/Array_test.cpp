@@ -1,11 +1,10 @@
-#include <kellib/datastruct/Array.h>
-
+#include <gtest/gtest.h>
 #include <kellib/GeomEnts/Line.h>
 #include <kellib/GeomEnts/Point3d.h>
 #include <kellib/Kel/KelExceptions.h>
+#include <kellib/datastruct/Array.h>
 
-#include <gtest/gtest.h>
-
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -222,8 +221,8 @@ TEST(ArrayRemove, RemovesAndResetsSpareSlots) {
     std::vector<int> expected;
   };
   const Case cases[] = {
-      {-1, 1, {1, 2, 3, 4}}, {0, 1, {2, 3, 4, 5}}, {1, 3, {1, 5}}, {-2, 2, {1, 2, 3}},
-      {2, 0, {1, 2, 3, 4, 5}}, {0, 5, {}},
+      {-1, 1, {1, 2, 3, 4}}, {0, 1, {2, 3, 4, 5}},    {1, 3, {1, 5}},
+      {-2, 2, {1, 2, 3}},    {2, 0, {1, 2, 3, 4, 5}}, {0, 5, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("Remove(" + std::to_string(c.index) + ", " + std::to_string(c.count) + ")");
@@ -269,7 +268,7 @@ TEST(ArrayInsertAt, Positions) {
     std::vector<int> expected;
   };
   const Case cases[] = {
-      {0, {9, 1, 2, 3}}, {1, {1, 9, 2, 3}}, {3, {1, 2, 3, 9}},
+      {0, {9, 1, 2, 3}},  {1, {1, 9, 2, 3}},  {3, {1, 2, 3, 9}},
       {-1, {1, 2, 3, 9}}, {-2, {1, 2, 9, 3}}, {-4, {9, 1, 2, 3}},
   };
   for (const Case& c : cases) {
@@ -441,9 +440,9 @@ TEST(ArraySortedLookup, FindsEveryElementAndNearestBracket) {
     int exact, nearest;
   };
   const Case cases[] = {
-      {5, -1, 0}, {15, -1, 0}, {25, -1, 1}, {45, -1, 3}, {65, -1, 5},
-      {75, -1, 0},  // above the last element the search does not move
-      {70, 6, 6},   {10, 0, 0},
+      {5, -1, 0},  {15, -1, 0}, {25, -1, 1},
+      {45, -1, 3}, {65, -1, 5}, {75, -1, 0},  // above the last element the search does not move
+      {70, 6, 6},  {10, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);
@@ -768,7 +767,8 @@ TEST(ArrayNonTrivial, EveryOperationKeepsObjectsAlive) {
     Array<Tracked> assigned;
     assigned = a;
     EXPECT_EQ(assigned.Capacity(), a.Length());
-    EXPECT_EQ(Tracked::live, static_cast<int>(a.Capacity() + copy.Capacity() + assigned.Capacity()));
+    EXPECT_EQ(Tracked::live,
+              static_cast<int>(a.Capacity() + copy.Capacity() + assigned.Capacity()));
 
     a.Sort();
     std::vector<int> keys = Keys(a);
@@ -807,11 +807,21 @@ TEST(ArrayNonTrivial, RefusedStorageLeavesObjectsAsTheyWere) {
         ArrayAllocator::FailureGuard guard(k);
         try {
           switch (op) {
-            case 0: a.Append(Tracked(9)); break;
-            case 1: a.InsertAt(2, Tracked(9)); break;
-            case 2: a.SortUnique(); break;
-            case 3: a.SortByPointerTable(&Tracked::ByKey); break;
-            default: a.SetCapacity(40); break;
+            case 0:
+              a.Append(Tracked(9));
+              break;
+            case 1:
+              a.InsertAt(2, Tracked(9));
+              break;
+            case 2:
+              a.SortUnique();
+              break;
+            case 3:
+              a.SortByPointerTable(&Tracked::ByKey);
+              break;
+            default:
+              a.SetCapacity(40);
+              break;
           }
         } catch (const KelExpNoMem&) {
           refused = true;
@@ -824,6 +834,36 @@ TEST(ArrayNonTrivial, RefusedStorageLeavesObjectsAsTheyWere) {
     }
   }
   EXPECT_EQ(Tracked::live, 0);
+}
+
+TEST(ArrayNonTrivial, RefusedGrowthReportsAReallocation) {
+  Array<Tracked> a;
+  for (int i = 0; i < 5; ++i) a.Append(Tracked(i));
+  ASSERT_EQ(a.Capacity(), 5u);
+  char expected[300];
+  KelLib::FormatArrayNoMemMessage(expected, true, sizeof(Tracked), 10, 5);
+  ArrayAllocator::FailureGuard guard(0);
+  try {
+    a.Append(Tracked(5));
+    ADD_FAILURE() << "no KelExpNoMem";
+  } catch (const KelExpNoMem& e) {
+    EXPECT_STREQ(e.message, expected);
+  }
+  EXPECT_EQ(Keys(a), (std::vector<int>{0, 1, 2, 3, 4}));
+}
+
+TEST(ArrayLines, PolymorphicSegmentsAreCopiedAndComparedByTheirBytes) {
+  using KelLib::Line;
+  Array<Line> lines(10);
+  EXPECT_EQ(lines.Enlargement(), 10u);
+  const Line a(0, 0, 0, 1, 1, 0), b(2, 0, 0, 3, 1, 0);
+  for (int i = 0; i < 12; ++i) lines.Append(i % 2 ? a : b);
+  EXPECT_EQ(lines.IndexOf(a), 1);
+  EXPECT_EQ(lines.CountOf(b), 6u);
+  lines.SortUnique();
+  EXPECT_EQ(lines.Length(), 2u);
+  // Two segments of length sqrt(2): only rounding separates the sums.
+  EXPECT_NEAR(lines[0].Length() + lines[1].Length(), 2 * std::sqrt(2.0), 1e-12);
 }
 
 }  // namespace

@@ -1,9 +1,7 @@
-#include <kellib/datastruct/Ordering.h>
-
+#include <gtest/gtest.h>
 #include <kellib/GeomEnts/Point3d.h>
 #include <kellib/Kel/KelExceptions.h>
-
-#include <gtest/gtest.h>
+#include <kellib/datastruct/Ordering.h>
 
 #include <algorithm>
 #include <cmath>

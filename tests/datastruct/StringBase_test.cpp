@@ -277,9 +277,16 @@ TEST(StringBase, FailedGrowthReportsTheReallocation) {
   }
 }
 
-TEST(StringBase, FailedConstructionRaises) {
+TEST(StringBase, FailedConstructionReportsTheAllocation) {
   ArrayAllocator::FailureGuard guard(0);
-  EXPECT_THROW(String("abc"), KelExpNoMem);
+  try {
+    String s("abc");
+    FAIL() << "no KelExpNoMem";
+  } catch (const KelExpNoMem& e) {
+    EXPECT_STREQ(e.Message(),
+                 "Out of memory in KelLib::Array::_Allocate().\n"
+                 "malloc() trying to allocate 1*4 = 4 bytes.\nOld size was 0 bytes.");
+  }
 }
 
 // -------------------------------------------------------------- string hash
@@ -372,6 +379,30 @@ TEST(LwArray, FailedGrowthRaisesAndLeavesTheListUnchanged) {
     EXPECT_EQ(list[4].key.View(), "k");
   }
   EXPECT_EQ(list.Append(extra), 5u);
+}
+
+// A copy that fails part way raises and keeps nothing (the sanitizer build
+// would report a leaked block or key).
+TEST(LwArray, FailedCopyRaisesAndReleasesWhatWasCopied) {
+  Bucket source;
+  for (int k = 0; k < 7; ++k) source.Append(MakePair("entry", nullptr));
+  const std::uint64_t start = ArrayAllocator::RequestCount();
+  { Bucket probe(source); }
+  const std::uint64_t used = ArrayAllocator::RequestCount() - start;
+  ASSERT_EQ(used, 9u);  // seven keys and two blocks
+  for (unsigned k = 0; k < used; ++k) {
+    SCOPED_TRACE(k);
+    ArrayAllocator::FailureGuard guard(k);
+    EXPECT_THROW(Bucket copy(source), KelExpNoMem);
+  }
+  Bucket target;
+  target.Append(MakePair("kept", nullptr));
+  {
+    ArrayAllocator::FailureGuard guard(3);
+    EXPECT_THROW(target = source, KelExpNoMem);
+  }
+  ASSERT_EQ(target.Count(), 1u);
+  EXPECT_EQ(target[0].key.View(), "kept");
 }
 
 // ------------------------------------------------------------ hash tables

@@ -138,11 +138,23 @@ TEST(FreeSpaceFacade, NativeFailuresPassThroughAndLeaveTheMapAsItWas) {
   EXPECT_THROW(fs.specifySlice('b', 10, -1), KelExpRange);
   ExpectSlices(fs.GetSlices(), before);
 
-  {
+  // Append slices with the next storage request refused: writes that fit in
+  // the room already there succeed, the first one that needs more storage
+  // raises, and the map then holds exactly the writes that succeeded.
+  std::vector<IntSlice> expected = before;
+  bool raised = false;
+  for (int k = 0; k < 1000 && !raised; ++k) {
+    const IntSlice next{'b', 20000 + 10 * k, 5};
     ArrayAllocator::FailureGuard guard(0);
-    EXPECT_THROW(fs.specifySlice('b', 500, 100), KelExpNoMem);
+    try {
+      fs.specifySlice(next.type, next.pos, next.size);
+      expected.push_back(next);
+    } catch (const KelExpNoMem&) {
+      raised = true;
+    }
   }
-  ExpectSlices(fs.GetSlices(), before);
+  EXPECT_TRUE(raised);
+  ExpectSlices(fs.GetSlices(), expected);
 }
 
 TEST(FreeSpaceFacade, MapThatCannotBeCreatedRaisesOutOfMemory) {
@@ -177,7 +189,7 @@ TEST(HeightFreeSpaceFacade, WritesGiveTheSliceListInMapOrder) {
 
 TEST(HeightFreeSpaceFacade, NullTypeWritesTheEmptyText) {
   HeightFreeSpace hfs;
-  hfs.specifySlice(static_cast<const std::string*>(nullptr), 1, 2);
+  hfs.specifySlice(nullptr, 1, 2);  // a null host string
   const std::string named = "T";
   hfs.specifySlice(&named, 3, 1);
   ExpectSlices(hfs.GetSlices(), {{"", 1, 2}, {"T", 3, 1}});

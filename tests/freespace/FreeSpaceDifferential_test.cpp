@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <cstring>
 #include <random>
@@ -164,16 +165,27 @@ template <class Map, class Ref>
   return ::testing::AssertionSuccess();
 }
 
-// Pairs of neighbours where the first ends after the second starts: only the
-// height map has them (rounding, tolerant joins). Counted to show that the
-// scenarios reach the map's unordered stretches, not only ordered ones.
+// Disorder between neighbours, which only the height map has (rounding and
+// tolerant comparisons): overlaps, where a slice ends after the next one
+// starts, and the rarer pairs where the next slice also ends earlier or
+// starts earlier. Counted to show that the scenarios reach both, not only
+// well-ordered maps.
+struct Disorder {
+  unsigned overlaps = 0;
+  unsigned endsOrStartsDecrease = 0;
+};
+
 template <class Map>
-unsigned OverlappingNeighbours(const Map& map) {
-  unsigned n = 0;
+Disorder Measure(const Map& map) {
+  Disorder d;
   const auto& s = map.slices();
-  for (unsigned k = 0; k + 1 < s.Length(); ++k)
-    if (!(s[k].pos + s[k].size <= s[k + 1].pos)) ++n;
-  return n;
+  for (unsigned k = 0; k + 1 < s.Length(); ++k) {
+    const auto endK = s[k].pos + s[k].size;
+    const auto endNext = s[k + 1].pos + s[k + 1].size;
+    if (!(endK <= s[k + 1].pos)) ++d.overlaps;
+    if (!(s[k].pos <= s[k + 1].pos && endK <= endNext)) ++d.endsOrStartsDecrease;
+  }
+  return d;
 }
 
 // ---------------------------------------------------------------------------
@@ -235,14 +247,14 @@ double HeightValue(std::mt19937& rng, const std::vector<double>& seen) {
 TEST(FreeSpaceDifferential, HeightMapMatchesTheScanFromTheFirstSlice) {
   const StringBase<char> types[] = {StringBase<char>("L2"), StringBase<char>("M0"),
                                     StringBase<char>("S1")};
-  unsigned scenariosWithOverlaps = 0;
+  unsigned withOverlaps = 0, withDecrease = 0;
   for (std::uint32_t seed = 1; seed <= 400; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 rng(seed);
     KelLib::HeightFreeSpaceMap map;
     ReferenceMap<double, StringBase<char>> ref;
     std::vector<double> seen;  // starts and ends already written
-    bool overlapped = false;
+    bool overlapped = false, decreased = false;
     for (int step = 0; step < 80; ++step) {
       const StringBase<char>& type = types[rng() % 3];
       const double pos = HeightValue(rng, seen);
@@ -259,14 +271,20 @@ TEST(FreeSpaceDifferential, HeightMapMatchesTheScanFromTheFirstSlice) {
       ref.specifySlice(type, pos, size);
       ASSERT_TRUE(SameSlices(map, ref)) << "after step " << step << ": pos " << pos << " size "
                                         << size;
-      overlapped = overlapped || OverlappingNeighbours(map) > 0;
+      const Disorder d = Measure(map);
+      overlapped = overlapped || d.overlaps > 0;
+      decreased = decreased || d.endsOrStartsDecrease > 0;
     }
-    if (overlapped) ++scenariosWithOverlaps;
+    withOverlaps += overlapped ? 1 : 0;
+    withDecrease += decreased ? 1 : 0;
   }
   // The unordered stretches must really be exercised; this is a property of
   // the generated data, checked so that a change to the generator cannot
   // silently drop them.
-  EXPECT_GT(scenariosWithOverlaps, 0u);
+  EXPECT_GT(withOverlaps, 0u);
+  EXPECT_GT(withDecrease, 0u);
+  std::printf("scenarios with overlaps: %u, with decreasing starts or ends: %u of 400\n",
+              withOverlaps, withDecrease);
 }
 
 // Long maps: many slices, so the search has a real depth, with ranges written
