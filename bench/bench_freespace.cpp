@@ -101,6 +101,7 @@ void BM_IntegerMapWrites(benchmark::State& state) {
     }
     auto t1 = Clock::now();
     kellib += Seconds(t0, t1);
+    state.SetIterationTime(Seconds(t0, t1));
 #ifdef KELLIB_HAVE_BOOST
     t0 = Clock::now();
     for (int p = 0; p < kPairsPerIteration; ++p) {
@@ -114,7 +115,6 @@ void BM_IntegerMapWrites(benchmark::State& state) {
 #endif
     next = (from + kPairsPerIteration) % targets.size();
     writes += 2 * kPairsPerIteration;
-    state.SetIterationTime(Seconds(t0, t1));
   }
   if (map.slices().Length() != static_cast<unsigned>(n)) state.SkipWithError("slice count changed");
 #ifdef KELLIB_HAVE_BOOST

@@ -40,10 +40,12 @@ void DemoPoints() {
 
 // One function per topic, each in its own demo_<topic>.cpp.
 void DemoSegments();
+void DemoParcel();
 
 int main() {
   std::printf("kellib demo\n");
   DemoPoints();
   DemoSegments();
+  DemoParcel();
   return 0;
 }

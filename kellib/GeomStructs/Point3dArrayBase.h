@@ -23,6 +23,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <utility>
 
 namespace KelLib {
 
@@ -65,6 +66,17 @@ class Point3dArrayBase : public Array<P> {
     extentsMin = other.extentsMin;
     extentsValid = other.extentsValid;
     extentsCount = other.extentsCount;
+    return *this;
+  }
+
+  // Takes the storage and the cache; the source is left empty, cache invalid.
+  Point3dArrayBase(Point3dArrayBase&& other) noexcept : Base(std::move(other)) {
+    TakeExtents(other);
+  }
+  Point3dArrayBase& operator=(Point3dArrayBase&& other) noexcept {
+    if (this == &other) return *this;
+    Base::operator=(std::move(other));
+    TakeExtents(other);
     return *this;
   }
 
@@ -267,6 +279,14 @@ class Point3dArrayBase : public Array<P> {
     this->compare = &CompareVertices;
     this->rawElements = true;
     extentsValid = 0;
+  }
+
+  void TakeExtents(Point3dArrayBase& other) noexcept {
+    extentsMax = other.extentsMax;
+    extentsMin = other.extentsMin;
+    extentsValid = other.extentsValid;
+    extentsCount = other.extentsCount;
+    other.Point3dArrayBase::Clear();
   }
 
   static bool MatchesBoth(const P& a, const P& b) noexcept {

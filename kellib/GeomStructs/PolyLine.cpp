@@ -1,6 +1,8 @@
 // PolyLine construction, copying and the basic queries.
 #include <kellib/GeomStructs/PolyLine.h>
 
+#include <utility>
+
 namespace KelLib {
 
 namespace {
@@ -18,6 +20,13 @@ PolyLine::PolyLine(const Array<Point3d>& points) : Point3dArrayBase<Point3d>(poi
 
 PolyLine& PolyLine::operator=(const PolyLine& other) {
   Point3dArrayBase<Point3d>::operator=(other);
+  return *this;
+}
+
+PolyLine::PolyLine(PolyLine&& other) noexcept : Point3dArrayBase<Point3d>(std::move(other)) {}
+
+PolyLine& PolyLine::operator=(PolyLine&& other) noexcept {
+  Point3dArrayBase<Point3d>::operator=(std::move(other));
   return *this;
 }
 

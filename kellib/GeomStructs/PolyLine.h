@@ -27,6 +27,9 @@ class PolyLine : public Point3dArrayBase<Point3d> {
   explicit PolyLine(const Array<Point3d>& points);
   // Copies the vertices with the array settings, then the extents cache.
   PolyLine& operator=(const PolyLine& other);
+  // Takes the vertices and the extents cache; the source is left empty.
+  PolyLine(PolyLine&& other) noexcept;
+  PolyLine& operator=(PolyLine&& other) noexcept;
   ~PolyLine() override;
 
   // Queries and conversions.

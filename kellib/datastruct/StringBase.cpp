@@ -60,7 +60,8 @@ StringBase<char>::StringBase(const char* text, int textLength, ECodePage cp)
   length = n;
 }
 
-StringBase<char>::StringBase(const StringBase& other) : Array<char>(other), codePage(other.codePage) {}
+StringBase<char>::StringBase(const StringBase& other)
+    : Array<char>(other), codePage(other.codePage) {}
 
 StringBase<char>::StringBase(StringBase&& other) noexcept
     : Array<char>(std::move(other)), codePage(other.codePage) {}

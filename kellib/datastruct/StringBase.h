@@ -113,7 +113,7 @@ class LwArray {
 
   LwArray() noexcept = default;
   // Appends every entry of `other` in order. Built in a local list, so a
-  // failure part way releases what was copied.
+  // failure midway releases what was copied.
   LwArray(const LwArray& other) {
     LwArray copy;
     for (std::uint32_t k = 0; k < other.count; ++k) copy.Append(other.block[k]);

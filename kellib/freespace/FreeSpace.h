@@ -45,6 +45,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -431,9 +432,18 @@ void FreeSpaceT<PosT, TypeT>::Commit() {
 
   if (k > removed) {
     const unsigned extra = k - removed;
-    slices_.EnsureCapacity(slices_.Length() + extra);
-    slices_.OpenGap(next_, extra);
-    slices_.SetLogicalLength(slices_.Length() + extra);
+    const unsigned len = slices_.Length();
+    slices_.EnsureCapacity(len + extra);
+    if constexpr (std::is_trivially_copyable_v<Slice>) {
+      // One block move; the slots it opens are overwritten below.
+      slices_.SetLogicalLength(len + extra);
+      Slice* p = slices_.begin();
+      std::memmove(static_cast<void*>(p + next_ + extra), p + next_,
+                   std::size_t{len - next_} * sizeof(Slice));
+    } else {
+      slices_.OpenGap(next_, extra);
+      slices_.SetLogicalLength(len + extra);
+    }
   } else if (k < removed) {
     slices_.Remove(static_cast<int>(a_ + k), removed - k);
   }

@@ -87,6 +87,24 @@ TEST(PolyLineConstruction, CopiesKeepVerticesAndFlagsButStartWithoutExtents) {
   ExpectVertices({{1, 0, 0}, {2, 0, 0}, {3, 0, 0}}, assigned);
 }
 
+TEST(PolyLineConstruction, MovingTakesVerticesAndExtents) {
+  PolyLine source = Make({{0, 0, 0}, {2, 4, 6}});
+  source.CalcExtents();
+  PolyLine moved(std::move(source));
+  ExpectVertices({{0, 0, 0}, {2, 4, 6}}, moved);
+  EXPECT_TRUE(moved.HasValidExtents());
+  EXPECT_EQ(0u, source.Length());  // NOLINT(bugprone-use-after-move): checked on purpose
+  EXPECT_FALSE(source.HasValidExtents());
+  source.Append({1, 1, 1});
+  ExpectVertices({{1, 1, 1}}, source);
+  PolyLine target = Make({{9, 9, 9}});
+  target = std::move(moved);
+  ExpectVertices({{0, 0, 0}, {2, 4, 6}}, target);
+  EXPECT_EQ(6.0, target.ExtentsMaximum().Z);
+  EXPECT_TRUE(target.HasValidExtents());
+  EXPECT_TRUE(target.HasRawElements());
+}
+
 TEST(PolyLineQueries, IsClosed) {
   struct Case {
     Pts pts;

@@ -381,7 +381,7 @@ TEST(LwArray, FailedGrowthRaisesAndLeavesTheListUnchanged) {
   EXPECT_EQ(list.Append(extra), 5u);
 }
 
-// A copy that fails part way raises and keeps nothing (the sanitizer build
+// A copy that fails midway raises and keeps nothing (the sanitizer build
 // would report a leaked block or key).
 TEST(LwArray, FailedCopyRaisesAndReleasesWhatWasCopied) {
   Bucket source;
