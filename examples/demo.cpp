@@ -41,11 +41,13 @@ void DemoPoints() {
 // One function per topic, each in its own demo_<topic>.cpp.
 void DemoSegments();
 void DemoParcel();
+void DemoFreeSpace();
 
 int main() {
   std::printf("kellib demo\n");
   DemoPoints();
   DemoSegments();
   DemoParcel();
+  DemoFreeSpace();
   return 0;
 }

@@ -487,6 +487,20 @@ TEST(ArrayIteratorTest, EmptyOneAndMany) {
   EXPECT_EQ(many[2], 9);
 }
 
+TEST(ArrayInterface, OperationsThroughTheVectorBase) {
+  Array<int> a = IntArray({3, 1, 2, 3});
+  KelLib::Vector<int>& v = a;
+  EXPECT_EQ(v.Length(), 4u);
+  EXPECT_EQ(v.Amount(), 4u);
+  v.SortUnique();
+  EXPECT_EQ(Elements(a), (std::vector<int>{1, 2, 3}));
+  v.Remove(0);
+  EXPECT_EQ(v.Item(0), 2);
+  auto it = v.CreateIterator();
+  EXPECT_TRUE(it->Next());
+  EXPECT_EQ(it->Current(), 3);
+}
+
 // ---------------------------------------------------------------------------
 // Copy, assignment, capacity and length
 
