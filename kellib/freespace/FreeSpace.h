@@ -126,6 +126,21 @@ class FreeSpaceT {
   bool bDoDebug = false;
 
   FreeSpaceT() = default;
+  // A copy holds the same slices and flag; the scratch storage of writes is
+  // not part of a map's value and is not copied.
+  FreeSpaceT(const FreeSpaceT& other)
+      : bDoDebug(other.bDoDebug), slices_(other.slices_), outOfOrder_(other.outOfOrder_) {}
+  FreeSpaceT(FreeSpaceT&&) noexcept = default;
+  // Strong: on failure this map is unchanged.
+  FreeSpaceT& operator=(const FreeSpaceT& other) {
+    if (this != &other) {
+      FreeSpaceT copy(other);
+      *this = std::move(copy);
+    }
+    return *this;
+  }
+  FreeSpaceT& operator=(FreeSpaceT&&) noexcept = default;
+  ~FreeSpaceT() = default;
 
   const Array<Slice>& slices() const noexcept { return slices_; }
 
@@ -410,7 +425,9 @@ void FreeSpaceT<PosT, TypeT>::Commit() {
     for (unsigned t = 0; t < k && same; ++t) {
       const Entry& e = work_[t];
       const Slice& s = slices_[a_ + t];
-      same = e.pos == s.pos && e.size == s.size && (e.type == &s.type || *e.type == s.type);
+      // Bit for bit (0.0 and -0.0 differ) and the slot's own type object.
+      same = std::memcmp(&e.pos, &s.pos, sizeof(PosT)) == 0 &&
+             std::memcmp(&e.size, &s.size, sizeof(PosT)) == 0 && e.type == &s.type;
     }
     if (same) return;
   }

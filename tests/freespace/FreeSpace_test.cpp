@@ -320,7 +320,23 @@ TEST(FreeSpaceHeightMap, SlicesOwnTheirTypes) {
 // ---------------------------------------------------------------------------
 // Out of memory: a write either completes or leaves the map as it was. Each
 // case is first run without failure to count its storage requests, then
-// replayed with each of those requests failing in turn.
+// replayed with each of those requests refused in turn. A refused request
+// must either fail the write with the map unchanged, or be one the write can
+// do without (the container keeps a larger block instead of shrinking it).
+
+template <class Map>
+::testing::AssertionResult SameMap(const Map& got, const Map& want) {
+  if (got.slices().Length() != want.slices().Length())
+    return ::testing::AssertionFailure() << got.slices().Length() << " slices instead of "
+                                         << want.slices().Length();
+  for (unsigned i = 0; i < got.slices().Length(); ++i) {
+    const auto& a = got.slices()[i];
+    const auto& b = want.slices()[i];
+    if (!(a.pos == b.pos && a.size == b.size && a.type == b.type))
+      return ::testing::AssertionFailure() << "slice " << i << " differs";
+  }
+  return ::testing::AssertionSuccess();
+}
 
 template <class Map, class Write>
 void CheckEveryFailurePoint(const Map& start, Write write, const char* what, bool mustAllocate) {
@@ -330,28 +346,27 @@ void CheckEveryFailurePoint(const Map& start, Write write, const char* what, boo
   write(dry);
   const auto used = static_cast<unsigned>(ArrayAllocator::RequestCount() - before);
   EXPECT_TRUE(!mustAllocate || used > 0) << "the write was expected to need storage";
+  unsigned failures = 0;
   for (unsigned k = 0; k < used; ++k) {
-    SCOPED_TRACE("request " + std::to_string(k) + " of " + std::to_string(used) + " fails");
+    SCOPED_TRACE("request " + std::to_string(k) + " of " + std::to_string(used) + " refused");
     Map map(start);
+    bool threw = false;
     {
       ArrayAllocator::FailureGuard guard(k);
-      EXPECT_THROW(write(map), KelExpNoMem);
+      try {
+        write(map);
+      } catch (const KelExpNoMem&) {
+        threw = true;
+      }
     }
-    ASSERT_EQ(map.slices().Length(), start.slices().Length());
-    for (unsigned i = 0; i < map.slices().Length(); ++i) {
-      const auto& a = map.slices()[i];
-      const auto& b = start.slices()[i];
-      EXPECT_TRUE(a.pos == b.pos && a.size == b.size && a.type == b.type) << "slice " << i;
+    if (threw) {
+      ++failures;
+      EXPECT_TRUE(SameMap(map, start));
+      write(map);  // the map still works: the same write now succeeds
     }
-    // The map still works: the same write now gives the dry run's result.
-    write(map);
-    ASSERT_EQ(map.slices().Length(), dry.slices().Length());
-    for (unsigned i = 0; i < map.slices().Length(); ++i) {
-      const auto& a = map.slices()[i];
-      const auto& b = dry.slices()[i];
-      EXPECT_TRUE(a.pos == b.pos && a.size == b.size && a.type == b.type) << "slice " << i;
-    }
+    EXPECT_TRUE(SameMap(map, dry));
   }
+  EXPECT_TRUE(!mustAllocate || failures > 0) << "no refused request failed the write";
 }
 
 TEST(FreeSpaceOutOfMemory, IntegerWritesAreAllOrNothing) {
