@@ -28,11 +28,13 @@ struct IntScenario {
 };
 
 // Every slice is written (type, pos, size).
-constexpr IntSlice kSteps1[] = {{'f', 0, 10000}, {'a', 1000, 1000}, {'a', 1000, 1000}, {'f', 1000, 1000}};
+constexpr IntSlice kSteps1[] = {
+    {'f', 0, 10000}, {'a', 1000, 1000}, {'a', 1000, 1000}, {'f', 1000, 1000}};
 constexpr IntSlice kExpect1[] = {{'f', 0, 10000}};
 constexpr IntSlice kSteps2[] = {{'f', 0, 10000}, {'a', 1000, 1000}, {'f', 1000, 2000}};
 constexpr IntSlice kExpect2[] = {{'f', 0, 10000}};
-constexpr IntSlice kSteps3[] = {{'f', 0, 10000}, {'a', 1000, 1000}, {'a', 1000, 100}, {'f', 1000, 500}};
+constexpr IntSlice kSteps3[] = {
+    {'f', 0, 10000}, {'a', 1000, 1000}, {'a', 1000, 100}, {'f', 1000, 500}};
 constexpr IntSlice kExpect3[] = {{'f', 0, 1500}, {'a', 1500, 500}, {'f', 2000, 8000}};
 constexpr IntSlice kSteps4[] = {{'f', 0, 10000}, {'a', 1000, 1000}, {'a', 500, 500}};
 constexpr IntSlice kExpect4[] = {{'f', 0, 500}, {'a', 500, 1500}, {'f', 2000, 8000}};
@@ -83,7 +85,8 @@ void PrintSummary(const int* testCounters) {
   if (testCounters[1] == 0)
     std::printf("\n     Success: All %d tests passed\n\n", testCounters[0]);
   else
-    std::printf("\n     %d test(s) passed, %d test(s) FAILED\n\n", testCounters[0], testCounters[1]);
+    std::printf("\n     %d test(s) passed, %d test(s) FAILED\n\n", testCounters[0],
+                testCounters[1]);
 }
 
 }  // namespace

@@ -119,7 +119,8 @@ class FreeSpaceT {
   using Position = PosT;
   using SliceType = TypeT;
 
-  static constexpr bool kIsIntegerMap = std::is_same_v<PosT, std::int64_t> && std::is_same_v<TypeT, char>;
+  static constexpr bool kIsIntegerMap =
+      std::is_same_v<PosT, std::int64_t> && std::is_same_v<TypeT, char>;
   static constexpr bool kIsHeightMap = std::is_same_v<PosT, double>;
 
   // Read by the self-check only.
@@ -213,7 +214,7 @@ class FreeSpaceT {
   void InsertWork(unsigned vi, const Entry& e) { work_.InsertAt(static_cast<int>(vi - a_), e); }
   void RemoveWork(unsigned vi) { work_.Remove(static_cast<int>(vi - a_), 1); }
 
-  void PlanFirstStage(const TypeT& type, PosT& pos, PosT& size, unsigned& i);
+  void _specifySlice(const TypeT& type, PosT& pos, PosT& size, unsigned& i);
   void PlanJoins(const TypeT& type, unsigned i);
   void Commit();
   void UpdateOutOfOrder(unsigned a, unsigned removed, unsigned k) noexcept;
@@ -243,12 +244,14 @@ bool FreeSpaceT<double, StringBase<char>>::RunSelfTest();
 
 // ---------------------------------------------------------------------------
 
-// The first slice whose scan step would do more than pass it by: the slice
-// s with EQ(pos, s.pos), or else the first one that does not lie wholly
-// before pos (s.pos < pos and s ends at or before pos). Within an ordered
-// run the second test is monotone, so it is a binary search per run; the
-// equality can only hold for slices starting within EqRadius below pos,
-// which are checked one by one.
+// The index at which a scan from the first slice would first do more than
+// pass a slice by. For a range of size >= 0 the scan passes slice s exactly
+// when s.pos < pos, s ends at or before pos, and not EQ(pos, s.pos); every
+// other case of the scan changes or stops at s. Within a run whose starts and
+// ends are non-decreasing, the first two conditions hold for a prefix of the
+// run, found by binary search. EQ(pos, s.pos) can only hold for slices
+// starting within EqRadius below pos, which form the end of that prefix and
+// are checked one by one. Runs are searched in order.
 template <class PosT, class TypeT>
 unsigned FreeSpaceT<PosT, TypeT>::FirstTouched(PosT pos) const noexcept {
   const unsigned n = slices_.Length();
@@ -289,8 +292,8 @@ unsigned FreeSpaceT<PosT, TypeT>::FirstTouched(PosT pos) const noexcept {
 // The scan of the first stage, on the plan. At the top of the loop the scan
 // index is always just past the window, so `s` is the next existing slice.
 template <class PosT, class TypeT>
-void FreeSpaceT<PosT, TypeT>::PlanFirstStage(const TypeT& type, PosT& pos, PosT& size,
-                                             unsigned& i) {
+void FreeSpaceT<PosT, TypeT>::_specifySlice(const TypeT& type, PosT& pos, PosT& size,
+                                            unsigned& i) {
   const PosT end = pos + size;  // validated by the caller
   i = a_;
   while (i < VCount()) {
@@ -383,7 +386,7 @@ void FreeSpaceT<PosT, TypeT>::PlanJoins(const TypeT& type, unsigned i) {
     const PosT prevPos = prevInWindow ? work_[i - 1 - a_].pos : slices_[a_ - 1].pos;
     const PosT prevSize = prevInWindow ? work_[i - 1 - a_].size : slices_[a_ - 1].size;
     const TypeT& prevType = prevInWindow ? *work_[i - 1 - a_].type : slices_[a_ - 1].type;
-    if (Rules::Eq(prevPos + prevSize, pos) && prevType == type) {
+    if (Rules::Eq(CheckedAdd(prevPos, prevSize, __LINE__), pos) && prevType == type) {
       if (!prevInWindow) {
         const Slice& p = slices_[a_ - 1];
         work_.InsertAt(0, Entry{p.size, p.pos, &p.type});
@@ -400,7 +403,7 @@ void FreeSpaceT<PosT, TypeT>::PlanJoins(const TypeT& type, unsigned i) {
     const PosT nextPos = nextInWindow ? work_[i + 1 - a_].pos : orig->pos;
     const PosT nextSize = nextInWindow ? work_[i + 1 - a_].size : orig->size;
     const TypeT& nextType = nextInWindow ? *work_[i + 1 - a_].type : orig->type;
-    if (Rules::Eq(nextPos, pos + size) && nextType == type) {
+    if (Rules::Eq(nextPos, CheckedAdd(pos, size, __LINE__)) && nextType == type) {
       work_[i - a_].size = CheckedAdd(work_[i - a_].size, nextSize, __LINE__);
       if (nextInWindow)
         RemoveWork(i + 1);
@@ -513,7 +516,7 @@ void FreeSpaceT<PosT, TypeT>::specifySlice(const TypeT& type, PosT pos, PosT siz
   a_ = next_ = FirstTouched(pos);
   work_.SetLogicalLength(0);
   unsigned i = 0;
-  PlanFirstStage(type, pos, size, i);
+  _specifySlice(type, pos, size, i);
   PlanJoins(type, i);
   Commit();
 }
