@@ -21,9 +21,9 @@
 //   slices()                        the slices in ascending `pos` order, read
 //                                   only: slices().Length(), slices()[i].
 //   Clear()                         removes every slice.
-//   bDoDebug                        when set, RunSelfTest writes its trace and
-//                                   reports to standard output. Nothing else
-//                                   reads it; specifySlice never prints.
+//   bDoDebug                        when set, RunSelfTest and CheckMap write
+//                                   their trace and reports to standard
+//                                   output. specifySlice never prints.
 //   RunSelfTest()                   replays the built-in scenarios on this
 //                                   map (its slices are replaced by the last
 //                                   scenario's) and returns true when all pass.
@@ -40,7 +40,10 @@
 // A write finds the first slice it can touch by binary search, so it costs
 // O(log n) comparisons plus the slices it overwrites and one block move; the
 // result is the same as that of a scan from the first slice, including the
-// tolerant comparisons of the height map.
+// tolerant comparisons of the height map. (A height map can hold neighbours
+// whose starts or ends decrease by a few ulps, left by its tolerant joins
+// next to slices of size about zero; each such pair costs one more binary
+// search. Integer maps never have one.)
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -461,8 +464,11 @@ void FreeSpaceT<PosT, TypeT>::Commit() {
       std::memmove(static_cast<void*>(p + next_ + extra), p + next_,
                    std::size_t{len - next_} * sizeof(Slice));
     } else {
-      slices_.OpenGap(next_, extra);
+      // The slots past the length hold default slices: one nothrow move per
+      // later slice opens the gap.
       slices_.SetLogicalLength(len + extra);
+      Slice* p = slices_.begin();
+      std::move_backward(p + next_, p + len, p + len + extra);
     }
   } else if (k < removed) {
     slices_.Remove(static_cast<int>(a_ + k), removed - k);

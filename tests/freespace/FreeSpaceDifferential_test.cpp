@@ -213,14 +213,18 @@ TEST(FreeSpaceDifferential, IntegerMapMatchesTheScanFromTheFirstSlice) {
       ref.specifySlice(type, pos, size);
       ASSERT_TRUE(SameSlices(map, ref)) << "after step " << step << ": (" << type << ", " << pos
                                         << ", " << size << ")";
+      // Exact arithmetic keeps neighbours apart and in order.
+      const Disorder d = Measure(map);
+      ASSERT_EQ(d.overlaps, 0u);
+      ASSERT_EQ(d.endsOrStartsDecrease, 0u);
     }
   }
 }
 
 // Positions from a coarse grid of decimals that doubles cannot hold exactly,
-// moved by a few ulps, plus values around 0 where DoCompare switches from a
-// relative to an absolute test.
-double HeightValue(std::mt19937& rng, const std::vector<double>& seen) {
+// at a scale of the scenario, moved by a few ulps, plus values around 0 where
+// DoCompare switches from a relative to an absolute test.
+double HeightValue(std::mt19937& rng, const std::vector<double>& seen, double scale) {
   double v;
   switch (rng() % 8) {
     case 0: v = 0.0; break;
@@ -236,7 +240,7 @@ double HeightValue(std::mt19937& rng, const std::vector<double>& seen) {
         break;
       }
       [[fallthrough]];
-    default: v = 0.1 * static_cast<double>(rng() % 40) - 1.0; break;
+    default: v = (0.1 * static_cast<double>(rng() % 40) - 1.0) * scale; break;
   }
   const int ulps = static_cast<int>(rng() % 9) - 4;
   for (int k = 0; k < ulps; ++k) v = std::nextafter(v, 1e300);
@@ -251,18 +255,20 @@ TEST(FreeSpaceDifferential, HeightMapMatchesTheScanFromTheFirstSlice) {
   for (std::uint32_t seed = 1; seed <= 400; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 rng(seed);
+    const double scales[] = {1.0, 1e-14, 1e6, 3e-300};
+    const double scale = scales[seed % 4];
     KelLib::HeightFreeSpaceMap map;
     ReferenceMap<double, StringBase<char>> ref;
     std::vector<double> seen;  // starts and ends already written
     bool overlapped = false, decreased = false;
     for (int step = 0; step < 80; ++step) {
       const StringBase<char>& type = types[rng() % 3];
-      const double pos = HeightValue(rng, seen);
+      const double pos = HeightValue(rng, seen, scale);
       double size;
       if (rng() % 3 == 0) {
-        size = std::fabs(HeightValue(rng, seen) - pos);  // ends on or near a known value
+        size = std::fabs(HeightValue(rng, seen, scale) - pos);  // ends on or near a known value
       } else {
-        size = std::fabs(HeightValue(rng, seen)) * (rng() % 2 == 0 ? 1.0 : 0.25);
+        size = std::fabs(HeightValue(rng, seen, scale)) * (rng() % 2 == 0 ? 1.0 : 0.25);
       }
       if (rng() % 7 == 0) size = 0.0;
       seen.push_back(pos);

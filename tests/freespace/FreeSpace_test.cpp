@@ -21,25 +21,25 @@ using KelLib::KelExpNoMem;
 using KelLib::KelExpRange;
 using KelLib::StringBase;
 
-struct IntSpec {
+struct IntRange {
   char type;
   std::int64_t pos;
   std::int64_t size;
 };
 
-std::vector<IntSpec> Contents(const IntFreeSpaceMap& map) {
-  std::vector<IntSpec> out;
+std::vector<IntRange> Contents(const IntFreeSpaceMap& map) {
+  std::vector<IntRange> out;
   for (const IntSlice& s : map.slices()) out.push_back({s.type, s.pos, s.size});
   return out;
 }
 
-bool operator==(const IntSpec& a, const IntSpec& b) {
+bool operator==(const IntRange& a, const IntRange& b) {
   return a.type == b.type && a.pos == b.pos && a.size == b.size;
 }
 
-std::string Describe(const std::vector<IntSpec>& v) {
+std::string Describe(const std::vector<IntRange>& v) {
   std::string out;
-  for (const IntSpec& s : v)
+  for (const IntRange& s : v)
     out += "('" + std::string(1, s.type) + "', " + std::to_string(s.pos) + ", " +
            std::to_string(s.size) + ") ";
   return out;
@@ -47,8 +47,8 @@ std::string Describe(const std::vector<IntSpec>& v) {
 
 struct IntCase {
   const char* what;
-  std::vector<IntSpec> writes;
-  std::vector<IntSpec> expected;
+  std::vector<IntRange> writes;
+  std::vector<IntRange> expected;
 };
 
 // Writes replayed on an empty map; the first write sets up the start.
@@ -124,7 +124,7 @@ TEST(FreeSpaceIntegerMap, WritesGiveTheExpectedSlices) {
   for (const IntCase& c : kIntCases) {
     SCOPED_TRACE(c.what);
     IntFreeSpaceMap map;
-    for (const IntSpec& w : c.writes) map.specifySlice(w.type, w.pos, w.size);
+    for (const IntRange& w : c.writes) map.specifySlice(w.type, w.pos, w.size);
     const auto got = Contents(map);
     EXPECT_TRUE(got == c.expected) << "got " << Describe(got) << "\nwant " << Describe(c.expected);
   }
@@ -188,7 +188,7 @@ TEST(FreeSpaceIntegerMap, ExtremePositionsThatFitAreAccepted) {
   map.specifySlice('a', kMin, kMax);  // ends at -1
   map.specifySlice('b', 0, kMax);
   map.specifySlice('c', kMin, 0);
-  const std::vector<IntSpec> want = {{'c', kMin, 0}, {'a', kMin, kMax}, {'b', 0, kMax}};
+  const std::vector<IntRange> want = {{'c', kMin, 0}, {'a', kMin, kMax}, {'b', 0, kMax}};
   EXPECT_TRUE(Contents(map) == want) << Describe(Contents(map));
   ::testing::internal::CaptureStdout();
   map.printMap();  // last positions and the total are printed without overflow
@@ -201,20 +201,20 @@ TEST(FreeSpaceIntegerMap, ExtremePositionsThatFitAreAccepted) {
 // ---------------------------------------------------------------------------
 // Height map
 
-struct HeightSpec {
+struct HeightRange {
   const char* type;
   double pos;
   double size;
 };
 
-void WriteAll(HeightFreeSpaceMap& map, const std::vector<HeightSpec>& writes) {
-  for (const HeightSpec& w : writes) map.specifySlice(StringBase<char>(w.type), w.pos, w.size);
+void WriteAll(HeightFreeSpaceMap& map, const std::vector<HeightRange>& writes) {
+  for (const HeightRange& w : writes) map.specifySlice(StringBase<char>(w.type), w.pos, w.size);
 }
 
 // Expected heights are written as decimals, so they are compared within 1e-12:
 // well above the few ulps of rounding in a height of order 100, far below
 // any difference that a wrong slice would show.
-void ExpectSlices(const HeightFreeSpaceMap& map, const std::vector<HeightSpec>& want) {
+void ExpectSlices(const HeightFreeSpaceMap& map, const std::vector<HeightRange>& want) {
   ASSERT_EQ(map.slices().Length(), want.size());
   for (unsigned k = 0; k < want.size(); ++k) {
     SCOPED_TRACE("slice " + std::to_string(k));
@@ -319,8 +319,16 @@ TEST(FreeSpaceHeightMap, SlicesOwnTheirTypes) {
   }
   EXPECT_EQ(map.slices()[0].type.View(), "temporary");
   HeightFreeSpaceMap copy(map);
+  HeightFreeSpaceMap assigned;
+  assigned.specifySlice(StringBase<char>("replaced"), 5, 1);
+  assigned = map;
   map.specifySlice(StringBase<char>("other"), 0, 1);
   EXPECT_EQ(copy.slices()[0].type.View(), "temporary");
+  ASSERT_EQ(assigned.slices().Length(), 1u);
+  EXPECT_EQ(assigned.slices()[0].type.View(), "temporary");
+  // Copies keep working as maps of their own.
+  assigned.specifySlice(StringBase<char>("temporary"), 1, 1);
+  ExpectSlices(assigned, {{"temporary", 0, 2}});
 }
 
 // ---------------------------------------------------------------------------
@@ -378,7 +386,7 @@ void CheckEveryFailurePoint(const Map& start, Write write, const char* what, boo
 TEST(FreeSpaceOutOfMemory, IntegerWritesAreAllOrNothing) {
   struct Case {
     const char* what;
-    IntSpec write;
+    IntRange write;
     bool grows;  // the map needs room for more slices
   } const cases[] = {
       {"split (two more slices)", {'c', 150, 10}, true},
@@ -402,7 +410,7 @@ TEST(FreeSpaceOutOfMemory, IntegerWritesAreAllOrNothing) {
 TEST(FreeSpaceOutOfMemory, HeightWritesAreAllOrNothing) {
   struct Case {
     const char* what;
-    HeightSpec write;
+    HeightRange write;
   } const cases[] = {
       {"split (two more slices)", {"new", 1.5, 0.1}}, {"front replaced", {"new", 1, 0.1}},
       {"retype whole slice", {"new", 1, 1}},          {"over several slices", {"new", 0.5, 3}},
