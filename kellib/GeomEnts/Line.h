@@ -230,13 +230,14 @@ class Line {
 
   // Three-way comparison, pair by pair in the order start X, end X, start Y,
   // end Y, start Z, end Z: the first pair that differs by the coincidence
-  // tolerance or more decides; 0 when all pairs are within it.
+  // tolerance or more decides; 0 when all pairs are within it. A pair with a
+  // not-a-number coordinate is never within it, so such a line equals nothing.
   static constexpr int Compare(const Line& a, const Line& b) noexcept {
     const double pairs[6][2] = {{a.X1, b.X1}, {a.X2, b.X2}, {a.Y1, b.Y1},
                                 {a.Y2, b.Y2}, {a.Z1, b.Z1}, {a.Z2, b.Z2}};
     for (const auto& pr : pairs) {
       const double d = pr[0] - pr[1];
-      if ((d < 0 ? -d : d) >= CoincidenceTolerance) return pr[0] < pr[1] ? -1 : 1;
+      if (!((d < 0 ? -d : d) < CoincidenceTolerance)) return pr[0] < pr[1] ? -1 : 1;
     }
     return 0;
   }

@@ -41,9 +41,6 @@ class PolyLine : public Point3dArrayBase<Point3d> {
   // Segments 0 … count - 2, in order; empty below two vertices.
   Array<Line> AsLineArray() const;
   bool StartsAt(const Point3d& pt) const;
-  // Slot 20. True when the last vertex equals pt; then removes it when
-  // removeLast is set.
-  virtual bool EndsAt(const Point3d& pt, bool removeLast);
   // Same count and every vertex pair equal under the 1e-6 vertex comparison.
   bool operator==(const PolyLine& other) const;
   bool operator!=(const PolyLine& other) const { return !(*this == other); }
@@ -52,6 +49,9 @@ class PolyLine : public Point3dArrayBase<Point3d> {
   void Prepend(const Point3d& pnt);
   // Slot 19. Appends a copy of the first vertex unless already closed.
   virtual void MakeClosed();
+  // Slot 20 (declared after slot 19 to keep the slot order). True when the
+  // last vertex equals pt; then removes it when removeLast is set.
+  virtual bool EndsAt(const Point3d& pt, bool removeLast);
   // checkForCommonPoint: 0 joins blindly, 1 looks for a common point at the
   // line's Point1 (for chains: the other chain's first vertex), 2 at both ends.
   void Merge(const Line& other, int checkForCommonPoint);

@@ -368,7 +368,7 @@ class Array : public Vector<T> {
 
   // Same comparison, flags and step; exactly the source's capacity. Raw
   // arrays copy their elements as one block; the others append them one by
-  // one, which clears `sorted`.
+  // one, which clears `sorted` (an empty source appends nothing and keeps it).
   Array(const Array& other)
       : Vector<T>(),
         rawElements(other.rawElements),
@@ -382,7 +382,7 @@ class Array : public Vector<T> {
     data = CopyBlock(other, other.capacity);
     capacity = other.capacity;
     length = other.length;
-    if (!rawElements) sorted = false;
+    if (!rawElements && length > 0) sorted = false;
   }
 
   // Takes the storage; the source is left empty with its flags.
@@ -408,7 +408,7 @@ class Array : public Vector<T> {
     length = other.length;
     rawElements = other.rawElements;
     compare = other.compare;
-    sorted = other.rawElements ? other.sorted : false;
+    sorted = other.rawElements || other.length == 0 ? other.sorted : false;
     unique = other.unique;
     enlargement = other.enlargement;
     return *this;

@@ -360,6 +360,19 @@ TEST(LineTest, EqualityComparesEachCoordinatePairWithTheTolerance) {
     EXPECT_EQ(c.expected == 0, c.a == c.b);
     EXPECT_EQ(c.expected != 0, c.a != c.b);
   }
+
+  // A not-a-number coordinate is never within the tolerance of anything, so
+  // such a line equals no line, not even a copy of itself.
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const Line plain(0, 0, 0, 1, 1, 1);
+  for (const Line& odd : {Line(nan, 0, 0, 1, 1, 1), Line(0, 0, 0, 1, 1, nan)}) {
+    SCOPED_TRACE(testing::Message() << odd);
+    const Line copy = odd;
+    EXPECT_NE(0, Line::Compare(odd, plain));
+    EXPECT_FALSE(odd == plain);
+    EXPECT_FALSE(plain == odd);
+    EXPECT_FALSE(odd == copy);
+  }
 }
 
 TEST(LineTest, IsParallelComparesPlanSlopes) {

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -571,6 +574,34 @@ TEST(PolyLineEdit, MergeDropsTheSharedEndThroughTheVirtualEndsAt) {
     EXPECT_EQ(0.0, p.removed[0].Z);
   }
 }
+
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+// Byte offset of a virtual member in the vtable. In the Itanium C++ ABI a
+// pointer to a virtual member function holds 1 + that offset.
+template <class Member>
+std::ptrdiff_t VtableOffset(Member member) {
+  struct Representation {
+    std::uintptr_t ptr;
+    std::ptrdiff_t adjustment;
+  };
+  static_assert(sizeof(Member) == sizeof(Representation));
+  Representation r;
+  std::memcpy(&r, &member, sizeof r);
+  return static_cast<std::ptrdiff_t>(r.ptr) - 1;
+}
+
+// The chain's own two slots follow the array interface, MakeClosed first and
+// EndsAt after it, so that a derived chain overrides them where callers of
+// the class tree expect them.
+TEST(PolyLineEdit, ClosingSlotsComeAfterTheArrayInterfaceInOrder) {
+  const auto data = VtableOffset(static_cast<Point3d* (PolyLine::*)()>(&PolyLine::Data));
+  const auto makeClosed = VtableOffset(&PolyLine::MakeClosed);
+  const auto endsAt = VtableOffset(&PolyLine::EndsAt);
+  const auto slot = static_cast<std::ptrdiff_t>(sizeof(void*));
+  EXPECT_EQ(data + slot, makeClosed);
+  EXPECT_EQ(makeClosed + slot, endsAt);
+}
+#endif
 
 // Running out of memory at any request of these operations leaves the chain
 // exactly as it was (vertices, count and capacity).

@@ -537,6 +537,32 @@ TEST(ArrayCopy, CopyKeepsCapacityAssignmentTakesLength) {
   EXPECT_EQ(ecopy.Data(), nullptr);
 }
 
+TEST(ArrayCopy, NonRawCopyKeepsSortedOnlyWhenNothingIsAppended) {
+  // Copies of non-raw arrays append element by element; `sorted` is cleared
+  // by those appends, so an empty source passes its flag on unchanged.
+  for (const unsigned n : {0u, 2u}) {
+    SCOPED_TRACE("source length " + std::to_string(n));
+    Array<Point3d> src;
+    for (unsigned i = 0; i < n; ++i) src.Append(Point3d(i, 0, 0));
+    src.SetSorted(true);
+    Array<Point3d> copy(src);
+    Array<Point3d> assigned;
+    assigned = src;
+    EXPECT_EQ(copy.IsSorted(), n == 0);
+    EXPECT_EQ(assigned.IsSorted(), n == 0);
+  }
+  // The kept flag shows: Add on the empty sorted copy keeps the order. The
+  // default point order is bytewise, which puts (2, 0, 0) before (1, 0, 0).
+  Array<Point3d> src;
+  src.SetSorted(true);
+  Array<Point3d> copy(src);
+  const Point3d one(1, 0, 0), two(2, 0, 0);
+  ASSERT_LT(copy.Compare()(two, one), 0);
+  copy.Add(one);
+  EXPECT_EQ(copy.Add(two), 0);
+  EXPECT_TRUE(SameBits(copy[0], two));
+}
+
 TEST(ArrayCopy, MoveTakesTheStorage) {
   Array<int> a = IntArray({1, 2, 3});
   const int* block = a.Data();
