@@ -541,9 +541,12 @@ class Array : public Vector<T> {
     unique = true;
   }
 
+  // Reversed contents are no longer ascending, so `sorted` is cleared (a
+  // stale flag would send IndexOf and Add down the sorted lookup).
   void Reverse() override {
     using std::swap;
     for (unsigned i = 0; i < length / 2; ++i) swap(data[i], data[length - 1 - i]);
+    if (length > 1) sorted = false;
   }
 
   // A negative index counts from the end. Unchecked (asserted in debug).

@@ -403,6 +403,21 @@ TEST(ArrayReverse, EvenAndOddLengths) {
   EXPECT_EQ(Elements(even), (std::vector<int>{4, 3, 2, 1}));
 }
 
+TEST(ArrayReverse, ASortedArrayStopsClaimingOrderAndIsStillSearchable) {
+  Array<int> a = IntArray({5, 1, 4, 2, 3, 9, 7, 8, 6, 0, 11, 10});
+  a.Sort();
+  a.Reverse();
+  EXPECT_FALSE(a.IsSorted());
+  for (int v = 0; v <= 11; ++v) EXPECT_EQ(11 - v, a.IndexOf(v)) << v;
+  a.Add(12);  // unsorted Add appends
+  EXPECT_EQ(12, a.Item(-1));
+
+  Array<int> single = IntArray({1});
+  single.Sort();
+  single.Reverse();
+  EXPECT_TRUE(single.IsSorted());  // one element is still in order
+}
+
 TEST(ArrayForEach, VisitsInIndexOrder) {
   static std::vector<int> visited;
   visited.clear();
