@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <new>
+#include <stdexcept>
 #include <utility>
 
 namespace KelLibNet {
@@ -47,6 +48,9 @@ void Convert(std::unique_ptr<HeightSlice>& ms, KelLib::HeightMapSlice& ns, bool 
     ms->pos = ns.pos;
     ms->size = ns.size;
   } else {
+    // The runtime reports a null record as a caller error; here it is an
+    // exception rather than a null dereference.
+    if (ms == nullptr) throw std::invalid_argument("ms");
     KelLib::StringBase<char> type = GetVmString(ms->type);
     ns.type = std::move(type);
     ns.pos = ms->pos;

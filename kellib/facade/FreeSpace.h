@@ -60,8 +60,8 @@ std::string GetManagedStringA(const KelLib::StringBase<char>& str);
 
 // Copies between a facade record and a native height slice; `level` is not
 // used. b2to1 true: native to facade (creates the record when `ms` is null;
-// `ns` is only read). b2to1 false: facade to native (`ms` must hold a
-// record); the slice's type is replaced only once its copy is made.
+// `ns` is only read). b2to1 false: facade to native (a null `ms` raises
+// std::invalid_argument); the slice's type is replaced only once its copy is made.
 void Convert(std::unique_ptr<HeightSlice>& ms, KelLib::HeightMapSlice& ns, bool b2to1,
              int level);
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 #include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -328,6 +329,11 @@ TEST(FreeSpaceConversions, ConvertCopiesBothWays) {
   }
   EXPECT_TRUE(native.type == KelLib::StringBase<char>("M0"));
   EXPECT_EQ(native.pos, 1.5);
+
+  // Facade to native needs a record; a null one is refused, slice unchanged.
+  std::unique_ptr<HeightSlice> none;
+  EXPECT_THROW(KelLibNet::Convert(none, native, false, -1), std::invalid_argument);
+  EXPECT_TRUE(native.type == KelLib::StringBase<char>("M0"));
 }
 
 }  // namespace
