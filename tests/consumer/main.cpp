@@ -1,13 +1,31 @@
-// A program outside the kellib tree, built against the installed package.
-#include <kellib/GeomEnts/Point3d.h>
+// A program outside the kellib tree, built against the installed package:
+// the core, the facade and the free-space maps must all link from it.
+#include <kellib/GeomStructs/PolyLine.h>
+#include <kellib/facade/FreeSpace.h>
+#include <kellib/facade/Line.h>
 
 #include <cstdio>
 
 int main() {
-  const KelLib::Point3d a(0, 0, 0);
-  const KelLib::Point3d b(3, 4, 0);
-  if (a.DistanceTo(b) != 5.0) {
-    std::puts("unexpected distance");
+  KelLib::PolyLine square;
+  for (const KelLib::Point3d& p : {KelLib::Point3d(0, 0, 0), KelLib::Point3d(2, 0, 0),
+                                   KelLib::Point3d(2, 2, 0), KelLib::Point3d(0, 2, 0)})
+    square.Append(p);
+  square.MakeClosed();
+  const bool squareOk = square.Area() == 4.0 &&
+                        square.PointInPoly(KelLib::Point3d(1, 1, 0), true, false) ==
+                            KelLib::PointContainment::Inside;
+
+  const KelLibNet::Line road(KelLibNet::Point3d(0, 0, 0), KelLibNet::Point3d(3, 4, 0));
+  const bool lineOk = road.get_Length() == 5.0;
+
+  KelLibNet::FreeSpace map;
+  map.specifySlice('f', 0, 100);
+  map.specifySlice('a', 10, 20);
+  const bool mapOk = map.GetSlices().size() == 3 && map.RunSelfTest();
+
+  if (!squareOk || !lineOk || !mapOk) {
+    std::printf("consumer failed: polyline %d, line %d, free-space %d\n", squareOk, lineOk, mapOk);
     return 1;
   }
   std::puts("consumer ok");
