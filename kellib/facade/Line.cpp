@@ -111,19 +111,16 @@ PointContainment Line::Crossing2dZ(const Line& with, Point3d& crossPoint, int in
 // ray judged against its own, half-updated hit. The start is copied then.
 PointContainment Line::DownCrossing2d(const Point3d& downFrom, Point3d& crossPoint,
                                       bool wantBoundaries) const {
-  const KelLib::Point3d from = downFrom.WrappedObj();
-  return WrappedObj().DownCrossing2d(from, crossPoint.WrappedObj(), wantBoundaries);
+  return WrappedObj().DownCrossing2d(downFrom.WrappedObj(), crossPoint.WrappedObj(), wantBoundaries);
 }
 
 PointContainment Line::DownCrossing2dExact(const Point3d& downFrom, Point3d& crossPoint,
                                            bool /*wantBoundaries*/) const {
-  const KelLib::Point3d from = downFrom.WrappedObj();
-  return WrappedObj().DownCrossing2dExact(from, crossPoint.WrappedObj());
+  return WrappedObj().DownCrossing2dExact(downFrom.WrappedObj(), crossPoint.WrappedObj());
 }
 
 PointContainment Line::DownCrossing2dSpecial(const Point3d& downFrom, Point3d& crossPoint) const {
-  const KelLib::Point3d from = downFrom.WrappedObj();
-  return WrappedObj().DownCrossing2dSpecial(from, crossPoint.WrappedObj());
+  return WrappedObj().DownCrossing2dSpecial(downFrom.WrappedObj(), crossPoint.WrappedObj());
 }
 
 Point3d Line::Project(const Point3d& p) const {

@@ -490,4 +490,33 @@ TEST(LineCrossingTest, UnderLineIsStrictlyLeftOfTheUnboundedLine) {
   }
 }
 
+TEST(LineDownCrossing, StartPointMayAlsoBeTheOutput) {
+  // "Move the point down to the hit" passes one point as both arguments; the
+  // answer and the hit must be those a separate output point gets.
+  const Line line(Point3d(0, 0, 0), Point3d(10, 0, 0));
+  using Ray = PointContainment (*)(const Line&, const Point3d&, Point3d&);
+  const struct {
+    const char* name;
+    Ray ray;
+  } rays[] = {
+      {"DownCrossing2d",
+       [](const Line& l, const Point3d& f, Point3d& c) { return l.DownCrossing2d(f, c, true); }},
+      {"DownCrossing2dExact",
+       [](const Line& l, const Point3d& f, Point3d& c) { return l.DownCrossing2dExact(f, c); }},
+      {"DownCrossing2dSpecial",
+       [](const Line& l, const Point3d& f, Point3d& c) { return l.DownCrossing2dSpecial(f, c); }},
+  };
+  for (const auto& r : rays) {
+    SCOPED_TRACE(r.name);
+    const Point3d start(5, 3, 0);
+    Point3d separate = start;
+    const PointContainment expected = r.ray(line, start, separate);
+    EXPECT_EQ(PointContainment::Inside, expected);
+    Point3d same = start;
+    EXPECT_EQ(expected, r.ray(line, same, same));
+    EXPECT_EQ(separate.X, same.X);
+    EXPECT_EQ(separate.Y, same.Y);
+  }
+}
+
 }  // namespace
