@@ -645,9 +645,46 @@ class Array : public Vector<T> {
         ThrowArrayNoMem(true, sizeof(T), UINT_MAX, capacity, __LINE__, KELLIB_FILE);
       EnsureCapacity(capacity + count);
     }
-    if (length == 0 || length == position) return;
-    std::rotate(data + position, data + length, data + length + count);
+    if (length == 0 || length == position || count == 0) return;
+    MoveSpareSlotsInto(position, count);
   }
+
+ private:
+  // Moves the `count` spare slots at `length` down into a gap at `position`,
+  // shifting position … length - 1 up: one block move instead of the three
+  // moves per element of a rotation.
+  void MoveSpareSlotsInto(unsigned position, unsigned count) noexcept {
+    constexpr unsigned BufferedSlots = 16;
+    T* const gap = data + position;
+    const std::size_t tail = std::size_t{length} - position;
+    if constexpr (std::is_trivially_copyable_v<T>) {
+      if (count <= BufferedSlots) {
+        alignas(T) unsigned char spare[BufferedSlots * sizeof(T)];
+        std::memcpy(spare, static_cast<const void*>(data + length), count * sizeof(T));
+        std::memmove(static_cast<void*>(gap + count), static_cast<const void*>(gap),
+                     tail * sizeof(T));
+        std::memcpy(static_cast<void*>(gap), spare, count * sizeof(T));
+        return;
+      }
+    } else if constexpr (std::is_nothrow_move_constructible_v<T> &&
+                         std::is_nothrow_move_assignable_v<T>) {
+      constexpr unsigned MovedSlots = 4;
+      if (count <= MovedSlots) {
+        alignas(T) unsigned char raw[MovedSlots * sizeof(T)];
+        T* const spare = reinterpret_cast<T*>(raw);
+        for (unsigned i = 0; i < count; ++i) ::new (spare + i) T(std::move(data[length + i]));
+        std::move_backward(gap, data + length, data + length + count);
+        for (unsigned i = 0; i < count; ++i) {
+          gap[i] = std::move(spare[i]);
+          spare[i].~T();
+        }
+        return;
+      }
+    }
+    std::rotate(gap, data + length, data + length + count);
+  }
+
+ public:
 
   // The sorted lookup: index of an element equal to `value`, or -1 (with
   // `nearest`: the lower bracket of where it would be).

@@ -47,8 +47,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
+#include <cstdio>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -457,19 +457,10 @@ void FreeSpaceT<PosT, TypeT>::Commit() {
     const unsigned extra = k - removed;
     const unsigned len = slices_.Length();
     slices_.EnsureCapacity(len + extra);
-    if constexpr (std::is_trivially_copyable_v<Slice>) {
-      // One block move; the slots it opens are overwritten below.
-      slices_.SetLogicalLength(len + extra);
-      Slice* p = slices_.begin();
-      std::memmove(static_cast<void*>(p + next_ + extra), p + next_,
-                   std::size_t{len - next_} * sizeof(Slice));
-    } else {
-      // The slots past the length hold default slices: one nothrow move per
-      // later slice opens the gap.
-      slices_.SetLogicalLength(len + extra);
-      Slice* p = slices_.begin();
-      std::move_backward(p + next_, p + len, p + len + extra);
-    }
+    // Room is reserved, so opening the gap cannot fail; the slots it opens
+    // are overwritten below.
+    slices_.OpenGap(next_, extra);
+    slices_.SetLogicalLength(len + extra);
   } else if (k < removed) {
     slices_.Remove(static_cast<int>(a_ + k), removed - k);
   }

@@ -799,6 +799,41 @@ std::vector<int> Keys(const Array<Tracked>& a) {
   return keys;
 }
 
+// OpenGap's result is that of rotating the spare slots into the gap, for
+// every count (the block-move paths and the general one) and element kind.
+// Spare slots are given distinct values first (a shrinking SetLogicalLength
+// leaves them as they were), so the test sees where each one went.
+template <class T, class Make, class Key>
+void ExpectOpenGapIsARotation(Make make, Key key) {
+  const unsigned counts[] = {1, 2, 4, 5, 16, 17, 40};
+  const unsigned positions[] = {0, 3, 9};
+  for (unsigned count : counts) {
+    for (unsigned position : positions) {
+      SCOPED_TRACE(testing::Message() << "count " << count << ", position " << position);
+      Array<T> a;
+      a.SetLogicalLength(10 + count);
+      for (unsigned i = 0; i < 10 + count; ++i) a[i] = make(static_cast<int>(i));
+      a.SetLogicalLength(10);
+      std::vector<int> expected;
+      for (unsigned i = 0; i < a.Capacity(); ++i) expected.push_back(key(a.Data()[i]));
+      std::rotate(expected.begin() + position, expected.begin() + 10,
+                  expected.begin() + 10 + count);
+      a.OpenGap(position, count);
+      std::vector<int> actual;
+      for (unsigned i = 0; i < a.Capacity(); ++i) actual.push_back(key(a.Data()[i]));
+      EXPECT_EQ(expected, actual);
+    }
+  }
+}
+
+TEST(ArrayCapacity, OpenGapEqualsRotationForEveryCount) {
+  ExpectOpenGapIsARotation<int>([](int i) { return i + 1; }, [](int v) { return v; });
+  ASSERT_EQ(Tracked::live, 0);
+  ExpectOpenGapIsARotation<Tracked>([](int i) { return Tracked(i + 1); },
+                                    [](const Tracked& t) { return t.key; });
+  EXPECT_EQ(Tracked::live, 0);
+}
+
 TEST(ArrayNonTrivial, EveryOperationKeepsObjectsAlive) {
   ASSERT_EQ(Tracked::live, 0);
   {
