@@ -69,7 +69,11 @@ void BM_AppendPoints(benchmark::State& state) {
 }
 BENCHMARK(BM_AppendPoints)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-void BM_SortDoubles(benchmark::State& state) {
+// Times `sortArray` on an Array<double> and `sortVector` on a std::vector
+// holding the same random doubles, in the same iteration, and checks that
+// both give the same elements.
+template <class SortArray, class SortVector>
+void CompareSorts(benchmark::State& state, SortArray sortArray, SortVector sortVector) {
   const std::vector<double>& input = RandomDoubles();
   double kellib = 0, baseline = 0;
   for (auto _ : state) {
@@ -77,38 +81,10 @@ void BM_SortDoubles(benchmark::State& state) {
     for (double d : input) a.Append(d);
     std::vector<double> v(input);
     auto t0 = Clock::now();
-    a.Sort();
+    sortArray(a);
     benchmark::ClobberMemory();
     auto t1 = Clock::now();
-    std::sort(v.begin(), v.end(),
-              [](const double& x, const double& y) { return DoubleOrder(x, y) < 0; });
-    benchmark::ClobberMemory();
-    auto t2 = Clock::now();
-    if (!std::equal(a.begin(), a.end(), v.begin())) state.SkipWithError("different results");
-    kellib += Seconds(t0, t1);
-    baseline += Seconds(t1, t2);
-    state.SetIterationTime(Seconds(t0, t1));
-  }
-  Report(state, kellib, baseline);
-}
-BENCHMARK(BM_SortDoubles)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
-
-void BM_SortUniqueDoubles(benchmark::State& state) {
-  const std::vector<double>& input = RandomDoubles();
-  double kellib = 0, baseline = 0;
-  for (auto _ : state) {
-    Array<double> a(kCount);
-    for (double d : input) a.Append(d);
-    std::vector<double> v(input);
-    auto t0 = Clock::now();
-    a.SortUnique();
-    benchmark::ClobberMemory();
-    auto t1 = Clock::now();
-    std::sort(v.begin(), v.end(),
-              [](const double& x, const double& y) { return DoubleOrder(x, y) < 0; });
-    v.erase(std::unique(v.begin(), v.end(),
-                        [](const double& x, const double& y) { return DoubleOrder(x, y) == 0; }),
-            v.end());
+    sortVector(v);
     benchmark::ClobberMemory();
     auto t2 = Clock::now();
     if (a.Length() != v.size() || !std::equal(a.begin(), a.end(), v.begin()))
@@ -118,6 +94,27 @@ void BM_SortUniqueDoubles(benchmark::State& state) {
     state.SetIterationTime(Seconds(t0, t1));
   }
   Report(state, kellib, baseline);
+}
+
+void SortWithSameComparison(std::vector<double>& v) {
+  std::sort(v.begin(), v.end(),
+            [](const double& x, const double& y) { return DoubleOrder(x, y) < 0; });
+}
+
+void BM_SortDoubles(benchmark::State& state) {
+  CompareSorts(state, [](Array<double>& a) { a.Sort(); }, SortWithSameComparison);
+}
+BENCHMARK(BM_SortDoubles)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_SortUniqueDoubles(benchmark::State& state) {
+  CompareSorts(
+      state, [](Array<double>& a) { a.SortUnique(); },
+      [](std::vector<double>& v) {
+        SortWithSameComparison(v);
+        v.erase(std::unique(v.begin(), v.end(),
+                            [](const double& x, const double& y) { return DoubleOrder(x, y) == 0; }),
+                v.end());
+      });
 }
 BENCHMARK(BM_SortUniqueDoubles)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
