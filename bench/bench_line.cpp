@@ -129,76 +129,58 @@ void ReportPerPair(benchmark::State& state, long long allocations) {
   state.counters["allocs_per_pair"] = static_cast<double>(allocations) / pairs;
 }
 
-template <bool WantBoundaries>
-void BM_Crossing2d(benchmark::State& state) {
+// Runs `test(segment i, segment i + 1, cp)` over all pairs each iteration,
+// summing its results so that no call is optimised away, and reports the time
+// and the allocations per pair. The test is a template argument, so it is
+// inlined as a hand-written loop would be.
+template <class PairTest>
+void TimePairs(benchmark::State& state, PairTest test) {
   const std::vector<Line>& s = Segments();
   const long long before = g_allocations.load();
   for (auto _ : state) {
-    std::size_t hits = 0;
+    double sum = 0;
     Point3d cp;
-    for (std::size_t i = 0; i < kPairs; ++i)
-      hits += s[i].Crossing2d(s[i + 1], cp, WantBoundaries) != PointContainment::Outside;
-    benchmark::DoNotOptimize(hits);
+    for (std::size_t i = 0; i < kPairs; ++i) sum += test(s[i], s[i + 1], cp);
+    benchmark::DoNotOptimize(sum);
     benchmark::DoNotOptimize(cp);
   }
   ReportPerPair(state, g_allocations.load() - before);
 }
 
+template <bool WantBoundaries>
+void BM_Crossing2d(benchmark::State& state) {
+  TimePairs(state, [](const Line& a, const Line& b, Point3d& cp) {
+    return a.Crossing2d(b, cp, WantBoundaries) != PointContainment::Outside;
+  });
+}
+
 void BM_OrientationBaseline(benchmark::State& state) {
-  const std::vector<Line>& s = Segments();
-  const long long before = g_allocations.load();
-  for (auto _ : state) {
-    std::size_t hits = 0;
-    Point3d cp;
-    for (std::size_t i = 0; i < kPairs; ++i)
-      hits += OrientationIntersection(s[i], s[i + 1], cp) != Hit::None;
-    benchmark::DoNotOptimize(hits);
-    benchmark::DoNotOptimize(cp);
-  }
-  ReportPerPair(state, g_allocations.load() - before);
+  TimePairs(state, [](const Line& a, const Line& b, Point3d& cp) {
+    return OrientationIntersection(a, b, cp) != Hit::None;
+  });
 }
 
 // The other per-segment tests of the polyline loops, on the same segments
 // (one call per segment), for their allocation counts and cost.
 void BM_PointOnLine2d(benchmark::State& state) {
-  const std::vector<Line>& s = Segments();
-  const long long before = g_allocations.load();
-  for (auto _ : state) {
-    std::size_t hits = 0;
-    for (std::size_t i = 0; i < kPairs; ++i) hits += s[i].PointOnLine2d(s[i + 1].Point1());
-    benchmark::DoNotOptimize(hits);
-  }
-  ReportPerPair(state, g_allocations.load() - before);
+  TimePairs(state,
+            [](const Line& a, const Line& b, Point3d&) { return a.PointOnLine2d(b.Point1()); });
 }
 
 void BM_DownCrossing2d(benchmark::State& state) {
-  const std::vector<Line>& s = Segments();
-  const long long before = g_allocations.load();
-  for (auto _ : state) {
-    std::size_t hits = 0;
-    Point3d cp;
-    for (std::size_t i = 0; i < kPairs; ++i)
-      hits += s[i].DownCrossing2d(s[i + 1].Point1(), cp, true) == PointContainment::Inside;
-    benchmark::DoNotOptimize(hits);
-    benchmark::DoNotOptimize(cp);
-  }
-  ReportPerPair(state, g_allocations.load() - before);
+  TimePairs(state, [](const Line& a, const Line& b, Point3d& cp) {
+    return a.DownCrossing2d(b.Point1(), cp, true) == PointContainment::Inside;
+  });
 }
 
 void BM_SegmOfLineDistance(benchmark::State& state) {
-  const std::vector<Line>& s = Segments();
-  const long long before = g_allocations.load();
-  for (auto _ : state) {
-    double sum = 0;
+  TimePairs(state, [](const Line& a, const Line& b, Point3d& cp) {
     int side = 0;
     double location = 0;
-    for (std::size_t i = 0; i < kPairs; ++i)
-      sum += s[i].SegmOfLineDistance(s[i + 1].Point1(), &side, &location);
-    benchmark::DoNotOptimize(sum);
-    benchmark::DoNotOptimize(side);
-    benchmark::DoNotOptimize(location);
-  }
-  ReportPerPair(state, g_allocations.load() - before);
+    const double d = a.SegmOfLineDistance(b.Point1(), &side, &location);
+    cp.X += location;  // keeps the outputs live
+    return d + side;
+  });
 }
 
 BENCHMARK(BM_OrientationBaseline)->Unit(benchmark::kMillisecond);
