@@ -7,19 +7,6 @@
 
 namespace KelLibNet {
 
-namespace {
-
-// The first use of a facade map creates its native map; a refused request
-// leaves the object without one and raises the runtime's out-of-memory error.
-template <class Map>
-Map& CreateOnFirstUse(std::unique_ptr<Map>& freespace) {
-  if (freespace == nullptr) freespace.reset(new (std::nothrow) Map());
-  if (freespace == nullptr) throw OutOfMemoryException();
-  return *freespace;
-}
-
-}  // namespace
-
 // ------------------------------------------------------------ conversions
 
 KelLib::StringBase<char> GetVmString(const std::string& str) {
@@ -60,12 +47,6 @@ void Convert(std::unique_ptr<HeightSlice>& ms, KelLib::HeightMapSlice& ns, bool 
 
 // --------------------------------------------------------------- FreeSpace
 
-FreeSpace::~FreeSpace() { ReleaseMap(); }
-
-FreeSpace::NativeMap& FreeSpace::fsno() { return CreateOnFirstUse(freespace); }
-
-void FreeSpace::ReleaseMap() noexcept { freespace.reset(); }
-
 void FreeSpace::specifySlice(signed char type, std::int64_t pos, std::int64_t size) {
   fsno().specifySlice(static_cast<char>(type), pos, size);
 }
@@ -84,29 +65,7 @@ std::vector<FreeSpace_Slice> FreeSpace::GetSlices() {
   return list;
 }
 
-bool FreeSpace::RunSelfTest() { return fsno().RunSelfTest(); }
-
-bool FreeSpace::get_bDoDebug() { return fsno().bDoDebug; }
-
-void FreeSpace::set_bDoDebug(bool value) { fsno().bDoDebug = value; }
-
-void FreeSpace::Dispose() {
-  Dispose(true);
-  // Nothing to tell a finalizer: the destructor is the only other release.
-}
-
-void FreeSpace::Dispose(bool disposing) {
-  if (disposing) ReleaseMap();
-}
-
 // --------------------------------------------------------- HeightFreeSpace
-
-HeightFreeSpace::~HeightFreeSpace() { ReleaseMap(); }
-
-HeightFreeSpace::NativeMap& HeightFreeSpace::fsno() { return CreateOnFirstUse(freespace); }
-
-// Destroying the map destroys the slices' type texts with them.
-void HeightFreeSpace::ReleaseMap() noexcept { freespace.reset(); }
 
 void HeightFreeSpace::specifySlice(const std::string& type, double pos, double size) {
   NativeMap& map = fsno();
@@ -130,18 +89,6 @@ std::vector<HeightSlice> HeightFreeSpace::GetSlices() {
     list.push_back(std::move(*record));
   }
   return list;
-}
-
-bool HeightFreeSpace::RunSelfTest() { return fsno().RunSelfTest(); }
-
-bool HeightFreeSpace::get_bDoDebug() { return fsno().bDoDebug; }
-
-void HeightFreeSpace::set_bDoDebug(bool value) { fsno().bDoDebug = value; }
-
-void HeightFreeSpace::Dispose() { Dispose(true); }
-
-void HeightFreeSpace::Dispose(bool disposing) {
-  if (disposing) ReleaseMap();
 }
 
 }  // namespace KelLibNet

@@ -24,6 +24,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -65,55 +66,66 @@ std::string GetManagedStringA(const KelLib::StringBase<char>& str);
 void Convert(std::unique_ptr<HeightSlice>& ms, KelLib::HeightMapSlice& ns, bool b2to1,
              int level);
 
-class FreeSpace : public Object, public IDisposable {
+// What FreeSpace and HeightFreeSpace share: the lazily created map, the
+// self-check, the debug flag and the disposable lifecycle.
+template <class Map>
+class FreeSpaceMapOwner : public Object, public IDisposable {
  public:
-  using NativeMap = KelLib::IntFreeSpaceMap;
+  using NativeMap = Map;
 
+  // Replays the built-in scenarios on this object's map (its slices are
+  // replaced by those of the last scenario); true when all pass. With
+  // bDoDebug set, the trace and reports go to standard output.
+  bool RunSelfTest() { return fsno().RunSelfTest(); }
+
+  bool get_bDoDebug() { return fsno().bDoDebug; }
+  void set_bDoDebug(bool value) { fsno().bDoDebug = value; }
+
+  // Releases the map; harmless when there is none. Nothing needs telling a
+  // finalizer: the destructor is the only other release.
+  void Dispose() override { Dispose(true); }
+
+ protected:
   // Creates no native map.
+  FreeSpaceMapOwner() noexcept = default;
+  FreeSpaceMapOwner(const FreeSpaceMapOwner&) = delete;
+  FreeSpaceMapOwner& operator=(const FreeSpaceMapOwner&) = delete;
+  FreeSpaceMapOwner(FreeSpaceMapOwner&&) noexcept = default;
+  FreeSpaceMapOwner& operator=(FreeSpaceMapOwner&&) noexcept = default;
+  // Destroying the map destroys its slices (and their type texts) with it.
+  ~FreeSpaceMapOwner() override = default;
+
+  // disposing true: releases the map as the destructor does. False: only
+  // the root class's finalization, which has nothing to do here.
+  virtual void Dispose(bool disposing) {
+    if (disposing) freespace.reset();
+  }
+
+  // The map, created on first use; a refused request leaves the object
+  // without one and raises the runtime's out-of-memory error.
+  NativeMap& fsno() {
+    if (freespace == nullptr) freespace.reset(new (std::nothrow) NativeMap());
+    if (freespace == nullptr) throw OutOfMemoryException();
+    return *freespace;
+  }
+
+ private:
+  std::unique_ptr<NativeMap> freespace;
+};
+
+class FreeSpace : public FreeSpaceMapOwner<KelLib::IntFreeSpaceMap> {
+ public:
   FreeSpace() noexcept = default;
-  FreeSpace(const FreeSpace&) = delete;
-  FreeSpace& operator=(const FreeSpace&) = delete;
-  FreeSpace(FreeSpace&&) noexcept = default;
-  FreeSpace& operator=(FreeSpace&&) noexcept = default;
-  ~FreeSpace() override;
 
   // Writes the range [pos, pos + size) with `type`.
   void specifySlice(signed char type, std::int64_t pos, std::int64_t size);
   // A snapshot of the slices in map order.
   std::vector<FreeSpace_Slice> GetSlices();
-  // Replays the built-in scenarios on this object's map (its slices are
-  // replaced by those of the last scenario); true when all pass. With
-  // bDoDebug set, the trace and reports go to standard output.
-  bool RunSelfTest();
-
-  bool get_bDoDebug();
-  void set_bDoDebug(bool value);
-
-  // Releases the map; harmless when there is none.
-  void Dispose() override;
-
- protected:
-  // disposing true: releases the map as the destructor does. False: only
-  // the root class's finalization, which has nothing to do here.
-  virtual void Dispose(bool disposing);
-
- private:
-  NativeMap& fsno();
-  void ReleaseMap() noexcept;
-
-  std::unique_ptr<NativeMap> freespace;
 };
 
-class HeightFreeSpace : public Object, public IDisposable {
+class HeightFreeSpace : public FreeSpaceMapOwner<KelLib::HeightFreeSpaceMap> {
  public:
-  using NativeMap = KelLib::HeightFreeSpaceMap;
-
   HeightFreeSpace() noexcept = default;
-  HeightFreeSpace(const HeightFreeSpace&) = delete;
-  HeightFreeSpace& operator=(const HeightFreeSpace&) = delete;
-  HeightFreeSpace(HeightFreeSpace&&) noexcept = default;
-  HeightFreeSpace& operator=(HeightFreeSpace&&) noexcept = default;
-  ~HeightFreeSpace() override;
 
   // The type text is converted with GetVmString; a null type writes the
   // empty text.
@@ -121,21 +133,6 @@ class HeightFreeSpace : public Object, public IDisposable {
   void specifySlice(const std::string* type, double pos, double size);
   // A snapshot of the slices in map order, each made by Convert.
   std::vector<HeightSlice> GetSlices();
-  bool RunSelfTest();
-
-  bool get_bDoDebug();
-  void set_bDoDebug(bool value);
-
-  void Dispose() override;
-
- protected:
-  virtual void Dispose(bool disposing);
-
- private:
-  NativeMap& fsno();
-  void ReleaseMap() noexcept;
-
-  std::unique_ptr<NativeMap> freespace;
 };
 
 }  // namespace KelLibNet
