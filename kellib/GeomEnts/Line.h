@@ -387,18 +387,16 @@ class Line {
 
     const double mA = (Y2 - Y1) / (X2 - X1);
     const double mB = (with.Y2 - with.Y1) / (with.X2 - with.X1);
+    // Worked out beside the divisions, where it costs next to nothing.
+    const double slack = MagnitudeSlack(RangeSlack, PlanMagnitude(*this, with));
     if (Abs(mA - mB) >= CrossingSlopeTolerance) {
       const double d = ((with.X1 - X1) * mA + Y1 - with.Y1) / (mB - mA);
       const double x = with.X1 + d;
       const double y = with.Y1 + d * mB;
       crossPoint.X = x;
       crossPoint.Y = y;
-      if (InClosedRange(x, X1, X2) && InClosedRange(x, with.X1, with.X2) &&
-          InClosedRange(y, Y1, Y2) && InClosedRange(y, with.Y1, with.Y2))
-        return PointContainment::Inside;
       // A degenerate range (the Y range of a level segment) is met only up
       // to the rounding of x and y, which grows with the coordinates.
-      const double slack = MagnitudeSlack(RangeSlack, PlanMagnitude(*this, with));
       return InRange(x, X1, X2, slack) && InRange(x, with.X1, with.X2, slack) &&
                      InRange(y, Y1, Y2, slack) && InRange(y, with.Y1, with.Y2, slack)
                  ? PointContainment::Inside
@@ -594,7 +592,8 @@ class Line {
   // The largest plan coordinate of two segments: the scale of the rounding
   // of anything computed from them.
   static constexpr double PlanMagnitude(const Line& a, const Line& b) noexcept {
-    return LargestMagnitude(a.X1, a.Y1, a.X2, a.Y2, b.X1, b.Y1, b.X2, b.Y2);
+    return std::max(LargestMagnitude(a.X1, a.Y1, a.X2, a.Y2),
+                    LargestMagnitude(b.X1, b.Y1, b.X2, b.Y2));
   }
 
   // Relative tolerance of DownCrossing2dSpecial, signed like v.
@@ -642,11 +641,19 @@ class Line {
       }
     }
     if (r != PointContainment::Inside) return PointContainment::Outside;
-    if (crossPoint.Y > bottom) return PointContainment::Inside;
-    // The hit's height carries the rounding of coordinates of this magnitude.
-    const double slack = MagnitudeSlack(VerticalBottomTolerance, PlanMagnitude(vert, other));
-    return Abs(crossPoint.Y - bottom) < slack ? PointContainment::Inside
-                                              : PointContainment::Outside;
+    return crossPoint.Y > bottom || ReachesBottom(vert, other, crossPoint.Y, bottom)
+               ? PointContainment::Inside
+               : PointContainment::Outside;
+  }
+
+  // The hit at height y, just below the bottom of `vert`, still reaches it:
+  // y carries the rounding of coordinates of this magnitude. Kept apart from
+  // CrossingWithVertical, which runs for every vertical pair, so that the
+  // rare case does not make it too large to inline.
+  [[gnu::cold, gnu::noinline]] static constexpr bool ReachesBottom(const Line& vert,
+                                                                   const Line& other, double y,
+                                                                   double bottom) noexcept {
+    return Abs(y - bottom) < MagnitudeSlack(VerticalBottomTolerance, PlanMagnitude(vert, other));
   }
 
   // Keeps the stride of a line at the 64 bytes that arrays of lines are laid

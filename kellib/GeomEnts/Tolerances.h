@@ -1,6 +1,9 @@
 #pragma once
 // Tolerances shared by the geometry of the whole library. A difference is
 // within a tolerance only when it is strictly less than it.
+#include <algorithm>
+#include <cmath>
+#include <type_traits>
 
 namespace KelLib {
 
@@ -37,15 +40,17 @@ inline constexpr double TwoPi = 2.0 * Pi;
 inline constexpr double RoundingUlps = 8.0;
 
 // The largest absolute value among the arguments (0 for none); not-a-number
-// arguments are skipped, they fail every comparison anyway.
+// arguments are skipped, they fail every comparison anyway. Branch-free at
+// run time (fabs and max), as it runs in crossing tests on arbitrary data.
 template <class... Doubles>
 constexpr double LargestMagnitude(Doubles... values) noexcept {
   double largest = 0;
   const auto take = [&largest](double v) {
-    const double m = v < 0 ? -v : v;
-    if (m > largest) largest = m;
+    // fabs is usable in constant expressions only from C++23 on.
+    const double m = std::is_constant_evaluated() ? (v < 0 ? -v : v) : std::fabs(v);
+    largest = std::max(largest, m);
   };
-  (take(values), ...);
+  (take(static_cast<double>(values)), ...);
   return largest;
 }
 

@@ -50,12 +50,11 @@ inline bool OnSegment(const Point3d& a, const Point3d& b, const Point3d& p) noex
 // with p is c: level with the segment and within WindingBand of its line.
 // Compared in squares, so the count needs no square root.
 inline bool InWindingBand(const Point3d& a, const Point3d& b, const Point3d& p, double c) noexcept {
+  const double dx = b.X - a.X, dy = b.Y - a.Y;
+  if (!(c * c < WindingBand * WindingBand * (dx * dx + dy * dy))) return false;
   const double lo = a.X < b.X ? a.X : b.X;
   const double hi = a.X < b.X ? b.X : a.X;
-  if (!(AboveWidened(p.X, lo, CoincidenceTolerance) && BelowWidened(p.X, hi, CoincidenceTolerance)))
-    return false;
-  const double dx = b.X - a.X, dy = b.Y - a.Y;
-  return c * c < WindingBand * WindingBand * (dx * dx + dy * dy);
+  return AboveWidened(p.X, lo, CoincidenceTolerance) && BelowWidened(p.X, hi, CoincidenceTolerance);
 }
 
 }  // namespace

@@ -267,6 +267,14 @@ INSTANTIATE_TEST_SUITE_P(
         CrossingCase{"end at vertical's bottom", {1, -1.00005, 0, -2, -1.00005, 0},
                      {1, -1, 0, 1, 4, 0}, true, kOnBoundary, {1, -1.00005, 0}}));
 
+// The crossing test stays usable in constant expressions, magnitude-aware
+// slacks included.
+static_assert([] {
+  Point3d cp;
+  return Line(0, 0, 0, 10, 10, 0).Crossing2d(Line(0, 10, 0, 10, 0, 0), cp, false) == kInside &&
+         Line(0, 0, 0, 10, 0, 0).Crossing2d(Line(5, 1e-9, 0, 5, 10, 0), cp, false) == kInside;
+}());
+
 // ---- Crossing2dZ -----------------------------------------------------------
 
 TEST(LineCrossingTest, Crossing2dZTakesTheHeightFromTheChosenLine) {
@@ -756,10 +764,9 @@ TEST(LineCrossingTest, ReachingTheBottomOfAVerticalSegmentCountsAtEveryMagnitude
       const double vx = unit(rng) * magnitude, vy = unit(rng) * magnitude;
       const double t = std::tan(slope(rng)), a = share(rng) * magnitude, b = share(rng) * magnitude;
       const Line other(vx - a, vy - a * t, 0, vx + b, vy + b * t, 0);
-      const long double onLine =
-          static_cast<long double>(other.Y1) +
-          (static_cast<long double>(vx) - other.X1) * (static_cast<long double>(other.Y2) - other.Y1) /
-              (static_cast<long double>(other.X2) - other.X1);
+      using Wide = long double;
+      const Wide onLine = Wide(other.Y1) + (Wide(vx) - other.X1) * (Wide(other.Y2) - other.Y1) /
+                                              (Wide(other.X2) - other.X1);
       const double bottom = static_cast<double>(onLine);
       const Line vert(vx, bottom, 0, vx, bottom + share(rng) * magnitude, 0);
       Point3d cp;
