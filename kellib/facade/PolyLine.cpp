@@ -41,6 +41,65 @@ PolyLine& PolyLine::operator=(const PolyLine& pl) {
   return *this;
 }
 
+// ---- shared with the polyarc facade ------------------------------------------
+
+namespace ChainFacade {
+
+void CheckIndex(int idx, int count, const char* paramName) {
+  if (idx < 0 || idx >= count) throw ArgumentOutOfRangeException(paramName);
+}
+
+KelLib::Point3d VertexOf(const KelLib::PolyLine& pl, int idx) {
+  CheckIndex(idx, static_cast<int>(pl.Length()), "idx");
+  return pl.Item(idx);
+}
+
+void SetVertex(KelLib::PolyLine& pl, int idx, const KelLib::Point3d& value) {
+  CheckIndex(idx, static_cast<int>(pl.Length()), "idx");
+  // The writable Item slot drops the extents cache before handing out the vertex.
+  pl.Item(idx) = value;
+}
+
+void SetSegment(KelLib::PolyLine& pl, int idx, const KelLib::Line& line) {
+  const int n = static_cast<int>(pl.Length());
+  if (idx < 0 || idx >= n - 1) throw ArgumentOutOfRangeException("idx");
+  // Judged before the move: afterwards the ends may no longer match. Two
+  // vertices form the segment alone, so there is no outline to keep closed.
+  const bool keepClosed = n >= 3 && pl.IsClosed();
+  const KelLib::Point3d start = line.Point1();
+  const KelLib::Point3d end = line.Point2();
+  pl.Item(idx) = start;
+  pl.Item(idx + 1) = end;
+  if (!keepClosed) return;
+  if (idx == 0) pl.Item(n - 1) = start;
+  if (idx + 1 == n - 1) pl.Item(0) = end;
+}
+
+ArrayList LinesOf(const KelLib::PolyLine& pl) {
+  const KelLib::Array<KelLib::Line> lines = pl.AsLineArray();
+  ArrayList result;
+  for (unsigned i = 0; i < lines.Amount(); ++i) result.Add(Line(lines[i]));
+  return result;
+}
+
+Array2D<double> TableOf(const KelLib::PolyLine& pl) {
+  const int n = static_cast<int>(pl.Length());
+  Array2D<double> table(n, 3);
+  for (int i = 0; i < n; ++i) {
+    const KelLib::Point3d& v = pl[static_cast<unsigned>(i)];
+    table(i, 0) = v.X;
+    table(i, 1) = v.Y;
+    table(i, 2) = v.Z;
+  }
+  return table;
+}
+
+KelLib::Point3d TableRow(const Array2D<double>& coords, int i) {
+  return KelLib::Point3d(coords(i, 0), coords(i, 1), coords(i, 2));
+}
+
+}  // namespace ChainFacade
+
 // ---- properties ------------------------------------------------------------
 
 int PolyLine::get_Count() const { return static_cast<int>(WrappedObj().Length()); }
@@ -54,38 +113,18 @@ bool PolyLine::get_GoesClockwise() const { return WrappedObj().GoesClockwise(); 
 Point3d PolyLine::get_Center() const { return Point3d(WrappedObj().Center()); }
 Point3d PolyLine::get_MiddlePoint() const { return Point3d(WrappedObj().MiddlePoint()); }
 
-void PolyLine::CheckVertexIndex(int idx, const char* paramName) const {
-  if (idx < 0 || idx >= get_Count()) throw ArgumentOutOfRangeException(paramName);
-}
-
 Point3d PolyLine::get_VertexAt(int idx) const {
-  CheckVertexIndex(idx, "idx");
-  return Point3d(WrappedObj().Item(idx));
+  return Point3d(ChainFacade::VertexOf(WrappedObj(), idx));
 }
 
 void PolyLine::set_VertexAt(int idx, const Point3d& value) {
-  CheckVertexIndex(idx, "idx");
-  // The writable Item slot drops the extents cache before handing out the vertex.
-  WrappedObj().Item(idx) = value.WrappedObj();
+  ChainFacade::SetVertex(WrappedObj(), idx, value.WrappedObj());
 }
 
 Line PolyLine::get_LineAt(int idx) const { return Line(WrappedObj().LineAt(idx)); }
 
 void PolyLine::set_LineAt(int idx, const Line& value) {
-  KelLib::PolyLine& pl = WrappedObj();
-  const int n = get_Count();
-  if (idx < 0 || idx >= n - 1) throw ArgumentOutOfRangeException("idx");
-  // Judged before the move: afterwards the ends may no longer match. Two
-  // vertices form the segment alone, so there is no outline to keep closed.
-  const bool keepClosed = n >= 3 && pl.IsClosed();
-  const KelLib::Line& line = value.WrappedObj();
-  const KelLib::Point3d start = line.Point1();
-  const KelLib::Point3d end = line.Point2();
-  pl.Item(idx) = start;
-  pl.Item(idx + 1) = end;
-  if (!keepClosed) return;
-  if (idx == 0) pl.Item(n - 1) = start;
-  if (idx + 1 == n - 1) pl.Item(0) = end;
+  ChainFacade::SetSegment(WrappedObj(), idx, value.WrappedObj());
 }
 
 // ---- editing -----------------------------------------------------------------
@@ -143,7 +182,7 @@ void PolyLine::RotateAboutAxis(const Point3d& axisArg, double theta) {
 // ---- measures and queries ----------------------------------------------------
 
 double PolyLine::GeomLengthAtVertex(int vertex) const {
-  CheckVertexIndex(vertex, "vertex");
+  ChainFacade::CheckIndex(vertex, get_Count(), "vertex");
   return WrappedObj().GeomLengthAtVertex(vertex);
 }
 
@@ -204,31 +243,14 @@ Point3d PolyLine::InterpolateDist(double t, unsigned& index, double& place) cons
 
 // ---- conversions -------------------------------------------------------------
 
-ArrayList PolyLine::AsLineArray() const {
-  const KelLib::Array<KelLib::Line> lines = WrappedObj().AsLineArray();
-  ArrayList result;
-  for (unsigned i = 0; i < lines.Amount(); ++i) result.Add(Line(lines[i]));
-  return result;
-}
+ArrayList PolyLine::AsLineArray() const { return ChainFacade::LinesOf(WrappedObj()); }
 
-Array2D<double> PolyLine::AsDoubleArray() const {
-  const KelLib::PolyLine& pl = WrappedObj();
-  const int n = get_Count();
-  Array2D<double> table(n, 3);
-  for (int i = 0; i < n; ++i) {
-    const KelLib::Point3d& v = pl[static_cast<unsigned>(i)];
-    table(i, 0) = v.X;
-    table(i, 1) = v.Y;
-    table(i, 2) = v.Z;
-  }
-  return table;
-}
+Array2D<double> PolyLine::AsDoubleArray() const { return ChainFacade::TableOf(WrappedObj()); }
 
 PolyLine PolyLine::op_Implicit(const Array2D<double>& coords) {
   PolyLine result;
   KelLib::PolyLine& pl = result.WrappedObj();
-  for (int i = 0; i < coords.Rows(); ++i)
-    pl.Append(KelLib::Point3d(coords(i, 0), coords(i, 1), coords(i, 2)));
+  for (int i = 0; i < coords.Rows(); ++i) pl.Append(ChainFacade::TableRow(coords, i));
   return result;
 }
 

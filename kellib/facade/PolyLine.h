@@ -2,6 +2,7 @@
 // Facade polyline: an object that owns one native KelLib::PolyLine, with
 // its nearest-segment result record and its vertex enumerator.
 #include <kellib/GeomStructs/PolyLine.h>
+#include <kellib/facade/Conv.h>
 #include <kellib/facade/Geometry.h>
 #include <kellib/facade/Line.h>
 #include <kellib/facade/Point3d.h>
@@ -39,6 +40,43 @@ class EnumerationIterator {
   Enumerator enumerator_;
   bool atEnd_;
 };
+
+// What the polyline and the polyarc facades share. A native polyarc is a
+// native polyline with one curvature per segment, so these work on the
+// polyline part of either.
+namespace ChainFacade {
+
+// ArgumentOutOfRangeException(paramName) unless 0 <= idx < count.
+void CheckIndex(int idx, int count, const char* paramName);
+// Checked vertex read and write ("idx"); the write drops the extents cache.
+KelLib::Point3d VertexOf(const KelLib::PolyLine& pl, int idx);
+void SetVertex(KelLib::PolyLine& pl, int idx, const KelLib::Point3d& value);
+// Moves vertex idx to line's Point1 and vertex idx + 1 to its Point2,
+// keeping a closed outline of three or more vertices closed. Only segments
+// 0 ... count - 2 can be set; ArgumentOutOfRangeException("idx") otherwise,
+// with nothing changed.
+void SetSegment(KelLib::PolyLine& pl, int idx, const KelLib::Line& line);
+// A new facade Line for each segment 0 ... count - 2.
+ArrayList LinesOf(const KelLib::PolyLine& pl);
+// count rows of X, Y, Z.
+Array2D<double> TableOf(const KelLib::PolyLine& pl);
+// The point of row i of a table of at least three columns.
+KelLib::Point3d TableRow(const Array2D<double>& coords, int i);
+
+// The crossing-point members: `collect(indexList)` runs the native search
+// with an index list when the caller gave one and none otherwise; the points
+// come back as new facade points and the segment numbers are appended to the
+// caller's list after what it holds.
+template <class Collect>
+std::vector<Point3d> CrossingPointsOf(ArrayList* indices, Collect collect) {
+  KelLib::Array<int> found(10);
+  const auto points = collect(indices != nullptr ? &found : nullptr);
+  std::vector<Point3d> result = Point3d::Conv(points);
+  Conv(found, indices);
+  return result;
+}
+
+}  // namespace ChainFacade
 
 class PolyLineEnumerator;
 
@@ -205,8 +243,6 @@ class PolyLine : public Geometry, public IEnumerable, public ICloneable {
   }
 
  private:
-  void CheckVertexIndex(int idx, const char* paramName) const;
-
   std::unique_ptr<KelLib::PolyLine> p;
 };
 
