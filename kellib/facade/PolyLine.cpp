@@ -1,3 +1,4 @@
+#include <kellib/GeomStructs/PolyArray.h>
 #include <kellib/facade/PolyLine.h>
 
 #include <climits>
@@ -179,6 +180,10 @@ void PolyLine::RotateAboutAxis(const Point3d& axisArg, double theta) {
   WrappedObj().RotateAboutAxis(axisArg.WrappedObj(), theta);
 }
 
+int PolyLine::Simplify(double maxDeclination, double maxLen) {
+  return WrappedObj().Simplify(maxDeclination, maxLen, false, nullptr, nullptr);
+}
+
 // ---- measures and queries ----------------------------------------------------
 
 double PolyLine::GeomLengthAtVertex(int vertex) const {
@@ -239,6 +244,27 @@ Point3d PolyLine::Interpolate(double t, unsigned& index, double& place) const {
 
 Point3d PolyLine::InterpolateDist(double t, unsigned& index, double& place) const {
   return InterpolateOn(WrappedObj(), &KelLib::PolyLine::InterpolateDist, t, index, place);
+}
+
+// ---- crossings and offset ----------------------------------------------------
+
+std::vector<Point3d> PolyLine::CrossingPoints(const Line& testLine, ArrayList* indices,
+                                              bool wantOnBoundaries, int interpolateFrom) const {
+  return ChainFacade::CrossingPointsOf(indices, [&](KelLib::Array<int>* found) {
+    return WrappedObj().CrossingPoints(testLine.WrappedObj(), found, wantOnBoundaries,
+                                       interpolateFrom);
+  });
+}
+
+std::vector<Point3d> PolyLine::CrossingPoints(const PolyLine& other, ArrayList* indices) const {
+  return ChainFacade::CrossingPointsOf(indices, [&](KelLib::Array<int>* found) {
+    return WrappedObj().CrossingPoints(other.WrappedObj(), found);
+  });
+}
+
+PolyLine PolyLine::Offset(double dist) const {
+  KelLib::PolyArray pieces = WrappedObj().Offset(dist, true);
+  return PolyLine(KelLib::PolyLine(pieces));
 }
 
 // ---- conversions -------------------------------------------------------------

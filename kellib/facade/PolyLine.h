@@ -176,6 +176,10 @@ class PolyLine : public Geometry, public IEnumerable, public ICloneable {
   void Rotate(double angleXY);
   void RotateAboutAxis(const Line& axisArg, double theta);
   void RotateAboutAxis(const Point3d& axisArg, double theta);
+  // Thins the chain in one pass (no vertical check, no approval): drops
+  // vertices that move it sideways by at most maxDeclination, keeping kept
+  // vertices at most maxLen apart (<= 0: no limit). The new vertex count.
+  int Simplify(double maxDeclination, double maxLen);
 
   // ---- measures and queries --------------------------------------------------
 
@@ -201,6 +205,25 @@ class PolyLine : public Geometry, public IEnumerable, public ICloneable {
   // the position lies off the path or there is no segment.
   Point3d Interpolate(double t, unsigned& index, double& place) const;
   Point3d InterpolateDist(double t, unsigned& index, double& place) const;
+
+  // ---- crossings and offset --------------------------------------------------
+
+  // Crossing points as new points. With `indices` (may be null) the number
+  // of this chain's segment is appended for each point, after what the list
+  // holds, and the points stay in the order found; without it they come in
+  // plan order with plan duplicates removed.
+  // interpolateFrom: Z from 0 testLine, 1 this chain, 2 their mean, else 0.
+  std::vector<Point3d> CrossingPoints(const Line& testLine, ArrayList* indices,
+                                      bool wantOnBoundaries, int interpolateFrom) const;
+  // Proper crossings with every segment of `other` (Z from `other`), in
+  // other's segment order.
+  std::vector<Point3d> CrossingPoints(const PolyLine& other, ArrayList* indices) const;
+
+  // The parallel chain at plan distance dist as one new polyline: open
+  // chains go right of travel for dist > 0, closed ones outward (inward for
+  // dist < 0); self-crossings are trimmed and the pieces joined again. This
+  // polyline is not changed.
+  PolyLine Offset(double dist) const;
 
   // ---- conversions -----------------------------------------------------------
 

@@ -448,4 +448,121 @@ TEST(FacadePolyLine, EqualityCopiesAndClones) {
   EXPECT_THROW((void)assigned.get_Count(), std::logic_error);
 }
 
+TEST(FacadePolyLine, CrossingPointsWithALine) {
+  struct Case {
+    const char* name;
+    std::vector<std::vector<double>> chain;
+    Line line;
+    bool wantOnBoundaries;
+    bool withList;
+    std::vector<std::vector<double>> points;
+    std::vector<int> indices;  // appended after the 7 the list already holds
+  };
+  const std::vector<std::vector<double>> zigzag = {{0, 0}, {2, 0}, {2, 2}, {4, 2}};
+  const std::vector<std::vector<double>> vee = {{0, 1}, {1, 0}, {2, 1}};
+  const Case cases[] = {
+      {"zigzag", zigzag, Line(1, -1, 0, 1, 3, 0), false, true, {{1, 0}}, {0}},
+      {"touching vertex, no list", vee, Line(-1, 0, 0, 3, 0, 0), true, false, {{1, 0}}, {}},
+      {"touching vertex, list", vee, Line(-1, 0, 0, 3, 0, 0), true, true, {{1, 0}, {1, 0}}, {0, 1}},
+      {"touching vertex not wanted", vee, Line(-1, 0, 0, 3, 0, 0), false, true, {}, {}},
+  };
+  for (const Case& c : cases) {
+    for (double shift : {0.0, 1.0}) {
+      SCOPED_TRACE(std::string(c.name) + (shift != 0 ? " on the survey grid" : ""));
+      const double dx = shift * kEastShift;
+      const double dy = shift * kNorthShift;
+      const PolyLine pl = Chain(c.chain, dx, dy);
+      Line line(c.line);
+      line.Move(Point3d(dx, dy, 0));
+      ArrayList list;
+      list.Add(7);
+      const std::vector<Point3d> pts =
+          pl.CrossingPoints(line, c.withList ? &list : nullptr, c.wantOnBoundaries, 0);
+      ASSERT_EQ(pts.size(), c.points.size());
+      for (std::size_t i = 0; i < pts.size(); ++i)
+        ExpectPoint(pts[i], c.points[i][0] + dx, c.points[i][1] + dy, 0,
+                    kRounding + kGridRelative * dy);
+      ASSERT_EQ(list.Count(), 1 + static_cast<int>(c.indices.size()));
+      EXPECT_EQ(list.Get<int>(0), 7);
+      for (std::size_t i = 0; i < c.indices.size(); ++i)
+        EXPECT_EQ(list.Get<int>(static_cast<int>(i) + 1), c.indices[i]);
+    }
+  }
+}
+
+TEST(FacadePolyLine, CrossingPointsWithAPolyline) {
+  const PolyLine square = Chain({{0, 0}, {4, 0}, {4, 4}, {0, 4}, {0, 0}});
+  const PolyLine across = Chain({{-1, 1, 5}, {5, 3, 5}});
+  ArrayList list;
+  const std::vector<Point3d> pts = square.CrossingPoints(across, &list);
+  ASSERT_EQ(pts.size(), 2u);
+  // In the order of this chain's segments, with Z from the other chain.
+  ExpectPoint(pts[0], 4, 8.0 / 3, 5);
+  ExpectPoint(pts[1], 0, 4.0 / 3, 5);
+  ASSERT_EQ(list.Count(), 2);
+  EXPECT_EQ(list.Get<int>(0), 1);
+  EXPECT_EQ(list.Get<int>(1), 3);
+  EXPECT_TRUE(square.CrossingPoints(Chain({{10, 10}, {11, 11}}), nullptr).empty());
+}
+
+TEST(FacadePolyLine, SimplifyThinsInPlace) {
+  PolyLine pl = Chain({{0, 0, 0}, {5, 0.01, 0}, {10, 0, 0}});
+  EXPECT_EQ(pl.Simplify(0.1, 0), 2);
+  EXPECT_TRUE(pl == Chain({{0, 0, 0}, {10, 0, 0}}));
+  // A spacing limit keeps the middle vertex.
+  PolyLine spaced = Chain({{0, 0, 0}, {5, 0.01, 0}, {10, 0, 0}});
+  EXPECT_EQ(spaced.Simplify(0.1, 4), 3);
+}
+
+TEST(FacadePolyLine, OffsetJoinsItsPieces) {
+  struct Case {
+    const char* name;
+    std::vector<std::vector<double>> chain;
+    double dist;
+    std::vector<std::vector<double>> expected;
+  };
+  const Case cases[] = {
+      {"open: right of travel", {{0, 0}, {10, 0}}, 1, {{0, -1}, {10, -1}}},
+      {"closed: outward",
+       {{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}},
+       1,
+       {{-1, -1}, {11, -1}, {11, 11}, {-1, 11}, {-1, -1}}},
+      {"closed: inward",
+       {{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}},
+       -1,
+       {{1, 1}, {9, 1}, {9, 9}, {1, 9}, {1, 1}}},
+      {"below the tolerance: a copy",
+       {{0, 0}, {10, 0}, {10, 10}},
+       0.00005,
+       {{0, 0}, {10, 0}, {10, 10}}},
+  };
+  for (const Case& c : cases) {
+    for (double shift : {0.0, 1.0}) {
+      SCOPED_TRACE(std::string(c.name) + (shift != 0 ? " on the survey grid" : ""));
+      const double dx = shift * kEastShift;
+      const double dy = shift * kNorthShift;
+      const PolyLine source = Chain(c.chain, dx, dy);
+      const PolyLine before(source);
+      const PolyLine offset = source.Offset(c.dist);
+      EXPECT_TRUE(source == before);
+      ASSERT_EQ(offset.get_Count(), static_cast<int>(c.expected.size()));
+      for (int i = 0; i < offset.get_Count(); ++i) {
+        const auto& e = c.expected[static_cast<unsigned>(i)];
+        ExpectPoint(offset.get_VertexAt(i), e[0] + dx, e[1] + dy, 0,
+                    kRounding + kGridRelative * dy);
+      }
+    }
+  }
+}
+
+TEST(FacadePolyLine, APointInsideWritesTheCallersPoint) {
+  const PolyLine notch = Chain({{0, 0}, {10, 0}, {10, 10}, {5, 2}, {0, 10}, {0, 0}});
+  Point3d inside(99, 99, 99);
+  ASSERT_TRUE(notch.APointInside(inside));
+  EXPECT_EQ(notch.PointInPoly(inside, false, true), PointContainment::Inside);
+  Point3d untouched(99, 99, 99);
+  EXPECT_FALSE(Chain(kElbow).APointInside(untouched));
+  ExpectPoint(untouched, 99, 99, 99);
+}
+
 }  // namespace
