@@ -11,29 +11,14 @@
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
+#include "BenchSupport.h"
+
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <map>
-#include <new>
 #include <random>
 #include <string>
 #include <vector>
-
-// ---- allocation counter (operator new; arrays go through ArrayAllocator) ----
-
-namespace {
-std::atomic<long long> g_allocations{0};
-}  // namespace
-
-[[gnu::noinline]] void* operator new(std::size_t size) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -80,11 +65,6 @@ const std::vector<Case>& Cases() {
   return cases;
 }
 
-std::map<std::string, double>& Times() {
-  static std::map<std::string, double> times;
-  return times;
-}
-
 void ReportPerCase(benchmark::State& state, double casesPerIteration, long long heap,
                    std::uint64_t arrays) {
   const double n = static_cast<double>(state.iterations()) * casesPerIteration;
@@ -98,14 +78,14 @@ void ReportPerCase(benchmark::State& state, double casesPerIteration, long long 
 template <class Test>
 void TimeCases(benchmark::State& state, Test test) {
   const std::vector<Case>& cs = Cases();
-  const long long heapBefore = g_allocations.load();
+  const long long heapBefore = KelLibBench::g_allocations.load();
   const std::uint64_t arraysBefore = KelLib::ArrayAllocator::RequestCount();
   for (auto _ : state) {
     double sum = 0;
     for (const Case& c : cs) sum += test(c);
     benchmark::DoNotOptimize(sum);
   }
-  ReportPerCase(state, kCases, g_allocations.load() - heapBefore,
+  ReportPerCase(state, kCases, KelLibBench::g_allocations.load() - heapBefore,
                 KelLib::ArrayAllocator::RequestCount() - arraysBefore);
 }
 
@@ -147,14 +127,14 @@ const Arc kSplitArc(-1000.0, Line(512000.0, 5432000.0, 0.0, 514000.0, 5432000.0,
 const double kSplitStep = KelLib::Pi / (kSplitChords + 1.0);
 
 void BM_Split(benchmark::State& state) {
-  const long long heapBefore = g_allocations.load();
+  const long long heapBefore = KelLibBench::g_allocations.load();
   const std::uint64_t arraysBefore = KelLib::ArrayAllocator::RequestCount();
   for (auto _ : state) {
     const KelLib::PolyLine p = kSplitArc.Split(kSplitStep, true);
     if (p.Length() != kSplitChords + 1) state.SkipWithError("unexpected chord count");
     benchmark::DoNotOptimize(p.Data());
   }
-  ReportPerCase(state, kSplitChords, g_allocations.load() - heapBefore,
+  ReportPerCase(state, kSplitChords, KelLibBench::g_allocations.load() - heapBefore,
                 KelLib::ArrayAllocator::RequestCount() - arraysBefore);
 }
 
@@ -165,7 +145,7 @@ void BM_CosSinLoop(benchmark::State& state) {
   const double r = kSplitArc.Radius();
   const double a0 = std::atan2(kSplitArc.Y2 - c.Y, kSplitArc.X2 - c.X);
   const double z0 = kSplitArc.Z2, dz = (kSplitArc.Z1 - kSplitArc.Z2) / KelLib::Pi;
-  const long long heapBefore = g_allocations.load();
+  const long long heapBefore = KelLibBench::g_allocations.load();
   for (auto _ : state) {
     std::vector<Point3d> v(kSplitChords + 1);
     for (unsigned i = 0; i <= kSplitChords; ++i) {
@@ -175,7 +155,7 @@ void BM_CosSinLoop(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(v.data());
   }
-  ReportPerCase(state, kSplitChords, g_allocations.load() - heapBefore, 0);
+  ReportPerCase(state, kSplitChords, KelLibBench::g_allocations.load() - heapBefore, 0);
 }
 
 BENCHMARK(BM_ArcCrossingLine)->Unit(benchmark::kMillisecond);
@@ -186,28 +166,17 @@ BENCHMARK(BM_SegmOfArcDistance)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CosSinLoop)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Split)->Unit(benchmark::kMillisecond);
 
-class TimesReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      if (r.run_type == Run::RT_Iteration && !r.error_occurred)
-        Times()[r.benchmark_name()] = r.GetAdjustedRealTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   Cases();  // build the data before any timing
-  TimesReporter reporter;
+  KelLibBench::TimesReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
 
-  const auto& t = Times();
+  const auto& t = reporter.Times();
   const double msToNsPerCase = 1e6 / static_cast<double>(kCases);  // both sizes are 1e6
   std::printf("\n");
   for (const auto& [name, ms] : t) std::printf("ns per case: %-26s %.2f\n", name.c_str(), ms * msToNsPerCase);
