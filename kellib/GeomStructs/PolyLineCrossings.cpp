@@ -44,7 +44,7 @@ Point3dArrayBase<Point3d> PolyLine::CrossingPoints(const PolyLine& other,
                                                    Array<int>* indices) const {
   PolyLine chain(ChainStep);
   if (length >= 2 && other.length >= 2) {
-    const detail::SegmentIndex index(data, length);
+    detail::SegmentIndex index(data, length);
     Point3dArrayBase<Point3d> found = NewResult();
     for (unsigned j = 0; j + 1 < other.length; ++j) {
       const Point3d& a = other.data[j];
