@@ -179,6 +179,14 @@ class SegmentIndex {
                      [&](unsigned a, unsigned b) { return reach_[a].MinX < reach_[b].MinX; });
     if (gridded == 0) return;
     const double w = x1_ - x0_, h = y1_ - y0_;
+    if (!std::isfinite(w) || !std::isfinite(h)) {
+      // Coordinates near the ends of the double range: one cell holds all.
+      perCell_ = 0;
+      nx_ = ny_ = 1;
+      cells_ = 1;
+      FileSegments();
+      return;
+    }
     const double typical = std::max(sumW, sumH) / gridded;
     double cell = std::sqrt(w * h / gridded);
     if (!(cell >= typical)) cell = typical;
@@ -190,7 +198,10 @@ class SegmentIndex {
     nx_ = static_cast<unsigned>(std::floor(w / cell)) + 1;
     ny_ = static_cast<unsigned>(std::floor(h / cell)) + 1;
     cells_ = std::size_t{nx_} * ny_;
+    FileSegments();
+  }
 
+  void FileSegments() {
     // Counting pass, then filing in ascending segment order; each gridded
     // segment's cell range is worked out once.
     struct Span {
