@@ -22,10 +22,13 @@ void AppendAll(Point3dArrayBase<Point3d>& to, const Point3dArrayBase<Point3d>& f
 Point3dArrayBase<Point3d> PolyArc::CrossingPoints(const Arc& arc, Array<int>* indices) const {
   Point3dArrayBase<Point3d> result = EmptyCrossings();
   for (unsigned i = 0; i + 1 < length; ++i) {
-    const Point3dArrayBase<Point3d> found = SegmentArc(i).Crossing(arc);
-    AppendAll(result, found);
-    if (indices != nullptr)
-      for (unsigned k = 0; k < found.Length(); ++k) indices->Append(static_cast<int>(i));
+    // The pair form of the arc crossing: no allocation per segment.
+    Point3d found[2];
+    const int count = SegmentArc(i).Crossing(arc, found);
+    for (int k = 0; k < count; ++k) {
+      result.Append(found[k]);
+      if (indices != nullptr) indices->Append(static_cast<int>(i));
+    }
   }
   return result;
 }

@@ -298,3 +298,30 @@ TEST(PolyArcSplit, ChordsAlongTheArcs) {
 }
 
 }  // namespace
+
+namespace {
+
+// Found by fuzzing: crossings on a long, nearly straight arc (radius about
+// 1.6e7) and a major arc; every point lies on both paths. Within the
+// coincidence tolerance: the circle crossing of a radius of 1.6e7 is good to
+// a few 1e-5 only (an angle from acos, times the radius).
+TEST(PolyArcCrossings, NearlyStraightArcAgainstAMajorArc) {
+  PolyArc a = Make({{497.9375, -283.21875, 0},
+                    {0, 0.15625, 0},
+                    {3.984375, 0.296875, 0},
+                    {-2.0625, -0.015625, 0},
+                    {499.984375, -0.015625, 0}},
+                   {19.970703125, -0.001953125, -0.001953125, -0.001953125});
+  a.MakeClosed();
+  const PolyArc b = Make({{-0.015625, -160.015625, 0}, {425.421875, 76, 0}, {-160.015625, -290.296875, 0}},
+                         {-0.001953125, 53.177734375});
+  KelLib::Array<int> indices;
+  const auto x = a.CrossingPoints(b, &indices);
+  ASSERT_EQ(4u, x.Length());
+  for (unsigned k = 0; k < x.Length(); ++k) {
+    EXPECT_LT(a.Distance(x[k]), KelLib::CoincidenceTolerance);
+    EXPECT_LT(b.Distance(x[k]), KelLib::CoincidenceTolerance);
+  }
+}
+
+}  // namespace
