@@ -253,6 +253,19 @@ TEST(PolyArcCrossings, ArcsAndPolyarcs) {
   EXPECT_EQ(2, indices[0]);
   EXPECT_EQ(2, indices[1]);
   for (unsigned k = 0; k < 2; ++k) EXPECT_NEAR(10.0, x[k].Y, 1e-9);
+  // The same far out on the grid.
+  PolyArc far = pa;
+  far.Move(GridShift);
+  Arc farAcross = across;
+  farAcross.Move(GridShift);
+  KelLib::Array<int> farIndices;
+  const auto fx = far.CrossingPoints(farAcross, &farIndices);
+  ASSERT_EQ(2u, fx.Length());
+  for (unsigned k = 0; k < 2; ++k) {
+    EXPECT_EQ(indices[k], farIndices[k]);
+    EXPECT_NEAR(x[k].X, fx[k].X - GridShift.X, 1e-8);
+    EXPECT_NEAR(x[k].Y, fx[k].Y - GridShift.Y, 1e-8);
+  }
 
   // Crossing itself finds the shared vertices of neighbouring segments.
   KelLib::Array<int> self;
