@@ -300,7 +300,6 @@ PointContainment PolyArc::PointInPoly(const Point3d& testPoint, bool testBounds,
       return PointContainment::Outside;
   }
   const Point3d origin = testPoint;
-  const Point3d p0;
   int count = 0;
   for (unsigned i = 0; i + 1 < length; ++i) {
     const double c = SegmentCurvature(i);
