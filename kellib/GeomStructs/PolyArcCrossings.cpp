@@ -1,6 +1,8 @@
 // PolyArc crossings with an arc or another polyarc, and the split into chords.
 #include <kellib/GeomStructs/PolyArc.h>
 
+#include <cmath>
+
 namespace KelLib {
 
 namespace {
@@ -42,7 +44,15 @@ Point3dArrayBase<Point3d> PolyArc::CrossingPoints(const PolyArc& other, Array<in
 
 PolyLine PolyArc::Split(double step, bool isAngle) const {
   PolyLine result(VertexStep);
+  if (length > 1) result.EnsureCapacity(2 * (length - 1));
   for (unsigned i = 0; i + 1 < length; ++i) {
+    // Below the arc split's own straightness bound a segment gives its two
+    // ends, whatever the step: appended here without a piece of their own.
+    if (!(std::fabs(SegmentCurvature(i)) >= Arc::CentreCurvature)) {
+      result.Append(data[i]);
+      result.Append(data[i + 1]);
+      continue;
+    }
     PolyLine piece = SegmentArc(i).Split(step, isAngle);
     if (piece.Length() == 0) continue;
     // The arc's split may run from its end; the chain runs from the start.
