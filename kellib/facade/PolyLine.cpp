@@ -1,4 +1,6 @@
 #include <kellib/GeomStructs/PolyArray.h>
+#include <kellib/facade/Arc.h>
+#include <kellib/facade/Circle.h>
 #include <kellib/facade/PolyLine.h>
 
 #include <climits>
@@ -253,6 +255,18 @@ std::vector<Point3d> PolyLine::CrossingPoints(const Line& testLine, ArrayList* i
   return ChainFacade::CrossingPointsOf(indices, [&](KelLib::Array<int>* found) {
     return WrappedObj().CrossingPoints(testLine.WrappedObj(), found, wantOnBoundaries,
                                        interpolateFrom);
+  });
+}
+
+std::vector<Point3d> PolyLine::CrossingPoints(const Arc& arc, ArrayList* indices) const {
+  return ChainFacade::CrossingPointsOf(indices, [&](KelLib::Array<int>* found) {
+    return WrappedObj().CrossingPoints(arc.WrappedObj(), found);
+  });
+}
+
+std::vector<Point3d> PolyLine::CrossingPoints(const Circle& circle, ArrayList* indices) const {
+  return ChainFacade::CrossingPointsOf(indices, [&](KelLib::Array<int>* found) {
+    return WrappedObj().CrossingPoints(circle.WrappedObj(), found);
   });
 }
 

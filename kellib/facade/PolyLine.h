@@ -78,6 +78,8 @@ std::vector<Point3d> CrossingPointsOf(ArrayList* indices, Collect collect) {
 
 }  // namespace ChainFacade
 
+class Arc;
+class Circle;
 class PolyLineEnumerator;
 
 class PolyLine : public Geometry, public IEnumerable, public ICloneable {
@@ -215,6 +217,10 @@ class PolyLine : public Geometry, public IEnumerable, public ICloneable {
   // interpolateFrom: Z from 0 testLine, 1 this chain, 2 their mean, else 0.
   std::vector<Point3d> CrossingPoints(const Line& testLine, ArrayList* indices,
                                       bool wantOnBoundaries, int interpolateFrom) const;
+  // Crossings of each segment with the arc / the circle, in segment order
+  // (plan order without `indices`).
+  std::vector<Point3d> CrossingPoints(const Arc& arc, ArrayList* indices) const;
+  std::vector<Point3d> CrossingPoints(const Circle& circle, ArrayList* indices) const;
   // Proper crossings with every segment of `other` (Z from `other`), in
   // other's segment order.
   std::vector<Point3d> CrossingPoints(const PolyLine& other, ArrayList* indices) const;

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <kellib/facade/Arc.h>
+#include <kellib/facade/Circle.h>
 #include <kellib/facade/PolyLine.h>
 
 #include <cmath>
@@ -503,6 +505,31 @@ TEST(FacadePolyLine, CrossingPointsWithAPolyline) {
   EXPECT_EQ(list.Get<int>(0), 1);
   EXPECT_EQ(list.Get<int>(1), 3);
   EXPECT_TRUE(square.CrossingPoints(Chain({{10, 10}, {11, 11}}), nullptr).empty());
+}
+
+TEST(FacadePolyLine, CrossingPointsWithAnArcAndACircle) {
+  // Segment 1 runs along y = 1 through a circle of radius 2 around (5, 0)
+  // and the half of it that bows up from the chord (3, 0)-(7, 0).
+  const PolyLine pl = Chain({{0, 5}, {0, 1}, {10, 1}});
+  const KelLibNet::Circle circle(Point3d(5, 0, 0), 2);
+  const KelLibNet::Arc upperHalf(2.0, Line(3, 0, 0, 7, 0, 0));
+  const double root3 = std::sqrt(3.0);
+  for (int shape = 0; shape < 2; ++shape) {
+    SCOPED_TRACE(shape == 0 ? "circle" : "arc");
+    const auto crossings = [&](ArrayList* list) {
+      return shape == 0 ? pl.CrossingPoints(circle, list) : pl.CrossingPoints(upperHalf, list);
+    };
+    const std::vector<Point3d> planOrder = crossings(nullptr);
+    ASSERT_EQ(planOrder.size(), 2u);
+    ExpectPoint(planOrder[0], 5 - root3, 1, 0);
+    ExpectPoint(planOrder[1], 5 + root3, 1, 0);
+    ArrayList list;
+    list.Add(7);
+    EXPECT_EQ(crossings(&list).size(), 2u);
+    ASSERT_EQ(list.Count(), 3);
+    EXPECT_EQ(list.Get<int>(1), 1);
+    EXPECT_EQ(list.Get<int>(2), 1);
+  }
 }
 
 TEST(FacadePolyLine, SimplifyThinsInPlace) {
