@@ -224,28 +224,16 @@ PolyLine::NearestLineResult PolyLine::NearestLine(const Point3d& pt) const {
   return NearestLineResult(idx, distance, static_cast<LineSide>(side));
 }
 
-namespace {
-// Interpolate and InterpolateDist: the caller gets 0 in index and place
-// wherever the native call writes neither, and no lateral offset is applied.
-using NativeInterpolation = KelLib::Point3d (KelLib::PolyLine::*)(double, unsigned*, double*,
-                                                                  double) const;
-Point3d InterpolateOn(const KelLib::PolyLine& pl, NativeInterpolation how, double t,
-                      unsigned& index, double& place) {
-  unsigned localIndex = 0;
-  double localPlace = 0.0;
-  const KelLib::Point3d pt = (pl.*how)(t, &localIndex, &localPlace, 0.0);
-  index = localIndex;
-  place = localPlace;
-  return Point3d(pt);
-}
-}  // namespace
-
 Point3d PolyLine::Interpolate(double t, unsigned& index, double& place) const {
-  return InterpolateOn(WrappedObj(), &KelLib::PolyLine::Interpolate, t, index, place);
+  return ChainFacade::InterpolateWith(index, place, [&](unsigned* i, double* at) {
+    return WrappedObj().Interpolate(t, i, at, 0.0);
+  });
 }
 
 Point3d PolyLine::InterpolateDist(double t, unsigned& index, double& place) const {
-  return InterpolateOn(WrappedObj(), &KelLib::PolyLine::InterpolateDist, t, index, place);
+  return ChainFacade::InterpolateWith(index, place, [&](unsigned* i, double* at) {
+    return WrappedObj().InterpolateDist(t, i, at, 0.0);
+  });
 }
 
 // ---- crossings and offset ----------------------------------------------------

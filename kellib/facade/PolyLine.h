@@ -76,6 +76,19 @@ std::vector<Point3d> CrossingPointsOf(ArrayList* indices, Collect collect) {
   return result;
 }
 
+// The interpolation members: `interpolate(index, place)` runs the native
+// operation with two locals as its outputs, so that the caller gets 0 in both
+// wherever the native operation writes neither.
+template <class Interpolate>
+Point3d InterpolateWith(unsigned& index, double& place, Interpolate interpolate) {
+  unsigned localIndex = 0;
+  double localPlace = 0.0;
+  const KelLib::Point3d pt = interpolate(&localIndex, &localPlace);
+  index = localIndex;
+  place = localPlace;
+  return Point3d(pt);
+}
+
 }  // namespace ChainFacade
 
 class Arc;

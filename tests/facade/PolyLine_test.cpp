@@ -9,9 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "facade/ChainTestSupport.h"
+
 namespace {
 
-using KelLibNet::ArgumentOutOfRangeException;
+using chain_test::kEastShift;
+using chain_test::kNorthShift;
+using chain_test::Points;
+using chain_test::RangeErrorParam;
 using KelLibNet::Array2D;
 using KelLibNet::ArrayList;
 using KelLibNet::Line;
@@ -27,30 +32,15 @@ using KelLibNet::PolyLineEnumerator;
 // their magnitude (kGridRelative).
 constexpr double kRounding = 1e-12;
 constexpr double kGridRelative = 1e-9;
-constexpr double kEastShift = 512345.678;
-constexpr double kNorthShift = 5432109.876;
 
 void ExpectPoint(const Point3d& pt, double x, double y, double z, double tol = kRounding) {
-  EXPECT_NEAR(pt.get_X(), x, tol);
-  EXPECT_NEAR(pt.get_Y(), y, tol);
-  EXPECT_NEAR(pt.get_Z(), z, tol);
+  chain_test::ExpectPointNear(pt, x, y, z, tol);
 }
 
 PolyLine Chain(const std::vector<std::vector<double>>& coords, double dx = 0, double dy = 0) {
   PolyLine pl;
-  for (const auto& c : coords) pl.Append(Point3d(c[0] + dx, c[1] + dy, c.size() > 2 ? c[2] : 0));
+  pl.Append(Points(coords, dx, dy));
   return pl;
-}
-
-// Catches the facade's range error and reports its parameter name.
-template <class Call>
-std::string RangeErrorParam(Call call) {
-  try {
-    call();
-  } catch (const ArgumentOutOfRangeException& e) {
-    return e.get_ParamName();
-  }
-  return "(nothing raised)";
 }
 
 const std::vector<std::vector<double>> kElbow = {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}};
