@@ -42,8 +42,7 @@ PolyArc::PolyArc(const std::vector<Point3d>& pts, const std::vector<double>& bul
     a->SetBulgeAt(static_cast<unsigned>(i), bulges[i]);
 }
 
-PolyArc::PolyArc(const PolyArc& pa)
-    : Geometry(pa), IEnumerable(pa), ICloneable(pa), a(CopyOwned(pa.a)) {}
+PolyArc::PolyArc(const PolyArc& pa) : ChainGeometry(pa), a(CopyOwned(pa.a)) {}
 
 PolyArc& PolyArc::operator=(const PolyArc& pa) {
   if (this != &pa) a = CopyOwned(pa.a);
@@ -52,27 +51,7 @@ PolyArc& PolyArc::operator=(const PolyArc& pa) {
 
 // ---- properties ------------------------------------------------------------
 
-int PolyArc::get_Count() const { return static_cast<int>(WrappedObj().Length()); }
-double PolyArc::get_Length() const { return static_cast<double>(WrappedObj().Length()); }
-double PolyArc::get_GeomLength() const { return WrappedObj().GeomLength(); }
-double PolyArc::get_Area() const { return WrappedObj().Area(); }
-double PolyArc::get_Perimeter() const { return WrappedObj().Perimeter(); }
-Point3d PolyArc::get_Center() const { return Point3d(WrappedObj().Center()); }
-Point3d PolyArc::get_MiddlePoint() const { return Point3d(WrappedObj().MiddlePoint()); }
-bool PolyArc::get_Is2d() const { return WrappedObj().Is2d(); }
-bool PolyArc::get_GoesClockwise() const { return WrappedObj().GoesClockwise(); }
-bool PolyArc::get_IsClosed() const { return WrappedObj().IsClosed(); }
 bool PolyArc::get_HasCurves() const { return WrappedObj().HasCurves(); }
-
-Point3d PolyArc::get_VertexAt(int idx) const {
-  return Point3d(ChainFacade::VertexOf(WrappedObj(), idx));
-}
-
-void PolyArc::set_VertexAt(int idx, const Point3d& value) {
-  ChainFacade::SetVertex(WrappedObj(), idx, value.WrappedObj());
-}
-
-Line PolyArc::get_LineAt(int idx) const { return Line(WrappedObj().LineAt(idx)); }
 
 void PolyArc::set_LineAt(int idx, const Line& value) {
   KelLib::PolyArc& pa = WrappedObj();
@@ -113,37 +92,6 @@ void PolyArc::Merge(const PolyArc& other, bool checkForCommonPoint) {
   WrappedObj().Merge(other.WrappedObj(), CommonPointMode(checkForCommonPoint));
 }
 
-void PolyArc::MergeAt(const PolyArc& other, int at) {
-  WrappedObj().MergeAt(other.WrappedObj(), at);
-}
-
-void PolyArc::AddLine(const Line& l) { WrappedObj().AddLine(l.WrappedObj()); }
-void PolyArc::MakeClosed() { WrappedObj().MakeClosed(); }
-void PolyArc::Reverse() { WrappedObj().Reverse(); }
-
-void PolyArc::RemoveSuccessiveXYDups(double tolerance) {
-  WrappedObj().RemoveSuccessiveXYDups(tolerance);
-}
-
-void PolyArc::Move(const Point3d& pt) { WrappedObj().Move(pt.WrappedObj()); }
-void PolyArc::SetZ(double z) { WrappedObj().SetZ(z); }
-
-void PolyArc::Rotate(const Point3d& base, double angleXY, double angleZ) {
-  WrappedObj().Rotate(base.WrappedObj(), angleXY, angleZ);
-}
-void PolyArc::Rotate(double angleXY) { WrappedObj().Rotate(angleXY); }
-
-void PolyArc::RotateAboutAxis(const Line& axisArg, double theta) {
-  WrappedObj().RotateAboutAxis(axisArg.WrappedObj(), theta);
-}
-void PolyArc::RotateAboutAxis(const Point3d& axisArg, double theta) {
-  WrappedObj().RotateAboutAxis(axisArg.WrappedObj(), theta);
-}
-
-int PolyArc::Simplify(double maxDeclination, double maxLen) {
-  return WrappedObj().Simplify(maxDeclination, maxLen, false, nullptr, nullptr);
-}
-
 double PolyArc::CurvatureAt(unsigned idx) const { return WrappedObj().CurvatureAt(idx); }
 void PolyArc::SetCurvatureAt(unsigned idx, double curvature) {
   WrappedObj().SetCurvatureAt(idx, curvature);
@@ -161,17 +109,6 @@ PolyArc PolyArc::Slice(unsigned begin, unsigned end) const {
 
 double PolyArc::GeomLengthAtVertex(int vertex) const {
   return WrappedObj().GeomLengthAtVertex(vertex);
-}
-
-double PolyArc::Distance(const Point3d& pt) const { return WrappedObj().Distance(pt.WrappedObj()); }
-
-LineSide PolyArc::Side(const Point3d& p) const {
-  return static_cast<LineSide>(WrappedObj().Side(p.WrappedObj()));
-}
-
-PointContainment PolyArc::PointInPoly(const Point3d& testPoint, bool testBounds,
-                                      bool wantOnBoundary) const {
-  return WrappedObj().PointInPoly(testPoint.WrappedObj(), testBounds, wantOnBoundary);
 }
 
 PolyArc::NearestArcResult PolyArc::NearestArc(const Point3d& point) const {
@@ -202,19 +139,6 @@ Point3d PolyArc::GetNormalVectorAtDist(double dist) const {
   return Point3d(WrappedObj().GetNormalVectorAtDist(dist));
 }
 
-bool PolyArc::APointInside(Point3d& result) const {
-  return WrappedObj().APointInside(result.WrappedObj());
-}
-
-PointContainment PolyArc::Crosses(const Line& line) const {
-  return WrappedObj().Crosses(line.WrappedObj());
-}
-
-PointContainment PolyArc::Crosses(const Line& line, Point3d& crossPnt, bool interpPoly,
-                                  int* idx) const {
-  return WrappedObj().Crosses(line.WrappedObj(), crossPnt.WrappedObj(), interpPoly, idx);
-}
-
 std::vector<Point3d> PolyArc::CrossingPoints(const Arc& arc, ArrayList* indices) const {
   return ChainFacade::CrossingPointsOf(indices, [&](KelLib::Array<int>* found) {
     return WrappedObj().CrossingPoints(arc.WrappedObj(), found);
@@ -227,15 +151,6 @@ std::vector<Point3d> PolyArc::CrossingPoints(const PolyArc& other, ArrayList* in
   });
 }
 
-std::vector<Point3d> PolyArc::CrossingPoints(const Line& testLine, ArrayList* indices,
-                                             bool wantOnBoundaries, int interpolateFrom) const {
-  // The chords: the polyline's crossings with a segment.
-  const KelLib::PolyLine& chords = WrappedObj();
-  return ChainFacade::CrossingPointsOf(indices, [&](KelLib::Array<int>* found) {
-    return chords.CrossingPoints(testLine.WrappedObj(), found, wantOnBoundaries, interpolateFrom);
-  });
-}
-
 PolyLine PolyArc::Split(double step, bool isAngle) const {
   return PolyLine(WrappedObj().Split(step, isAngle));
 }
@@ -243,10 +158,6 @@ PolyLine PolyArc::Split(double step, bool isAngle) const {
 PolyArc PolyArc::Offset(double dist) const { return PolyArc(WrappedObj().Offset(dist)); }
 
 // ---- conversions -------------------------------------------------------------
-
-ArrayList PolyArc::AsLineArray() const { return ChainFacade::LinesOf(WrappedObj()); }
-
-Array2D<double> PolyArc::AsDoubleArray() const { return ChainFacade::TableOf(WrappedObj()); }
 
 PolyArc PolyArc::op_Implicit(const Array2D<double>& coords) {
   PolyArc result;
@@ -278,27 +189,7 @@ std::unique_ptr<Object> PolyArcEnumerator::get_Current() const {
 
 // ---- object protocol ---------------------------------------------------------
 
-std::unique_ptr<Object> PolyArc::Clone() const { return std::make_unique<PolyArc>(*this); }
-
-// The polyline comparison: vertices only.
-bool PolyArc::Equals(const Object* rhs) const {
-  const auto* other = dynamic_cast<const PolyArc*>(rhs);
-  if (other == nullptr) return false;
-  return static_cast<const KelLib::PolyLine&>(other->WrappedObj()) ==
-         static_cast<const KelLib::PolyLine&>(WrappedObj());
-}
-
 KelLib::PolyArc& PolyArc::WrappedObj() { return Owned(a, "PolyArc"); }
 const KelLib::PolyArc& PolyArc::WrappedObj() const { return Owned(a, "PolyArc"); }
-
-bool PolyArc::op_Equality(const PolyArc* one, const PolyArc* other) {
-  if (one == nullptr || other == nullptr) return one == other;
-  return static_cast<const KelLib::PolyLine&>(one->WrappedObj()) ==
-         static_cast<const KelLib::PolyLine&>(other->WrappedObj());
-}
-
-bool PolyArc::op_Inequality(const PolyArc* one, const PolyArc* other) {
-  return !op_Equality(one, other);
-}
 
 }  // namespace KelLibNet

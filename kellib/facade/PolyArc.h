@@ -18,7 +18,7 @@ namespace KelLibNet {
 
 class PolyArcEnumerator;
 
-class PolyArc : public Geometry, public IEnumerable, public ICloneable {
+class PolyArc : public ChainGeometry<PolyArc, KelLib::PolyArc> {
  public:
   // Result of NearestArc: segment Idx runs from vertex Idx to Idx + 1.
   class NearestArcResult : public Object {
@@ -60,30 +60,9 @@ class PolyArc : public Geometry, public IEnumerable, public ICloneable {
 
   // ---- properties --------------------------------------------------------
 
-  int get_Count() const;
-  // The vertex count as a double, NOT a distance (GeomLength is the length
-  // of the path along the arcs). Callers rely on this meaning, so it stays.
-  double get_Length() const;
-  // Length along the arcs.
-  double get_GeomLength() const;
-  // Enclosed area with the arc segments.
-  double get_Area() const;
-  // These work on the chords, as for a polyline.
-  double get_Perimeter() const;
-  Point3d get_Center() const;
-  Point3d get_MiddlePoint() const;
-  bool get_Is2d() const;
-  bool get_GoesClockwise() const;
-  bool get_IsClosed() const;
   // Any segment bent (|curvature| >= 0.0001).
   bool get_HasCurves() const;
 
-  // A new point copying vertex idx / vertex idx becomes a copy of value.
-  // ArgumentOutOfRangeException("idx") unless 0 <= idx < Count.
-  Point3d get_VertexAt(int idx) const;
-  void set_VertexAt(int idx, const Point3d& value);
-  // The chord of segment idx, as a new line (unchecked, as for a polyline).
-  Line get_LineAt(int idx) const;
   // Moves vertex idx to value's Point1 and vertex idx + 1 to its Point2, and
   // the segment becomes straight. On a closed chain of three or more
   // vertices the outline stays closed. ArgumentOutOfRangeException("idx")
@@ -107,22 +86,9 @@ class PolyArc : public Geometry, public IEnumerable, public ICloneable {
   void Merge(const Arc& other, bool checkForCommonPoint);
   void Merge(const PolyLine& other, bool checkForCommonPoint);
   void Merge(const PolyArc& other, bool checkForCommonPoint);
-  void MergeAt(const PolyArc& other, int at);
-  void AddLine(const Line& l);
-  void MakeClosed();
-  // Reverses the direction of travel (curvatures change sign).
-  void Reverse();
-  void RemoveSuccessiveXYDups(double tolerance);
-  void Move(const Point3d& pt);
-  void SetZ(double z) override;
-  void Rotate(const Point3d& base, double angleXY, double angleZ);
-  void Rotate(double angleXY);
-  void RotateAboutAxis(const Line& axisArg, double theta);
-  void RotateAboutAxis(const Point3d& axisArg, double theta);
-  // Thins the vertices (checkVertical off, no approval); the new count.
-  int Simplify(double maxDeclination, double maxLen);
 
-  // Segment values; idx names a segment 0 ... Count - 2.
+  // Segment values; idx names a segment 0 ... Count - 2 (the native
+  // KelExpRange otherwise, except SetCurvatureAt, which extends the entries).
   double CurvatureAt(unsigned idx) const;
   void SetCurvatureAt(unsigned idx, double curvature);
   double BulgeAt(unsigned idx) const;
@@ -136,10 +102,6 @@ class PolyArc : public Geometry, public IEnumerable, public ICloneable {
   // ---- measures and queries --------------------------------------------------
 
   double GeomLengthAtVertex(int vertex) const;
-  double Distance(const Point3d& pt) const;
-  LineSide Side(const Point3d& p) const;
-  PointContainment PointInPoly(const Point3d& testPoint, bool testBounds,
-                               bool wantOnBoundary) const;
   // No vertex: all 0 and ONLINE; one vertex: Distance the 3-D distance to it
   // and DistanceOnPolyArc 0.
   NearestArcResult NearestArc(const Point3d& point) const;
@@ -151,18 +113,13 @@ class PolyArc : public Geometry, public IEnumerable, public ICloneable {
   // Unit direction of travel / unit plan normal to its right.
   Point3d GetTangentVectorAtDist(double dist) const;
   Point3d GetNormalVectorAtDist(double dist) const;
-  // On the chords, as for a polyline.
-  bool APointInside(Point3d& result) const;
-  PointContainment Crosses(const Line& line) const;
-  PointContainment Crosses(const Line& line, Point3d& crossPnt, bool interpPoly, int* idx) const;
 
-  // Crossing points as new points; the segment numbers are appended to
-  // `indices` (may be null) after what it holds. The line form works on the
-  // chords.
+  using ChainGeometry::CrossingPoints;  // with a segment, on the chords
+  // Crossing points along the arcs as new points, in segment order; the
+  // segment numbers are appended to `indices` (may be null) after what it
+  // holds.
   std::vector<Point3d> CrossingPoints(const Arc& arc, ArrayList* indices) const;
   std::vector<Point3d> CrossingPoints(const PolyArc& other, ArrayList* indices) const;
-  std::vector<Point3d> CrossingPoints(const Line& testLine, ArrayList* indices,
-                                      bool wantOnBoundaries, int interpolateFrom) const;
 
   // The polyarc as a polyline of chords following the arcs within `step`
   // (a chord length, or an angle when isAngle).
@@ -173,10 +130,6 @@ class PolyArc : public Geometry, public IEnumerable, public ICloneable {
 
   // ---- conversions -----------------------------------------------------------
 
-  // A new Line for each chord 0 ... Count - 2.
-  ArrayList AsLineArray() const;
-  // Count rows of X, Y, Z.
-  Array2D<double> AsDoubleArray() const;
   // From a table of at least three columns: each row appended as
   // Append(point, 0.0, true).
   static PolyArc op_Implicit(const Array2D<double>& coords);
@@ -187,26 +140,9 @@ class PolyArc : public Geometry, public IEnumerable, public ICloneable {
   EnumerationIterator<PolyArcEnumerator> begin() const;
   std::default_sentinel_t end() const { return {}; }
 
-  // ---- object protocol -------------------------------------------------------
-
-  std::unique_ptr<Object> Clone() const override;
-  // False for null and for anything that is not a PolyArc; otherwise the
-  // polyline comparison of the vertices (curvatures are not compared).
-  bool Equals(const Object* rhs) const override;
-  using Object::Equals;
-
   // The owned native polyarc itself (std::logic_error on a moved-from object).
   KelLib::PolyArc& WrappedObj();
   const KelLib::PolyArc& WrappedObj() const;
-
-  static bool op_Equality(const PolyArc* one, const PolyArc* other);
-  static bool op_Inequality(const PolyArc* one, const PolyArc* other);
-  friend bool operator==(const PolyArc& one, const PolyArc& other) {
-    return op_Equality(&one, &other);
-  }
-  friend bool operator!=(const PolyArc& one, const PolyArc& other) {
-    return op_Inequality(&one, &other);
-  }
 
  private:
   std::unique_ptr<KelLib::PolyArc> a;

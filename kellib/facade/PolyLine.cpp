@@ -36,8 +36,7 @@ PolyLine::PolyLine(const std::vector<Point3d>& pts)
 PolyLine::PolyLine(const KelLib::PolyLine& wrappedObj)
     : p(std::make_unique<KelLib::PolyLine>(wrappedObj)) {}
 
-PolyLine::PolyLine(const PolyLine& pl)
-    : Geometry(pl), IEnumerable(pl), ICloneable(pl), p(CopyOwned(pl.p)) {}
+PolyLine::PolyLine(const PolyLine& pl) : ChainGeometry(pl), p(CopyOwned(pl.p)) {}
 
 PolyLine& PolyLine::operator=(const PolyLine& pl) {
   if (this != &pl) p = CopyOwned(pl.p);
@@ -103,34 +102,11 @@ KelLib::Point3d TableRow(const Array2D<double>& coords, int i) {
 
 }  // namespace ChainFacade
 
-// ---- properties ------------------------------------------------------------
-
-int PolyLine::get_Count() const { return static_cast<int>(WrappedObj().Length()); }
-double PolyLine::get_Length() const { return static_cast<double>(WrappedObj().Length()); }
-bool PolyLine::get_IsClosed() const { return WrappedObj().IsClosed(); }
-double PolyLine::get_GeomLength() const { return WrappedObj().GeomLength(); }
-double PolyLine::get_Perimeter() const { return WrappedObj().Perimeter(); }
-double PolyLine::get_Area() const { return WrappedObj().Area(); }
-bool PolyLine::get_Is2d() const { return WrappedObj().Is2d(); }
-bool PolyLine::get_GoesClockwise() const { return WrappedObj().GoesClockwise(); }
-Point3d PolyLine::get_Center() const { return Point3d(WrappedObj().Center()); }
-Point3d PolyLine::get_MiddlePoint() const { return Point3d(WrappedObj().MiddlePoint()); }
-
-Point3d PolyLine::get_VertexAt(int idx) const {
-  return Point3d(ChainFacade::VertexOf(WrappedObj(), idx));
-}
-
-void PolyLine::set_VertexAt(int idx, const Point3d& value) {
-  ChainFacade::SetVertex(WrappedObj(), idx, value.WrappedObj());
-}
-
-Line PolyLine::get_LineAt(int idx) const { return Line(WrappedObj().LineAt(idx)); }
+// ---- editing -----------------------------------------------------------------
 
 void PolyLine::set_LineAt(int idx, const Line& value) {
   ChainFacade::SetSegment(WrappedObj(), idx, value.WrappedObj());
 }
-
-// ---- editing -----------------------------------------------------------------
 
 int PolyLine::Append(const Point3d& pt) { return WrappedObj().Append(pt.WrappedObj()); }
 
@@ -150,72 +126,16 @@ void PolyLine::Prepend(const Line& other, int checkForCommonPoint) {
   WrappedObj().Prepend(other.WrappedObj(), checkForCommonPoint);
 }
 
-void PolyLine::AddLine(const Line& l) { WrappedObj().AddLine(l.WrappedObj()); }
-
 void PolyLine::Merge(const PolyLine& other, int checkForCommonPoint) {
   WrappedObj().Merge(other.WrappedObj(), checkForCommonPoint);
 }
 
-void PolyLine::MergeAt(const PolyLine& other, int at) {
-  WrappedObj().MergeAt(other.WrappedObj(), at);
-}
-
-void PolyLine::MakeClosed() { WrappedObj().MakeClosed(); }
-void PolyLine::Reverse() { WrappedObj().Reverse(); }
-
-void PolyLine::RemoveSuccessiveXYDups(double tolerance) {
-  WrappedObj().RemoveSuccessiveXYDups(tolerance);
-}
-
-void PolyLine::Move(const Point3d& pt) { WrappedObj().Move(pt.WrappedObj()); }
-void PolyLine::SetZ(double z) { WrappedObj().SetZ(z); }
-
-void PolyLine::Rotate(const Point3d& base, double angleXY, double angleZ) {
-  WrappedObj().Rotate(base.WrappedObj(), angleXY, angleZ);
-}
-void PolyLine::Rotate(double angleXY) { WrappedObj().Rotate(angleXY); }
-
-void PolyLine::RotateAboutAxis(const Line& axisArg, double theta) {
-  WrappedObj().RotateAboutAxis(axisArg.WrappedObj(), theta);
-}
-void PolyLine::RotateAboutAxis(const Point3d& axisArg, double theta) {
-  WrappedObj().RotateAboutAxis(axisArg.WrappedObj(), theta);
-}
-
-int PolyLine::Simplify(double maxDeclination, double maxLen) {
-  return WrappedObj().Simplify(maxDeclination, maxLen, false, nullptr, nullptr);
-}
-
-// ---- measures and queries ----------------------------------------------------
+// ---- measures and queries -----------------------------------------------------
 
 double PolyLine::GeomLengthAtVertex(int vertex) const {
   ChainFacade::CheckIndex(vertex, get_Count(), "vertex");
   return WrappedObj().GeomLengthAtVertex(vertex);
 }
-
-double PolyLine::Distance(const Point3d& pt) const {
-  return WrappedObj().Distance(pt.WrappedObj());
-}
-
-PointContainment PolyLine::PointInPoly(const Point3d& testPoint, bool testBounds,
-                                       bool wantOnBoundary) const {
-  return WrappedObj().PointInPoly(testPoint.WrappedObj(), testBounds, wantOnBoundary);
-}
-
-bool PolyLine::APointInside(Point3d& result) const {
-  return WrappedObj().APointInside(result.WrappedObj());
-}
-
-PointContainment PolyLine::Crosses(const Line& line) const {
-  return WrappedObj().Crosses(line.WrappedObj());
-}
-
-PointContainment PolyLine::Crosses(const Line& line, Point3d& crossPnt, bool interpPoly,
-                                   int* idx) const {
-  return WrappedObj().Crosses(line.WrappedObj(), crossPnt.WrappedObj(), interpPoly, idx);
-}
-
-LineSide PolyLine::Side(const Point3d& pt) const { return WrappedObj().Side(pt.WrappedObj()); }
 
 PolyLine::NearestLineResult PolyLine::NearestLine(const Point3d& pt) const {
   double distance = 0.0;
@@ -237,14 +157,6 @@ Point3d PolyLine::InterpolateDist(double t, unsigned& index, double& place) cons
 }
 
 // ---- crossings and offset ----------------------------------------------------
-
-std::vector<Point3d> PolyLine::CrossingPoints(const Line& testLine, ArrayList* indices,
-                                              bool wantOnBoundaries, int interpolateFrom) const {
-  return ChainFacade::CrossingPointsOf(indices, [&](KelLib::Array<int>* found) {
-    return WrappedObj().CrossingPoints(testLine.WrappedObj(), found, wantOnBoundaries,
-                                       interpolateFrom);
-  });
-}
 
 std::vector<Point3d> PolyLine::CrossingPoints(const Arc& arc, ArrayList* indices) const {
   return ChainFacade::CrossingPointsOf(indices, [&](KelLib::Array<int>* found) {
@@ -270,10 +182,6 @@ PolyLine PolyLine::Offset(double dist) const {
 }
 
 // ---- conversions -------------------------------------------------------------
-
-ArrayList PolyLine::AsLineArray() const { return ChainFacade::LinesOf(WrappedObj()); }
-
-Array2D<double> PolyLine::AsDoubleArray() const { return ChainFacade::TableOf(WrappedObj()); }
 
 PolyLine PolyLine::op_Implicit(const Array2D<double>& coords) {
   PolyLine result;
@@ -301,27 +209,9 @@ std::unique_ptr<Object> PolyLineEnumerator::get_Current() const {
   return std::make_unique<Point3d>(CurrentElement());
 }
 
-// ---- object protocol ---------------------------------------------------------
-
-std::unique_ptr<Object> PolyLine::Clone() const { return std::make_unique<PolyLine>(*this); }
-
-bool PolyLine::Equals(const Object* rhs) const {
-  const auto* other = dynamic_cast<const PolyLine*>(rhs);
-  if (other == nullptr) return false;
-  return other->WrappedObj() == WrappedObj();
-}
+// ---- the owned polyline ------------------------------------------------------
 
 KelLib::PolyLine& PolyLine::WrappedObj() { return Owned(p, "PolyLine"); }
 const KelLib::PolyLine& PolyLine::WrappedObj() const { return Owned(p, "PolyLine"); }
-
-bool PolyLine::op_Equality(const PolyLine* one, const PolyLine* other) {
-  if (one == nullptr || other == nullptr) return one == other;
-  return one->WrappedObj() == other->WrappedObj();
-}
-
-bool PolyLine::op_Inequality(const PolyLine* one, const PolyLine* other) {
-  if (one == nullptr || other == nullptr) return one != other;
-  return one->WrappedObj() != other->WrappedObj();
-}
 
 }  // namespace KelLibNet
