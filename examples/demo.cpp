@@ -43,6 +43,7 @@ void DemoSegments();
 void DemoParcel();
 void DemoFreeSpace();
 void DemoPolylineOps();
+void DemoArc();
 
 int main() {
   std::printf("kellib demo\n");
@@ -51,5 +52,6 @@ int main() {
   DemoParcel();
   DemoFreeSpace();
   DemoPolylineOps();
+  DemoArc();
   return 0;
 }

@@ -12,8 +12,6 @@ namespace KelLib {
 
 namespace {
 
-constexpr double Abs(double v) noexcept { return v < 0 ? -v : v; }
-
 // The part of the radius beyond the chord's distance from the centre,
 // R - d with d = sqrt(R^2 - h^2) (0 when R <= h), in the form that keeps
 // its digits when R is much larger than h.

@@ -6,6 +6,9 @@
 // right (counterclockwise); zero is the straight chord. An arc larger than a
 // half circle has a sagitta greater than its radius.
 //
+// Arc is final: like Line it keeps a trivial destructor, and nothing is
+// meant to derive from it and be deleted through it.
+//
 // Polyarcs build one Arc per segment in their inner loops, so the measures
 // are inline and allocate nothing; centre, radius and angle are recomputed
 // on every call. They are computed relative to the chord's start, so that
@@ -37,7 +40,7 @@ class PolyLine;
 template <class P>
 class Point3dArrayBase;
 
-class Arc : public Line {
+class Arc final : public Line {
  public:
   // Below this |curvature| the measures, tests and crossings treat the arc
   // as its chord.
@@ -119,7 +122,9 @@ class Arc : public Line {
     if (IsStraightBelow(std::numeric_limits<double>::min())) return StraightRadius;
     const double h = 0.5 * Length2d();
     const double c = Abs(curvature);
-    return 0.5 * (c + h * (h / c));
+    const double r = 0.5 * (c + h * (h / c));
+    // A sagitta so small that the radius exceeds the double range.
+    return std::isinf(r) ? StraightRadius : r;
   }
   // The centre at the start point's height; the 3-D chord midpoint below
   // CentreCurvature.
