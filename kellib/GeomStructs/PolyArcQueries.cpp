@@ -44,11 +44,11 @@ inline Box SegmentBox(const LocalSegment& s) noexcept {
           std::max(s.a.Y, s.b.Y) + g};
 }
 
-// Plan distance from the origin to the box (0 inside).
-inline double DistanceToBox(const Box& b) noexcept {
+// Squared plan distance from the origin to the box (0 inside).
+inline double SquaredDistanceToBox(const Box& b) noexcept {
   const double dx = std::max({b.minX, 0.0, -b.maxX});
   const double dy = std::max({b.minY, 0.0, -b.maxY});
-  return std::sqrt(dx * dx + dy * dy);
+  return dx * dx + dy * dy;
 }
 
 // Rounds to float like the bounding box does (monotone, so a point of the
@@ -134,6 +134,19 @@ Point3d Direction(const LocalSegment& s, bool atStart) noexcept {
   return len > 0.0 ? Point3d(v.X / len, v.Y / len, 0.0) : Point3d();
 }
 
+// The plan distance from pt to the nearest vertex: an upper bound of the
+// distance to the path, which lets the segment loops skip far segments from
+// the start.
+double NearestVertexDistance(const Point3d* v, unsigned n, const Point3d& pt) noexcept {
+  double best = std::numeric_limits<double>::max();
+  for (unsigned i = 0; i < n; ++i) {
+    const double dx = v[i].X - pt.X, dy = v[i].Y - pt.Y;
+    const double d2 = dx * dx + dy * dy;
+    if (d2 < best) best = d2;
+  }
+  return std::sqrt(best);
+}
+
 }  // namespace
 
 double PolyArc::Distance(const Point3d& pt) const {
@@ -142,11 +155,14 @@ double PolyArc::Distance(const Point3d& pt) const {
   const Point3d origin = pt;
   const Point3d p0;  // the query point, locally
   double best = Local(data[0], origin).DistanceToXY(p0);
+  const double bound = NearestVertexDistance(data, n, origin);
+  const double bound2 = bound * bound;
   for (unsigned i = 0; i + 1 < n; ++i) {
     const double c = SegmentCurvature(i);
     const LocalSegment s{Local(data[i], origin), Local(data[i + 1], origin), c,
                          std::fabs(c) >= CoincidenceTolerance};
-    if (DistanceToBox(SegmentBox(s)) >= best) continue;
+    const double lower2 = SquaredDistanceToBox(SegmentBox(s));
+    if (lower2 > bound2 || lower2 >= best * best) continue;
     const double d = Arc(c, Line(s.a, s.b)).SegmOfArcDistance(p0, nullptr);
     if (d < best) best = d;
   }
@@ -172,13 +188,19 @@ unsigned PolyArc::NearestArc(const Point3d& pt, double* distance, double* distOn
   // closed chain of three vertices is one segment walked there and back).
   const bool closed = n >= 4 && IsClosed();
 
+  // A segment at least this far (the nearest vertex's distance plus twice
+  // the tie band) can neither become nor influence the nearest.
+  const double reach = NearestVertexDistance(data, n, origin) + 2 * CoincidenceTolerance;
   double bestDist = std::numeric_limits<double>::max();
   double bestCentre = std::numeric_limits<double>::max();
   double bestStation = 0.0;
   unsigned best = 0;
   for (unsigned i = 0; i + 1 < n; ++i) {
     const LocalSegment s = segment(i);
-    if (DistanceToBox(SegmentBox(s)) >= bestDist + CoincidenceTolerance) continue;
+    const double lower2 = SquaredDistanceToBox(SegmentBox(s));
+    if (lower2 >= reach * reach) continue;
+    const double lower = std::sqrt(lower2);
+    if (lower >= bestDist + CoincidenceTolerance) continue;
     const Arc arc(s.c, Line(s.a, s.b));
     const double d = arc.SegmOfArcDistance(p0, nullptr);
     const Point3d m = s.bent ? arc.Center() : Line(s.a, s.b).MidPoint2d();
