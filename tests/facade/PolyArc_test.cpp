@@ -102,6 +102,13 @@ TEST(FacadePolyArc, FullCircleOfTwoHalves) {
   for (double bulge : {1.0, -1.0}) {
     SCOPED_TRACE(bulge);
     const PolyArc circle(Points({{0, 0}, {10, 0}, {0, 0}}), {bulge, bulge}, false);
+    // The same on the survey grid: the measures do not lose their digits.
+    const PolyArc onGrid(Points({{0, 0}, {10, 0}, {0, 0}}, kEastShift, kNorthShift), {bulge, bulge},
+                         false);
+    EXPECT_NEAR(onGrid.get_Area(), circle.get_Area(), 1e-9 * circle.get_Area());
+    EXPECT_NEAR(onGrid.get_GeomLength(), circle.get_GeomLength(), 1e-9 * circle.get_GeomLength());
+    EXPECT_EQ(onGrid.PointInPoly(Point3d(kEastShift + 5, kNorthShift + 4.9, 0), false, false),
+              PointContainment::Inside);
     EXPECT_NEAR(circle.get_Area(), 25 * std::numbers::pi, 1e-9 * 25 * std::numbers::pi);
     EXPECT_NEAR(circle.get_GeomLength(), 10 * std::numbers::pi, kRounding);
   }
@@ -163,6 +170,8 @@ TEST(FacadePolyArc, LineAtSetterStraightensTheSegment) {
 TEST(FacadePolyArc, EnumerationYieldsTheSegmentsAsArcs) {
   const PolyArc pa(Points({{0, 0}, {10, 0}, {10, 10}, {0, 10}}), {0.5}, false);
   const std::unique_ptr<KelLibNet::IEnumerator> e = pa.GetEnumerator();
+  // Before the first segment there is no arc: the native range error.
+  EXPECT_THROW((void)e->get_Current(), KelLib::KelExpRange);
   int seen = 0;
   while (e->MoveNext()) {
     const std::unique_ptr<KelLibNet::Object> current = e->get_Current();
