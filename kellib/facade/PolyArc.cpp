@@ -7,9 +7,7 @@ namespace KelLibNet {
 namespace {
 // A native polyarc with the given points in order and every segment straight.
 std::unique_ptr<KelLib::PolyArc> StraightThrough(const std::vector<Point3d>& pts) {
-  KelLib::Array<KelLib::Point3d> points(static_cast<unsigned>(pts.size()));
-  for (const Point3d& pt : pts) points.Append(pt.WrappedObj());
-  return std::make_unique<KelLib::PolyArc>(KelLib::PolyLine(points));
+  return std::make_unique<KelLib::PolyArc>(KelLib::PolyLine(ChainFacade::PointArrayOf(pts)));
 }
 
 // The native merge also knows a reversed join (2); the facade asks for the

@@ -149,7 +149,8 @@ class PolyArc : public ChainGeometry<PolyArc, KelLib::PolyArc> {
 };
 
 // Walks the segments of a polyarc it refers to (not a copy), reading it live
-// at every step: Count - 1 arcs, none for fewer than two vertices.
+// at every step: Count - 1 arcs, none for fewer than two vertices. The
+// polyarc must outlive the enumerator.
 class PolyArcEnumerator : public Object, public IEnumerator {
  public:
   using value_type = Arc;

@@ -16,13 +16,6 @@ constexpr int DefaultEnlargement = 20;
 int NativeEnlargement(unsigned enlargement) {
   return enlargement > static_cast<unsigned>(INT_MAX) ? INT_MAX : static_cast<int>(enlargement);
 }
-
-// Room for exactly the given points, filled by plain appends.
-KelLib::Array<KelLib::Point3d> NativePoints(const std::vector<Point3d>& pts) {
-  KelLib::Array<KelLib::Point3d> points(static_cast<unsigned>(pts.size()));
-  for (const Point3d& pt : pts) points.Append(pt.WrappedObj());
-  return points;
-}
 }  // namespace
 
 PolyLine::PolyLine() : p(std::make_unique<KelLib::PolyLine>(DefaultEnlargement)) {}
@@ -31,7 +24,7 @@ PolyLine::PolyLine(unsigned enlargement)
     : p(std::make_unique<KelLib::PolyLine>(NativeEnlargement(enlargement))) {}
 
 PolyLine::PolyLine(const std::vector<Point3d>& pts)
-    : p(std::make_unique<KelLib::PolyLine>(NativePoints(pts))) {}
+    : p(std::make_unique<KelLib::PolyLine>(ChainFacade::PointArrayOf(pts))) {}
 
 PolyLine::PolyLine(const KelLib::PolyLine& wrappedObj)
     : p(std::make_unique<KelLib::PolyLine>(wrappedObj)) {}
@@ -46,6 +39,12 @@ PolyLine& PolyLine::operator=(const PolyLine& pl) {
 // ---- shared with the polyarc facade ------------------------------------------
 
 namespace ChainFacade {
+
+KelLib::Array<KelLib::Point3d> PointArrayOf(const std::vector<Point3d>& pts) {
+  KelLib::Array<KelLib::Point3d> points(static_cast<unsigned>(pts.size()));
+  for (const Point3d& pt : pts) points.Append(pt.WrappedObj());
+  return points;
+}
 
 void CheckIndex(int idx, int count, const char* paramName) {
   if (idx < 0 || idx >= count) throw ArgumentOutOfRangeException(paramName);

@@ -46,6 +46,9 @@ class EnumerationIterator {
 // polyline part of either.
 namespace ChainFacade {
 
+// A native point array with room for exactly the given points, holding
+// copies of them in order (plain appends, no end-point test).
+KelLib::Array<KelLib::Point3d> PointArrayOf(const std::vector<Point3d>& pts);
 // ArgumentOutOfRangeException(paramName) unless 0 <= idx < count.
 void CheckIndex(int idx, int count, const char* paramName);
 // Checked vertex read and write ("idx"); the write drops the extents cache.
@@ -361,7 +364,7 @@ class PolyLine : public ChainGeometry<PolyLine, KelLib::PolyLine> {
 };
 
 // Walks the vertices of a polyline it refers to (not a copy), reading it
-// live at every step.
+// live at every step. The polyline must outlive the enumerator.
 class PolyLineEnumerator : public Object, public IEnumerator {
  public:
   using value_type = Point3d;
