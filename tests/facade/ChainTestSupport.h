@@ -12,6 +12,9 @@ namespace chain_test {
 // Survey-grid translation for the translated copies of the cases.
 constexpr double kEastShift = 512345.678;
 constexpr double kNorthShift = 5432109.876;
+// A coordinate near 5.4e6 carries about 1e-9 of rounding per operation;
+// 1e-8 allows ten such steps and still tells any real fault apart.
+constexpr double kGridRounding = 1e-8;
 
 inline void ExpectPointNear(const KelLibNet::Point3d& pt, double x, double y, double z,
                             double tol) {

@@ -13,6 +13,7 @@
 namespace {
 
 using chain_test::kEastShift;
+using chain_test::kGridRounding;
 using chain_test::kNorthShift;
 using chain_test::Points;
 using chain_test::RangeErrorParam;
@@ -214,8 +215,8 @@ TEST(FacadePolyArc, NearestArcResult) {
     const PolyArc pa(Points(kABC, dx, dy));
     const PolyArc::NearestArcResult r = pa.NearestArc(Point3d(12 + dx, 5 + dy, 0));
     EXPECT_EQ(r.Idx, 1u);
-    EXPECT_NEAR(r.Distance, 2, 1e-9 * (1 + std::abs(dy)));
-    EXPECT_NEAR(r.DistanceOnPolyArc, 15, 1e-9 * (1 + std::abs(dy)));
+    EXPECT_NEAR(r.Distance, 2, dy != 0 ? kGridRounding : kRounding);
+    EXPECT_NEAR(r.DistanceOnPolyArc, 15, dy != 0 ? kGridRounding : kRounding);
     EXPECT_EQ(r.Side, LineSide::RIGHT);
     EXPECT_EQ(pa.Side(Point3d(12 + dx, 5 + dy, 0)), LineSide::RIGHT);
   }

@@ -14,6 +14,7 @@
 namespace {
 
 using chain_test::kEastShift;
+using chain_test::kGridRounding;
 using chain_test::kNorthShift;
 using chain_test::Points;
 using chain_test::RangeErrorParam;
@@ -28,10 +29,8 @@ using KelLibNet::PolyLineEnumerator;
 
 // The cases are built on whole numbers and halves; 1e-12 is far above the
 // rounding of a few sums and square roots of them and far below every step
-// the cases tell apart. Survey-grid copies use a tolerance relative to
-// their magnitude (kGridRelative).
+// the cases tell apart. Survey-grid copies use kGridRounding.
 constexpr double kRounding = 1e-12;
-constexpr double kGridRelative = 1e-9;
 
 void ExpectPoint(const Point3d& pt, double x, double y, double z, double tol = kRounding) {
   chain_test::ExpectPointNear(pt, x, y, z, tol);
@@ -298,7 +297,7 @@ TEST(FacadePolyLine, NearestLineResult) {
       const PolyLine::NearestLineResult r =
           pl.NearestLine(Point3d(c.pt[0] + dx, c.pt[1] + dy, c.pt[2]));
       EXPECT_EQ(r.Idx, c.idx);
-      EXPECT_NEAR(r.Distance, c.distance, kRounding + kGridRelative * std::abs(dy));
+      EXPECT_NEAR(r.Distance, c.distance, dy != 0 ? kGridRounding : kRounding);
       EXPECT_EQ(r.Side, c.side);
       EXPECT_EQ(pl.Side(Point3d(c.pt[0] + dx, c.pt[1] + dy, c.pt[2])), c.side);
     }
@@ -327,7 +326,7 @@ TEST(FacadePolyLine, InterpolationOutputs) {
       double place = 99;
       const Point3d pt =
           c.byDistance ? pl.InterpolateDist(c.t, index, place) : pl.Interpolate(c.t, index, place);
-      const double tol = kRounding + kGridRelative * shift * kNorthShift;
+      const double tol = shift != 0 ? kGridRounding : kRounding;
       ExpectPoint(pt, c.expected[0] + shift * kEastShift, c.expected[1] + shift * kNorthShift,
                   c.expected[2], tol);
       EXPECT_EQ(index, c.index);
@@ -473,7 +472,7 @@ TEST(FacadePolyLine, CrossingPointsWithALine) {
       ASSERT_EQ(pts.size(), c.points.size());
       for (std::size_t i = 0; i < pts.size(); ++i)
         ExpectPoint(pts[i], c.points[i][0] + dx, c.points[i][1] + dy, 0,
-                    kRounding + kGridRelative * dy);
+                    dy != 0 ? kGridRounding : kRounding);
       ASSERT_EQ(list.Count(), 1 + static_cast<int>(c.indices.size()));
       EXPECT_EQ(list.Get<int>(0), 7);
       for (std::size_t i = 0; i < c.indices.size(); ++i)
@@ -566,7 +565,7 @@ TEST(FacadePolyLine, OffsetJoinsItsPieces) {
       for (int i = 0; i < offset.get_Count(); ++i) {
         const auto& e = c.expected[static_cast<unsigned>(i)];
         ExpectPoint(offset.get_VertexAt(i), e[0] + dx, e[1] + dy, 0,
-                    kRounding + kGridRelative * dy);
+                    dy != 0 ? kGridRounding : kRounding);
       }
     }
   }
