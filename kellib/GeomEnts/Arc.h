@@ -220,6 +220,13 @@ class Arc final : public Line {
     double Y;
     double Length2;  // X^2 + Y^2
   };
+  // The circle of a curved arc, worked out once for a query that needs it
+  // several times.
+  struct CircleFrame {
+    Point3d offset;  // centre - Point1, in plan
+    Point3d center;  // at the start height
+    double radius;
+  };
 
   static constexpr double Abs(double v) noexcept { return v < 0 ? -v : v; }
   static constexpr double Square(double v) noexcept { return v * v; }
@@ -241,12 +248,22 @@ class Arc final : public Line {
     const double k = (curvature - h * (h / curvature)) / (2.0 * len);
     return {0.5 * bx - by * k, 0.5 * by + bx * k, 0.0};
   }
+  // For a curved arc with a chord.
+  CircleFrame Frame() const noexcept {
+    const Point3d off = CenterOffset();
+    return {off, {X1 + off.X, Y1 + off.Y, Z1}, Radius()};
+  }
   // p minus the centre in plan, computed from the chord start.
-  PlanOffset PlanOffsetFromCenter(const Point3d& p) const noexcept {
-    const Point3d off = IsStraightBelow(CentreCurvature) ? MidPoint() - Point1() : CenterOffset();
-    const double x = (p.X - X1) - off.X, y = (p.Y - Y1) - off.Y;
+  PlanOffset PlanOffsetFrom(const Point3d& centerOffset, const Point3d& p) const noexcept {
+    const double x = (p.X - X1) - centerOffset.X, y = (p.Y - Y1) - centerOffset.Y;
     return {x, y, x * x + y * y};
   }
+  PlanOffset PlanOffsetFromCenter(const Point3d& p) const noexcept {
+    return PlanOffsetFrom(IsStraightBelow(CentreCurvature) ? MidPoint() - Point1() : CenterOffset(),
+                          p);
+  }
+  // IsOnSector of a curved arc, with its circle.
+  bool OnSector(const Point3d& p, const CircleFrame& f) const noexcept;
   double DirectionFromCenter(const Point3d& end) const noexcept {
     double a = Center().Angle(end);
     if (a < 0) a += TwoPi;
@@ -265,9 +282,9 @@ class Arc final : public Line {
     }
     return sum;
   }
-  // The swept angle along the arc from Point1 to the direction of p from the
-  // centre, in [0, CenterAngle], the nearer end when outside.
-  double SweepFromStart(const Point3d& p) const noexcept;
+  // The swept angle along the arc from Point1 to the direction q (p minus
+  // the centre), in [0, CenterAngle], the nearer end when outside.
+  double SweepFromStart(const PlanOffset& q, const CircleFrame& f) const noexcept;
   // Removes, last to first, the points on the side of the chord away from
   // the bow (they are on the circle but not on the arc); returns the count
   // left, in order.
