@@ -6,8 +6,9 @@
 // The index files the segments' plan boxes in a uniform grid; a query
 // collects the segments filed in the cells it covers and hands them out in
 // ascending order: exactly the order of a plain loop over all segments, with
-// the segments that cannot meet the query left out. Boxes are grown far enough that every pair of segments for which
-// Line::Crossing2d can answer anything but Outside is a candidate pair:
+// the segments that cannot meet the query left out. Boxes are grown far
+// enough that every pair of segments for which Line::Crossing2d can answer
+// anything but Outside is a candidate pair:
 //  - contacts reach 0.0001 beyond a segment (end point on the other one);
 //  - differences of large coordinates carry rounding (relative term);
 //  - the collinear test compares intercepts at X = 0, which for steep lines
@@ -36,12 +37,6 @@ struct PlanBox {
 
   bool Meets(const PlanBox& o) const noexcept {
     return MinX <= o.MaxX && o.MinX <= MaxX && MinY <= o.MaxY && o.MinY <= MaxY;
-  }
-  void Take(const PlanBox& o) noexcept {
-    MinX = std::min(MinX, o.MinX);
-    MaxX = std::max(MaxX, o.MaxX);
-    MinY = std::min(MinY, o.MinY);
-    MaxY = std::max(MaxY, o.MaxY);
   }
 
   // The reach of the segment a -> b for the crossing test (see above).
@@ -92,7 +87,7 @@ class SegmentIndex {
   template <class Visit>
   void ForEachCandidate(const PlanBox& query, Visit&& visit) {
     if (!Bounded(query)) {
-      // Unbounded on some side beyond the bottom, or no grid: look at all.
+      // Unbounded on a side other than the bottom: look at every segment.
       for (unsigned i = 0; i < segments_; ++i)
         if (reach_[i].Meets(query)) visit(i);
       return;
