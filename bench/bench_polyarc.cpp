@@ -219,13 +219,25 @@ class Geos {
   GEOSContextHandle_t h_;
 };
 
-// The ring split into chords, with the split's repeated inner vertices
-// removed (they would only slow GEOS down).
-KelLib::PolyLine RingChords() {
-  KelLib::PolyLine pl = RingArc().Split(AngleStep(RingArcRadius()), true);
-  pl.RemoveSuccessiveXYDups(1e-9);
+// The chain as chords for the peer: every arc cut into the fewest equal
+// chords whose sagitta stays within kSagitta (the polyarc's own Split
+// leaves one chord of up to two steps, which would exceed it), straight
+// segments as they are, no repeated vertices.
+KelLib::PolyLine ChordsWithinSagitta(const PolyArc& pa) {
+  KelLib::PolyLine pl(static_cast<int>(pa.Length()));
+  if (pa.Length() > 0) pl.Append(pa[0]);
+  for (unsigned i = 0; i + 1 < pa.Length(); ++i) {
+    const KelLib::Arc arc = pa.ArcAt(i);
+    if (arc.IsBent()) {
+      const auto k = static_cast<unsigned>(std::ceil(arc.CenterAngle() / AngleStep(arc.Radius())));
+      for (unsigned j = 1; j < k; ++j) pl.Append(arc.InterpolateDist(arc.Length() * j / k));
+    }
+    pl.Append(pa[i + 1]);
+  }
   return pl;
 }
+
+KelLib::PolyLine RingChords() { return ChordsWithinSagitta(RingArc()); }
 
 void ReportRatio(benchmark::State& state, double kellib, double geos, double segments) {
   state.counters["ratio"] = kellib / geos;
@@ -295,8 +307,7 @@ void BM_Ratio_Offset_GEOS(benchmark::State& state) {
   const auto segments = static_cast<unsigned>(state.range(0));
   const Geos g;
   const PolyArc pa = Alignment(segments);
-  KelLib::PolyLine chords = pa.Split(AngleStep(200.0), true);
-  chords.RemoveSuccessiveXYDups(1e-9);
+  const KelLib::PolyLine chords = ChordsWithinSagitta(pa);
   GEOSGeometry* line = g.LineString(chords);
   // Round joins with 8 segments a quadrant, GEOS's default buffer style;
   // GEOS offsets to the left for a positive width, as kellib does.

@@ -2,7 +2,7 @@
 // station and side, and containment. They work relative to the query point,
 // so survey-grid coordinates keep their digits, and skip segments whose box
 // (the chord's box grown by the sagitta, which holds the whole arc) cannot
-// matter. Nothing here allocates except the station of the nearest arc.
+// matter. Nothing here allocates.
 #include <kellib/GeomStructs/PolyArc.h>
 
 #include <kellib/GeomEnts/Tolerances.h>
@@ -120,6 +120,40 @@ int ArcRayCrossings(const LocalSegment& s, const Arc& arc) noexcept {
   return crossings;
 }
 
+// Plan distance from the origin to a segment as a finite curve, with the
+// station of the nearest point along it (when wanted). Straight segments
+// are the arc's chord distance. For bent ones the sector test works with
+// cross and dot products of the radii, which stay exact enough for the far
+// centres of nearly straight arcs (where a crossing of the radius line with
+// the chord loses its digits); a point off the sector is nearest to an end,
+// the end point winning a tie.
+double SegmentDistance(const LocalSegment& s, double* station) noexcept {
+  const Arc arc(s.c, Line(s.a, s.b));
+  Point3d centre;
+  double r = 0.0;
+  if (!s.bent || !HasCircle(arc, centre, r)) return arc.SegmOfArcDistance(Point3d(), station);
+  if (station != nullptr) *station = 0.0;
+  const double ux = s.a.X - centre.X, uy = s.a.Y - centre.Y;
+  const double qx = -centre.X, qy = -centre.Y;
+  if (std::fabs(qx) < CoincidenceTolerance && std::fabs(qy) < CoincidenceTolerance) return r;
+  // Angle from the start radius in the direction of travel, in [0, 2 pi).
+  const double turn = s.c > 0 ? -1.0 : 1.0;  // clockwise travel for positive curvature
+  auto travelled = [&](double vx, double vy) {
+    double a = std::atan2(turn * (ux * vy - uy * vx), ux * vx + uy * vy);
+    if (a < 0) a += TwoPi;
+    return a;
+  };
+  const double sweep = travelled(s.b.X - centre.X, s.b.Y - centre.Y);
+  const double at = travelled(qx, qy);
+  if (at <= sweep) {
+    if (station != nullptr) *station = r * at;
+    return std::fabs(std::sqrt(qx * qx + qy * qy) - r);
+  }
+  const double d1 = s.a.DistanceToXY(Point3d()), d2 = s.b.DistanceToXY(Point3d());
+  if (d2 <= d1 && station != nullptr) *station = arc.Length();
+  return d1 < d2 ? d1 : d2;
+}
+
 // Plan unit direction of travel at the start (or end) of a segment: the
 // chord's for a straight one, across the radius for an arc.
 Point3d Direction(const LocalSegment& s, bool atStart) noexcept {
@@ -163,7 +197,7 @@ double PolyArc::Distance(const Point3d& pt) const {
                          std::fabs(c) >= CoincidenceTolerance};
     const double lower2 = SquaredDistanceToBox(SegmentBox(s));
     if (lower2 > bound2 || lower2 >= best * best) continue;
-    const double d = Arc(c, Line(s.a, s.b)).SegmOfArcDistance(p0, nullptr);
+    const double d = SegmentDistance(s, nullptr);
     if (d < best) best = d;
   }
   return best;
@@ -202,7 +236,8 @@ unsigned PolyArc::NearestArc(const Point3d& pt, double* distance, double* distOn
     const double lower = std::sqrt(lower2);
     if (lower >= bestDist + CoincidenceTolerance) continue;
     const Arc arc(s.c, Line(s.a, s.b));
-    const double d = arc.SegmOfArcDistance(p0, nullptr);
+    double t = 0.0;
+    const double d = SegmentDistance(s, &t);
     const Point3d m = s.bent ? arc.Center() : Line(s.a, s.b).MidPoint2d();
     const double centreDist = m.DistanceToXY(p0);
     const bool nearer = d <= bestDist - CoincidenceTolerance;
@@ -211,8 +246,6 @@ unsigned PolyArc::NearestArc(const Point3d& pt, double* distance, double* distOn
     bestDist = d;
     bestCentre = centreDist;
     best = i;
-    double t = 0.0;
-    arc.SegmOfArcDistance(p0, &t);
     bestStation = t;
     if (side == nullptr) continue;
 
@@ -267,7 +300,6 @@ PointContainment PolyArc::PointInPoly(const Point3d& testPoint, bool testBounds,
       return PointContainment::Outside;
   }
   const Point3d origin = testPoint;
-  const Point3d p0;
   int count = 0;
   for (unsigned i = 0; i + 1 < length; ++i) {
     const double c = SegmentCurvature(i);
@@ -275,7 +307,7 @@ PointContainment PolyArc::PointInPoly(const Point3d& testPoint, bool testBounds,
                          std::fabs(c) >= CoincidenceTolerance};
     const Box box = SegmentBox(s);
     if (wantOnBoundary && box.minX < grow && box.maxX > -grow && box.minY < grow &&
-        box.maxY > -grow && Arc(c, Line(s.a, s.b)).SegmOfArcDistance(p0, nullptr) < grow)
+        box.maxY > -grow && SegmentDistance(s, nullptr) < grow)
       return PointContainment::OnBoundary;
     if (!(box.minY <= 0.0 && box.maxY >= 0.0 && box.maxX >= 0.0)) continue;
     if (s.bent) {
