@@ -1,4 +1,6 @@
 #include <kellib/GeomStructs/PolyArray.h>
+#include <kellib/facade/Arc.h>
+#include <kellib/facade/Circle.h>
 #include <kellib/facade/PolyLine.h>
 
 #include <climits>
@@ -14,13 +16,6 @@ constexpr int DefaultEnlargement = 20;
 int NativeEnlargement(unsigned enlargement) {
   return enlargement > static_cast<unsigned>(INT_MAX) ? INT_MAX : static_cast<int>(enlargement);
 }
-
-// Room for exactly the given points, filled by plain appends.
-KelLib::Array<KelLib::Point3d> NativePoints(const std::vector<Point3d>& pts) {
-  KelLib::Array<KelLib::Point3d> points(static_cast<unsigned>(pts.size()));
-  for (const Point3d& pt : pts) points.Append(pt.WrappedObj());
-  return points;
-}
 }  // namespace
 
 PolyLine::PolyLine() : p(std::make_unique<KelLib::PolyLine>(DefaultEnlargement)) {}
@@ -29,13 +24,12 @@ PolyLine::PolyLine(unsigned enlargement)
     : p(std::make_unique<KelLib::PolyLine>(NativeEnlargement(enlargement))) {}
 
 PolyLine::PolyLine(const std::vector<Point3d>& pts)
-    : p(std::make_unique<KelLib::PolyLine>(NativePoints(pts))) {}
+    : p(std::make_unique<KelLib::PolyLine>(ChainFacade::PointArrayOf(pts))) {}
 
 PolyLine::PolyLine(const KelLib::PolyLine& wrappedObj)
     : p(std::make_unique<KelLib::PolyLine>(wrappedObj)) {}
 
-PolyLine::PolyLine(const PolyLine& pl)
-    : Geometry(pl), IEnumerable(pl), ICloneable(pl), p(CopyOwned(pl.p)) {}
+PolyLine::PolyLine(const PolyLine& pl) : ChainGeometry(pl), p(CopyOwned(pl.p)) {}
 
 PolyLine& PolyLine::operator=(const PolyLine& pl) {
   if (this != &pl) p = CopyOwned(pl.p);
@@ -45,6 +39,12 @@ PolyLine& PolyLine::operator=(const PolyLine& pl) {
 // ---- shared with the polyarc facade ------------------------------------------
 
 namespace ChainFacade {
+
+KelLib::Array<KelLib::Point3d> PointArrayOf(const std::vector<Point3d>& pts) {
+  KelLib::Array<KelLib::Point3d> points(static_cast<unsigned>(pts.size()));
+  for (const Point3d& pt : pts) points.Append(pt.WrappedObj());
+  return points;
+}
 
 void CheckIndex(int idx, int count, const char* paramName) {
   if (idx < 0 || idx >= count) throw ArgumentOutOfRangeException(paramName);
@@ -101,34 +101,11 @@ KelLib::Point3d TableRow(const Array2D<double>& coords, int i) {
 
 }  // namespace ChainFacade
 
-// ---- properties ------------------------------------------------------------
-
-int PolyLine::get_Count() const { return static_cast<int>(WrappedObj().Length()); }
-double PolyLine::get_Length() const { return static_cast<double>(WrappedObj().Length()); }
-bool PolyLine::get_IsClosed() const { return WrappedObj().IsClosed(); }
-double PolyLine::get_GeomLength() const { return WrappedObj().GeomLength(); }
-double PolyLine::get_Perimeter() const { return WrappedObj().Perimeter(); }
-double PolyLine::get_Area() const { return WrappedObj().Area(); }
-bool PolyLine::get_Is2d() const { return WrappedObj().Is2d(); }
-bool PolyLine::get_GoesClockwise() const { return WrappedObj().GoesClockwise(); }
-Point3d PolyLine::get_Center() const { return Point3d(WrappedObj().Center()); }
-Point3d PolyLine::get_MiddlePoint() const { return Point3d(WrappedObj().MiddlePoint()); }
-
-Point3d PolyLine::get_VertexAt(int idx) const {
-  return Point3d(ChainFacade::VertexOf(WrappedObj(), idx));
-}
-
-void PolyLine::set_VertexAt(int idx, const Point3d& value) {
-  ChainFacade::SetVertex(WrappedObj(), idx, value.WrappedObj());
-}
-
-Line PolyLine::get_LineAt(int idx) const { return Line(WrappedObj().LineAt(idx)); }
+// ---- editing -----------------------------------------------------------------
 
 void PolyLine::set_LineAt(int idx, const Line& value) {
   ChainFacade::SetSegment(WrappedObj(), idx, value.WrappedObj());
 }
-
-// ---- editing -----------------------------------------------------------------
 
 int PolyLine::Append(const Point3d& pt) { return WrappedObj().Append(pt.WrappedObj()); }
 
@@ -148,72 +125,16 @@ void PolyLine::Prepend(const Line& other, int checkForCommonPoint) {
   WrappedObj().Prepend(other.WrappedObj(), checkForCommonPoint);
 }
 
-void PolyLine::AddLine(const Line& l) { WrappedObj().AddLine(l.WrappedObj()); }
-
 void PolyLine::Merge(const PolyLine& other, int checkForCommonPoint) {
   WrappedObj().Merge(other.WrappedObj(), checkForCommonPoint);
 }
 
-void PolyLine::MergeAt(const PolyLine& other, int at) {
-  WrappedObj().MergeAt(other.WrappedObj(), at);
-}
-
-void PolyLine::MakeClosed() { WrappedObj().MakeClosed(); }
-void PolyLine::Reverse() { WrappedObj().Reverse(); }
-
-void PolyLine::RemoveSuccessiveXYDups(double tolerance) {
-  WrappedObj().RemoveSuccessiveXYDups(tolerance);
-}
-
-void PolyLine::Move(const Point3d& pt) { WrappedObj().Move(pt.WrappedObj()); }
-void PolyLine::SetZ(double z) { WrappedObj().SetZ(z); }
-
-void PolyLine::Rotate(const Point3d& base, double angleXY, double angleZ) {
-  WrappedObj().Rotate(base.WrappedObj(), angleXY, angleZ);
-}
-void PolyLine::Rotate(double angleXY) { WrappedObj().Rotate(angleXY); }
-
-void PolyLine::RotateAboutAxis(const Line& axisArg, double theta) {
-  WrappedObj().RotateAboutAxis(axisArg.WrappedObj(), theta);
-}
-void PolyLine::RotateAboutAxis(const Point3d& axisArg, double theta) {
-  WrappedObj().RotateAboutAxis(axisArg.WrappedObj(), theta);
-}
-
-int PolyLine::Simplify(double maxDeclination, double maxLen) {
-  return WrappedObj().Simplify(maxDeclination, maxLen, false, nullptr, nullptr);
-}
-
-// ---- measures and queries ----------------------------------------------------
+// ---- measures and queries -----------------------------------------------------
 
 double PolyLine::GeomLengthAtVertex(int vertex) const {
   ChainFacade::CheckIndex(vertex, get_Count(), "vertex");
   return WrappedObj().GeomLengthAtVertex(vertex);
 }
-
-double PolyLine::Distance(const Point3d& pt) const {
-  return WrappedObj().Distance(pt.WrappedObj());
-}
-
-PointContainment PolyLine::PointInPoly(const Point3d& testPoint, bool testBounds,
-                                       bool wantOnBoundary) const {
-  return WrappedObj().PointInPoly(testPoint.WrappedObj(), testBounds, wantOnBoundary);
-}
-
-bool PolyLine::APointInside(Point3d& result) const {
-  return WrappedObj().APointInside(result.WrappedObj());
-}
-
-PointContainment PolyLine::Crosses(const Line& line) const {
-  return WrappedObj().Crosses(line.WrappedObj());
-}
-
-PointContainment PolyLine::Crosses(const Line& line, Point3d& crossPnt, bool interpPoly,
-                                   int* idx) const {
-  return WrappedObj().Crosses(line.WrappedObj(), crossPnt.WrappedObj(), interpPoly, idx);
-}
-
-LineSide PolyLine::Side(const Point3d& pt) const { return WrappedObj().Side(pt.WrappedObj()); }
 
 PolyLine::NearestLineResult PolyLine::NearestLine(const Point3d& pt) const {
   double distance = 0.0;
@@ -222,37 +143,29 @@ PolyLine::NearestLineResult PolyLine::NearestLine(const Point3d& pt) const {
   return NearestLineResult(idx, distance, static_cast<LineSide>(side));
 }
 
-namespace {
-// Interpolate and InterpolateDist: the caller gets 0 in index and place
-// wherever the native call writes neither, and no lateral offset is applied.
-using NativeInterpolation = KelLib::Point3d (KelLib::PolyLine::*)(double, unsigned*, double*,
-                                                                  double) const;
-Point3d InterpolateOn(const KelLib::PolyLine& pl, NativeInterpolation how, double t,
-                      unsigned& index, double& place) {
-  unsigned localIndex = 0;
-  double localPlace = 0.0;
-  const KelLib::Point3d pt = (pl.*how)(t, &localIndex, &localPlace, 0.0);
-  index = localIndex;
-  place = localPlace;
-  return Point3d(pt);
-}
-}  // namespace
-
 Point3d PolyLine::Interpolate(double t, unsigned& index, double& place) const {
-  return InterpolateOn(WrappedObj(), &KelLib::PolyLine::Interpolate, t, index, place);
+  return ChainFacade::InterpolateWith(index, place, [&](unsigned* i, double* at) {
+    return WrappedObj().Interpolate(t, i, at, 0.0);
+  });
 }
 
 Point3d PolyLine::InterpolateDist(double t, unsigned& index, double& place) const {
-  return InterpolateOn(WrappedObj(), &KelLib::PolyLine::InterpolateDist, t, index, place);
+  return ChainFacade::InterpolateWith(index, place, [&](unsigned* i, double* at) {
+    return WrappedObj().InterpolateDist(t, i, at, 0.0);
+  });
 }
 
 // ---- crossings and offset ----------------------------------------------------
 
-std::vector<Point3d> PolyLine::CrossingPoints(const Line& testLine, ArrayList* indices,
-                                              bool wantOnBoundaries, int interpolateFrom) const {
+std::vector<Point3d> PolyLine::CrossingPoints(const Arc& arc, ArrayList* indices) const {
   return ChainFacade::CrossingPointsOf(indices, [&](KelLib::Array<int>* found) {
-    return WrappedObj().CrossingPoints(testLine.WrappedObj(), found, wantOnBoundaries,
-                                       interpolateFrom);
+    return WrappedObj().CrossingPoints(arc.WrappedObj(), found);
+  });
+}
+
+std::vector<Point3d> PolyLine::CrossingPoints(const Circle& circle, ArrayList* indices) const {
+  return ChainFacade::CrossingPointsOf(indices, [&](KelLib::Array<int>* found) {
+    return WrappedObj().CrossingPoints(circle.WrappedObj(), found);
   });
 }
 
@@ -268,10 +181,6 @@ PolyLine PolyLine::Offset(double dist) const {
 }
 
 // ---- conversions -------------------------------------------------------------
-
-ArrayList PolyLine::AsLineArray() const { return ChainFacade::LinesOf(WrappedObj()); }
-
-Array2D<double> PolyLine::AsDoubleArray() const { return ChainFacade::TableOf(WrappedObj()); }
 
 PolyLine PolyLine::op_Implicit(const Array2D<double>& coords) {
   PolyLine result;
@@ -299,27 +208,9 @@ std::unique_ptr<Object> PolyLineEnumerator::get_Current() const {
   return std::make_unique<Point3d>(CurrentElement());
 }
 
-// ---- object protocol ---------------------------------------------------------
-
-std::unique_ptr<Object> PolyLine::Clone() const { return std::make_unique<PolyLine>(*this); }
-
-bool PolyLine::Equals(const Object* rhs) const {
-  const auto* other = dynamic_cast<const PolyLine*>(rhs);
-  if (other == nullptr) return false;
-  return other->WrappedObj() == WrappedObj();
-}
+// ---- the owned polyline ------------------------------------------------------
 
 KelLib::PolyLine& PolyLine::WrappedObj() { return Owned(p, "PolyLine"); }
 const KelLib::PolyLine& PolyLine::WrappedObj() const { return Owned(p, "PolyLine"); }
-
-bool PolyLine::op_Equality(const PolyLine* one, const PolyLine* other) {
-  if (one == nullptr || other == nullptr) return one == other;
-  return one->WrappedObj() == other->WrappedObj();
-}
-
-bool PolyLine::op_Inequality(const PolyLine* one, const PolyLine* other) {
-  if (one == nullptr || other == nullptr) return one != other;
-  return one->WrappedObj() != other->WrappedObj();
-}
 
 }  // namespace KelLibNet

@@ -46,6 +46,9 @@ class EnumerationIterator {
 // polyline part of either.
 namespace ChainFacade {
 
+// A native point array with room for exactly the given points, holding
+// copies of them in order (plain appends, no end-point test).
+KelLib::Array<KelLib::Point3d> PointArrayOf(const std::vector<Point3d>& pts);
 // ArgumentOutOfRangeException(paramName) unless 0 <= idx < count.
 void CheckIndex(int idx, int count, const char* paramName);
 // Checked vertex read and write ("idx"); the write drops the extents cache.
@@ -76,11 +79,188 @@ std::vector<Point3d> CrossingPointsOf(ArrayList* indices, Collect collect) {
   return result;
 }
 
+// The interpolation members: `interpolate(index, place)` runs the native
+// operation with two locals as its outputs, so that the caller gets 0 in both
+// wherever the native operation writes neither.
+template <class Interpolate>
+Point3d InterpolateWith(unsigned& index, double& place, Interpolate interpolate) {
+  unsigned localIndex = 0;
+  double localPlace = 0.0;
+  const KelLib::Point3d pt = interpolate(&localIndex, &localPlace);
+  index = localIndex;
+  place = localPlace;
+  return Point3d(pt);
+}
+
 }  // namespace ChainFacade
 
+// The members the polyline and the polyarc facades have in common, each
+// forwarding to the native operation of the same name on the derived
+// class's own native object (so a polyarc reaches the polyarc's versions).
+// Derived provides WrappedObj().
+template <class Derived, class Native>
+class ChainGeometry : public Geometry, public IEnumerable, public ICloneable {
+ public:
+  ~ChainGeometry() override = default;
+
+  // ---- properties --------------------------------------------------------
+
+  int get_Count() const { return static_cast<int>(Chain().Length()); }
+  // The vertex count as a double, NOT a distance (GeomLength is the length
+  // of the path). Callers rely on this meaning, so it stays.
+  double get_Length() const { return static_cast<double>(Chain().Length()); }
+  // At least two vertices and the last equals the first (0.0001).
+  bool get_IsClosed() const { return Chain().IsClosed(); }
+  // Length of the path (along the arcs of a polyarc).
+  double get_GeomLength() const { return Chain().GeomLength(); }
+  // Enclosed plan area (with the arc segments of a polyarc).
+  double get_Area() const { return Chain().Area(); }
+  // Orientation of that area (for a polyarc the same signed sum along the arcs).
+  bool get_GoesClockwise() const { return Chain().GoesClockwise(); }
+  // On the chords: the path back to vertex 0 included.
+  double get_Perimeter() const { return Chain().Perimeter(); }
+  bool get_Is2d() const { return Chain().Is2d(); }
+  // Centre of the vertices' extents box.
+  Point3d get_Center() const { return Point3d(Chain().Center()); }
+  // Vertex ceil(Count / 2); (0, 0, 0) when empty.
+  Point3d get_MiddlePoint() const { return Point3d(Chain().MiddlePoint()); }
+
+  // A new point copying vertex idx / vertex idx becomes a copy of value.
+  // ArgumentOutOfRangeException("idx") unless 0 <= idx < Count.
+  Point3d get_VertexAt(int idx) const { return Point3d(ChainFacade::VertexOf(Chain(), idx)); }
+  void set_VertexAt(int idx, const Point3d& value) {
+    ChainFacade::SetVertex(Chain(), idx, value.WrappedObj());
+  }
+  // The chord from vertex idx, as a new line. Unchecked: an index naming no
+  // segment gives the default line; on a closed chain idx = Count - 1 gives
+  // the (near zero) closing segment.
+  Line get_LineAt(int idx) const { return Line(Chain().LineAt(idx)); }
+
+  // ---- editing ---------------------------------------------------------------
+
+  // Attaches the line at whichever end of the chain is nearer.
+  void AddLine(const Line& l) { Chain().AddLine(l.WrappedObj()); }
+  // Inserts other's vertices before vertex `at` (negative counts from the
+  // end, -1 appends); the native KelExpRange for a position outside the chain.
+  void MergeAt(const Derived& other, int at) { Chain().MergeAt(other.WrappedObj(), at); }
+  // Repeats vertex 0 at the end unless the chain is closed already.
+  void MakeClosed() { Chain().MakeClosed(); }
+  void Reverse() { Chain().Reverse(); }
+  // Removes vertices whose X and Y lie within tolerance of the last one kept.
+  void RemoveSuccessiveXYDups(double tolerance) { Chain().RemoveSuccessiveXYDups(tolerance); }
+  // Adds pt, read as a vector, to every vertex.
+  void Move(const Point3d& pt) { Chain().Move(pt.WrappedObj()); }
+  void SetZ(double z) override { Chain().SetZ(z); }
+  void Rotate(const Point3d& base, double angleXY, double angleZ) {
+    Chain().Rotate(base.WrappedObj(), angleXY, angleZ);
+  }
+  void Rotate(double angleXY) { Chain().Rotate(angleXY); }
+  void RotateAboutAxis(const Line& axisArg, double theta) {
+    Chain().RotateAboutAxis(axisArg.WrappedObj(), theta);
+  }
+  void RotateAboutAxis(const Point3d& axisArg, double theta) {
+    Chain().RotateAboutAxis(axisArg.WrappedObj(), theta);
+  }
+  // Thins the chain in one pass (no vertical check, no approval): drops
+  // vertices that move it sideways by at most maxDeclination, keeping kept
+  // vertices at most maxLen apart (<= 0: no limit). The new vertex count.
+  int Simplify(double maxDeclination, double maxLen) {
+    return Chain().Simplify(maxDeclination, maxLen, false, nullptr, nullptr);
+  }
+
+  // ---- queries -----------------------------------------------------------------
+
+  // Plan distance to the path; for an empty chain -1 (polyline) or 0 (polyarc).
+  double Distance(const Point3d& pt) const { return Chain().Distance(pt.WrappedObj()); }
+  LineSide Side(const Point3d& pt) const {
+    return static_cast<LineSide>(Chain().Side(pt.WrappedObj()));
+  }
+  PointContainment PointInPoly(const Point3d& testPoint, bool testBounds,
+                               bool wantOnBoundary) const {
+    return Chain().PointInPoly(testPoint.WrappedObj(), testBounds, wantOnBoundary);
+  }
+  // True, with `result` written in place, when a point inside the chords was
+  // found.
+  bool APointInside(Point3d& result) const { return Chain().APointInside(result.WrappedObj()); }
+  // Crossing tests with the chords.
+  PointContainment Crosses(const Line& line) const { return Chain().Crosses(line.WrappedObj()); }
+  // crossPnt is written in place; idx (may be null) is the segment to start
+  // from and afterwards the segment of the result.
+  PointContainment Crosses(const Line& line, Point3d& crossPnt, bool interpPoly, int* idx) const {
+    return Chain().Crosses(line.WrappedObj(), crossPnt.WrappedObj(), interpPoly, idx);
+  }
+
+  // Crossing points with the chords, as new points. With `indices` (may be
+  // null) the number of this chain's segment is appended for each point,
+  // after what the list holds, and the points stay in the order found;
+  // without it they come in plan order with plan duplicates removed.
+  // interpolateFrom: Z from 0 testLine, 1 this chain, 2 their mean, else 0.
+  std::vector<Point3d> CrossingPoints(const Line& testLine, ArrayList* indices,
+                                      bool wantOnBoundaries, int interpolateFrom) const {
+    const KelLib::PolyLine& chords = Chain();
+    return ChainFacade::CrossingPointsOf(indices, [&](KelLib::Array<int>* found) {
+      return chords.CrossingPoints(testLine.WrappedObj(), found, wantOnBoundaries, interpolateFrom);
+    });
+  }
+
+  // ---- conversions -----------------------------------------------------------
+
+  // A new Line for each chord 0 ... Count - 2 (the closing segment that
+  // LineAt gives on a closed chain is not included).
+  ArrayList AsLineArray() const { return ChainFacade::LinesOf(Chain()); }
+  // Count rows of X, Y, Z.
+  Array2D<double> AsDoubleArray() const { return ChainFacade::TableOf(Chain()); }
+
+  // ---- object protocol -------------------------------------------------------
+
+  std::unique_ptr<Object> Clone() const override { return std::make_unique<Derived>(Self()); }
+  // False for null and for anything that is not of the same facade class;
+  // otherwise the polyline comparison of the vertices (1e-6 per coordinate,
+  // stricter than point equality; curvatures are not compared).
+  bool Equals(const Object* rhs) const override {
+    const auto* other = dynamic_cast<const Derived*>(rhs);
+    return other != nullptr && SameVertices(*other, Self());
+  }
+  using Object::Equals;
+
+  // Null rules: both null are equal, exactly one null is unequal.
+  static bool op_Equality(const Derived* one, const Derived* other) {
+    if (one == nullptr || other == nullptr) return one == other;
+    return SameVertices(*one, *other);
+  }
+  static bool op_Inequality(const Derived* one, const Derived* other) {
+    return !op_Equality(one, other);
+  }
+  friend bool operator==(const Derived& one, const Derived& other) {
+    return op_Equality(&one, &other);
+  }
+  friend bool operator!=(const Derived& one, const Derived& other) {
+    return op_Inequality(&one, &other);
+  }
+
+ protected:
+  ChainGeometry() = default;
+  ChainGeometry(const ChainGeometry&) = default;
+  ChainGeometry(ChainGeometry&&) noexcept = default;
+  ChainGeometry& operator=(const ChainGeometry&) = default;
+  ChainGeometry& operator=(ChainGeometry&&) noexcept = default;
+
+  const Derived& Self() const { return static_cast<const Derived&>(*this); }
+  Native& Chain() { return static_cast<Derived&>(*this).WrappedObj(); }
+  const Native& Chain() const { return Self().WrappedObj(); }
+
+ private:
+  static bool SameVertices(const Derived& one, const Derived& other) {
+    return static_cast<const KelLib::PolyLine&>(one.WrappedObj()) ==
+           static_cast<const KelLib::PolyLine&>(other.WrappedObj());
+  }
+};
+
+class Arc;
+class Circle;
 class PolyLineEnumerator;
 
-class PolyLine : public Geometry, public IEnumerable, public ICloneable {
+class PolyLine : public ChainGeometry<PolyLine, KelLib::PolyLine> {
  public:
   // Result of NearestLine: segment Idx runs from vertex Idx to Idx + 1.
   class NearestLineResult : public Object {
@@ -112,34 +292,6 @@ class PolyLine : public Geometry, public IEnumerable, public ICloneable {
   PolyLine& operator=(PolyLine&& pl) noexcept = default;
   ~PolyLine() override = default;
 
-  // ---- properties --------------------------------------------------------
-
-  int get_Count() const;
-  // The vertex count as a double, NOT a distance (GeomLength is the length
-  // of the path). Callers rely on this meaning, so it stays.
-  double get_Length() const;
-  // At least two vertices and the last equals the first (0.0001).
-  bool get_IsClosed() const;
-  // 3-D length of the path.
-  double get_GeomLength() const;
-  // Includes the closing distance from the last vertex back to vertex 0.
-  double get_Perimeter() const;
-  double get_Area() const;
-  bool get_Is2d() const;
-  bool get_GoesClockwise() const;
-  // Centre of the extents box.
-  Point3d get_Center() const;
-  // Vertex ceil(Count / 2); (0, 0, 0) when empty.
-  Point3d get_MiddlePoint() const;
-
-  // A new point copying vertex idx / vertex idx becomes a copy of value.
-  // ArgumentOutOfRangeException("idx") unless 0 <= idx < Count.
-  Point3d get_VertexAt(int idx) const;
-  void set_VertexAt(int idx, const Point3d& value);
-  // The segment from vertex idx, as a new line. Unchecked: an index naming
-  // no segment gives the default line; on a closed chain idx = Count - 1
-  // gives the (near zero) closing segment.
-  Line get_LineAt(int idx) const;
   // Moves vertex idx to value's Point1 and vertex idx + 1 to its Point2.
   // On a closed chain of three or more vertices the outline stays closed:
   // the first and the closing vertex move together. Only segments
@@ -159,44 +311,13 @@ class PolyLine : public Geometry, public IEnumerable, public ICloneable {
   // joined piece's start, 2 at both ends.
   void Merge(const Line& other, int checkForCommonPoint);
   void Prepend(const Line& other, int checkForCommonPoint);
-  // Attaches the line at whichever end of the chain is nearer.
-  void AddLine(const Line& l);
   void Merge(const PolyLine& other, int checkForCommonPoint);
-  // Inserts other's vertices before vertex `at` (negative counts from the
-  // end, -1 appends); the native KelExpRange for a position outside the chain.
-  void MergeAt(const PolyLine& other, int at);
-  void MakeClosed();
-  void Reverse();
-  // Removes vertices whose X and Y lie within tolerance of the last one kept.
-  void RemoveSuccessiveXYDups(double tolerance);
-  // Adds pt, read as a vector, to every vertex.
-  void Move(const Point3d& pt);
-  void SetZ(double z) override;
-  void Rotate(const Point3d& base, double angleXY, double angleZ);
-  void Rotate(double angleXY);
-  void RotateAboutAxis(const Line& axisArg, double theta);
-  void RotateAboutAxis(const Point3d& axisArg, double theta);
-  // Thins the chain in one pass (no vertical check, no approval): drops
-  // vertices that move it sideways by at most maxDeclination, keeping kept
-  // vertices at most maxLen apart (<= 0: no limit). The new vertex count.
-  int Simplify(double maxDeclination, double maxLen);
 
   // ---- measures and queries --------------------------------------------------
 
   // 3-D length up to `vertex`; ArgumentOutOfRangeException("vertex") unless
   // 0 <= vertex < Count (so every call on an empty polyline raises).
   double GeomLengthAtVertex(int vertex) const;
-  // Plan distance to the chain; -1 when empty.
-  double Distance(const Point3d& pt) const;
-  PointContainment PointInPoly(const Point3d& testPoint, bool testBounds,
-                               bool wantOnBoundary) const;
-  // True, with `result` written in place, when a point inside was found.
-  bool APointInside(Point3d& result) const;
-  PointContainment Crosses(const Line& line) const;
-  // crossPnt is written in place; idx (may be null) is the segment to start
-  // from and afterwards the segment of the result.
-  PointContainment Crosses(const Line& line, Point3d& crossPnt, bool interpPoly, int* idx) const;
-  LineSide Side(const Point3d& pt) const;
   // Nearest segment with its plan distance and side. No vertex: Idx 0,
   // Distance 0, ONLINE; one vertex: Idx 0, the 3-D distance to it, ONLINE.
   NearestLineResult NearestLine(const Point3d& pt) const;
@@ -208,13 +329,11 @@ class PolyLine : public Geometry, public IEnumerable, public ICloneable {
 
   // ---- crossings and offset --------------------------------------------------
 
-  // Crossing points as new points. With `indices` (may be null) the number
-  // of this chain's segment is appended for each point, after what the list
-  // holds, and the points stay in the order found; without it they come in
-  // plan order with plan duplicates removed.
-  // interpolateFrom: Z from 0 testLine, 1 this chain, 2 their mean, else 0.
-  std::vector<Point3d> CrossingPoints(const Line& testLine, ArrayList* indices,
-                                      bool wantOnBoundaries, int interpolateFrom) const;
+  using ChainGeometry::CrossingPoints;  // with a segment
+  // Crossings of each segment with the arc / the circle, in segment order
+  // (plan order without `indices`).
+  std::vector<Point3d> CrossingPoints(const Arc& arc, ArrayList* indices) const;
+  std::vector<Point3d> CrossingPoints(const Circle& circle, ArrayList* indices) const;
   // Proper crossings with every segment of `other` (Z from `other`), in
   // other's segment order.
   std::vector<Point3d> CrossingPoints(const PolyLine& other, ArrayList* indices) const;
@@ -225,13 +344,6 @@ class PolyLine : public Geometry, public IEnumerable, public ICloneable {
   // polyline is not changed.
   PolyLine Offset(double dist) const;
 
-  // ---- conversions -----------------------------------------------------------
-
-  // A new Line for each segment 0 ... Count - 2 (the closing segment that
-  // LineAt gives on a closed chain is not included).
-  ArrayList AsLineArray() const;
-  // Count rows of X, Y, Z.
-  Array2D<double> AsDoubleArray() const;
   // From a table of at least three columns (further columns are ignored):
   // row i becomes vertex i by a plain append. A table with fewer columns
   // raises std::out_of_range as soon as a row is read.
@@ -243,34 +355,16 @@ class PolyLine : public Geometry, public IEnumerable, public ICloneable {
   EnumerationIterator<PolyLineEnumerator> begin() const;
   std::default_sentinel_t end() const { return {}; }
 
-  // ---- object protocol -------------------------------------------------------
-
-  std::unique_ptr<Object> Clone() const override;
-  // False for null and for anything that is not a PolyLine; otherwise the
-  // native vertex-by-vertex comparison (1e-6 per coordinate, stricter than
-  // point equality).
-  bool Equals(const Object* rhs) const override;
-  using Object::Equals;
-
   // The owned native polyline itself (std::logic_error on a moved-from object).
   KelLib::PolyLine& WrappedObj();
   const KelLib::PolyLine& WrappedObj() const;
-
-  static bool op_Equality(const PolyLine* one, const PolyLine* other);
-  static bool op_Inequality(const PolyLine* one, const PolyLine* other);
-  friend bool operator==(const PolyLine& one, const PolyLine& other) {
-    return op_Equality(&one, &other);
-  }
-  friend bool operator!=(const PolyLine& one, const PolyLine& other) {
-    return op_Inequality(&one, &other);
-  }
 
  private:
   std::unique_ptr<KelLib::PolyLine> p;
 };
 
 // Walks the vertices of a polyline it refers to (not a copy), reading it
-// live at every step.
+// live at every step. The polyline must outlive the enumerator.
 class PolyLineEnumerator : public Object, public IEnumerator {
  public:
   using value_type = Point3d;

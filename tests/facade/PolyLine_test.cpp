@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <kellib/facade/Arc.h>
+#include <kellib/facade/Circle.h>
 #include <kellib/facade/PolyLine.h>
 
 #include <cmath>
@@ -7,9 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "facade/ChainTestSupport.h"
+
 namespace {
 
-using KelLibNet::ArgumentOutOfRangeException;
+using chain_test::kEastShift;
+using chain_test::kGridRounding;
+using chain_test::kNorthShift;
+using chain_test::Points;
+using chain_test::RangeErrorParam;
 using KelLibNet::Array2D;
 using KelLibNet::ArrayList;
 using KelLibNet::Line;
@@ -21,34 +29,17 @@ using KelLibNet::PolyLineEnumerator;
 
 // The cases are built on whole numbers and halves; 1e-12 is far above the
 // rounding of a few sums and square roots of them and far below every step
-// the cases tell apart. Survey-grid copies use a tolerance relative to
-// their magnitude (kGridRelative).
+// the cases tell apart. Survey-grid copies use kGridRounding.
 constexpr double kRounding = 1e-12;
-constexpr double kGridRelative = 1e-9;
-constexpr double kEastShift = 512345.678;
-constexpr double kNorthShift = 5432109.876;
 
 void ExpectPoint(const Point3d& pt, double x, double y, double z, double tol = kRounding) {
-  EXPECT_NEAR(pt.get_X(), x, tol);
-  EXPECT_NEAR(pt.get_Y(), y, tol);
-  EXPECT_NEAR(pt.get_Z(), z, tol);
+  chain_test::ExpectPointNear(pt, x, y, z, tol);
 }
 
 PolyLine Chain(const std::vector<std::vector<double>>& coords, double dx = 0, double dy = 0) {
   PolyLine pl;
-  for (const auto& c : coords) pl.Append(Point3d(c[0] + dx, c[1] + dy, c.size() > 2 ? c[2] : 0));
+  pl.Append(Points(coords, dx, dy));
   return pl;
-}
-
-// Catches the facade's range error and reports its parameter name.
-template <class Call>
-std::string RangeErrorParam(Call call) {
-  try {
-    call();
-  } catch (const ArgumentOutOfRangeException& e) {
-    return e.get_ParamName();
-  }
-  return "(nothing raised)";
 }
 
 const std::vector<std::vector<double>> kElbow = {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}};
@@ -306,7 +297,7 @@ TEST(FacadePolyLine, NearestLineResult) {
       const PolyLine::NearestLineResult r =
           pl.NearestLine(Point3d(c.pt[0] + dx, c.pt[1] + dy, c.pt[2]));
       EXPECT_EQ(r.Idx, c.idx);
-      EXPECT_NEAR(r.Distance, c.distance, kRounding + kGridRelative * std::abs(dy));
+      EXPECT_NEAR(r.Distance, c.distance, dy != 0 ? kGridRounding : kRounding);
       EXPECT_EQ(r.Side, c.side);
       EXPECT_EQ(pl.Side(Point3d(c.pt[0] + dx, c.pt[1] + dy, c.pt[2])), c.side);
     }
@@ -335,7 +326,7 @@ TEST(FacadePolyLine, InterpolationOutputs) {
       double place = 99;
       const Point3d pt =
           c.byDistance ? pl.InterpolateDist(c.t, index, place) : pl.Interpolate(c.t, index, place);
-      const double tol = kRounding + kGridRelative * shift * kNorthShift;
+      const double tol = shift != 0 ? kGridRounding : kRounding;
       ExpectPoint(pt, c.expected[0] + shift * kEastShift, c.expected[1] + shift * kNorthShift,
                   c.expected[2], tol);
       EXPECT_EQ(index, c.index);
@@ -481,7 +472,7 @@ TEST(FacadePolyLine, CrossingPointsWithALine) {
       ASSERT_EQ(pts.size(), c.points.size());
       for (std::size_t i = 0; i < pts.size(); ++i)
         ExpectPoint(pts[i], c.points[i][0] + dx, c.points[i][1] + dy, 0,
-                    kRounding + kGridRelative * dy);
+                    dy != 0 ? kGridRounding : kRounding);
       ASSERT_EQ(list.Count(), 1 + static_cast<int>(c.indices.size()));
       EXPECT_EQ(list.Get<int>(0), 7);
       for (std::size_t i = 0; i < c.indices.size(); ++i)
@@ -503,6 +494,31 @@ TEST(FacadePolyLine, CrossingPointsWithAPolyline) {
   EXPECT_EQ(list.Get<int>(0), 1);
   EXPECT_EQ(list.Get<int>(1), 3);
   EXPECT_TRUE(square.CrossingPoints(Chain({{10, 10}, {11, 11}}), nullptr).empty());
+}
+
+TEST(FacadePolyLine, CrossingPointsWithAnArcAndACircle) {
+  // Segment 1 runs along y = 1 through a circle of radius 2 around (5, 0)
+  // and the half of it that bows up from the chord (3, 0)-(7, 0).
+  const PolyLine pl = Chain({{0, 5}, {0, 1}, {10, 1}});
+  const KelLibNet::Circle circle(Point3d(5, 0, 0), 2);
+  const KelLibNet::Arc upperHalf(2.0, Line(3, 0, 0, 7, 0, 0));
+  const double root3 = std::sqrt(3.0);
+  for (int shape = 0; shape < 2; ++shape) {
+    SCOPED_TRACE(shape == 0 ? "circle" : "arc");
+    const auto crossings = [&](ArrayList* list) {
+      return shape == 0 ? pl.CrossingPoints(circle, list) : pl.CrossingPoints(upperHalf, list);
+    };
+    const std::vector<Point3d> planOrder = crossings(nullptr);
+    ASSERT_EQ(planOrder.size(), 2u);
+    ExpectPoint(planOrder[0], 5 - root3, 1, 0);
+    ExpectPoint(planOrder[1], 5 + root3, 1, 0);
+    ArrayList list;
+    list.Add(7);
+    EXPECT_EQ(crossings(&list).size(), 2u);
+    ASSERT_EQ(list.Count(), 3);
+    EXPECT_EQ(list.Get<int>(1), 1);
+    EXPECT_EQ(list.Get<int>(2), 1);
+  }
 }
 
 TEST(FacadePolyLine, SimplifyThinsInPlace) {
@@ -549,7 +565,7 @@ TEST(FacadePolyLine, OffsetJoinsItsPieces) {
       for (int i = 0; i < offset.get_Count(); ++i) {
         const auto& e = c.expected[static_cast<unsigned>(i)];
         ExpectPoint(offset.get_VertexAt(i), e[0] + dx, e[1] + dy, 0,
-                    kRounding + kGridRelative * dy);
+                    dy != 0 ? kGridRounding : kRounding);
       }
     }
   }

@@ -1,0 +1,45 @@
+#pragma once
+// Helpers of the polyline and polyarc facade tests.
+#include <gtest/gtest.h>
+#include <kellib/facade/Point3d.h>
+#include <kellib/facade/Runtime.h>
+
+#include <string>
+#include <vector>
+
+namespace chain_test {
+
+// Survey-grid translation for the translated copies of the cases.
+constexpr double kEastShift = 512345.678;
+constexpr double kNorthShift = 5432109.876;
+// A coordinate near 5.4e6 carries about 1e-9 of rounding per operation;
+// 1e-8 allows ten such steps and still tells any real fault apart.
+constexpr double kGridRounding = 1e-8;
+
+inline void ExpectPointNear(const KelLibNet::Point3d& pt, double x, double y, double z,
+                            double tol) {
+  EXPECT_NEAR(pt.get_X(), x, tol);
+  EXPECT_NEAR(pt.get_Y(), y, tol);
+  EXPECT_NEAR(pt.get_Z(), z, tol);
+}
+
+// Facade points from rows of X, Y and (optionally) Z, moved by (dx, dy).
+inline std::vector<KelLibNet::Point3d> Points(const std::vector<std::vector<double>>& coords,
+                                              double dx = 0, double dy = 0) {
+  std::vector<KelLibNet::Point3d> pts;
+  for (const auto& c : coords) pts.emplace_back(c[0] + dx, c[1] + dy, c.size() > 2 ? c[2] : 0);
+  return pts;
+}
+
+// Runs the call and reports the parameter name of the facade's range error.
+template <class Call>
+std::string RangeErrorParam(Call call) {
+  try {
+    call();
+  } catch (const KelLibNet::ArgumentOutOfRangeException& e) {
+    return e.get_ParamName();
+  }
+  return "(nothing raised)";
+}
+
+}  // namespace chain_test
