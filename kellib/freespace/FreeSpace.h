@@ -398,6 +398,8 @@ class FreeSpaceT {
   // Bytes of storage the slices take (nodes of the tree, spare ones
   // included), for comparisons of memory per slice.
   std::size_t StorageBytes() const noexcept { return tree_.Bytes(); }
+  // The storage's own consistency check, for tests: empty when it holds.
+  const char* CheckStorage() const noexcept { return tree_.CheckStructure(); }
 
   void printMap() const
     requires kIsIntegerMap;

@@ -251,6 +251,22 @@ class SliceTree {
     InsertOne(size_, r);
   }
 
+  // Checks the links, counts and bounds of every node and the type
+  // summaries marked valid; for tests. Empty string when all hold.
+  const char* CheckStructure() const noexcept {
+    if (root_ == nullptr)
+      return size_ == 0 && first_ == nullptr && last_ == nullptr ? "" : "empty tree with records";
+    if (root_->parent != nullptr) return "root has a parent";
+    const Leaf* prevLeaf = nullptr;
+    unsigned depth = 0;
+    const char* err = CheckNode(root_, 1, depth, prevLeaf);
+    if (*err != '\0') return err;
+    if (depth != height_) return "height";
+    if (prevLeaf != last_) return "last leaf";
+    if (Count(root_) != size_) return "size";
+    return "";
+  }
+
   // Bytes of storage held, pool included.
   std::size_t Bytes() const noexcept {
     return (leafCount_ + poolLeaves_) * sizeof(Leaf) + (innerCount_ + poolInners_) * sizeof(Inner);
@@ -390,6 +406,50 @@ class SliceTree {
     return false;
   }
 
+  static const char* CheckNode(const Inner* n, unsigned level, unsigned& depth,
+                               const Leaf*& prevLeaf) noexcept {
+    if (n->count == 0 || n->count > kInnerCap) return "inner count";
+    for (unsigned j = 0; j < n->count; ++j) {
+      const Node* c = n->child[j];
+      if (c->parent != n || c->slot != j) return "parent or slot";
+      PosT mp, me;
+      if (n->leaves) {
+        const Leaf* l = static_cast<const Leaf*>(c);
+        if (l->count == 0 || l->count > kLeafCap) return "leaf count";
+        if (l->prev != prevLeaf) return "leaf links";
+        if (prevLeaf != nullptr && prevLeaf->next != l) return "leaf links";
+        prevLeaf = l;
+        if (n->sub[j] != l->count) return "leaf sub";
+        if (depth == 0) depth = level;
+        if (depth != level) return "leaves at different depths";
+      } else {
+        const Inner* ci = static_cast<const Inner*>(c);
+        const char* err = CheckNode(ci, level + 1, depth, prevLeaf);
+        if (*err != '\0') return err;
+        if (n->sub[j] != Count(ci)) return "inner sub";
+      }
+      Bounds(c, n->leaves, mp, me);
+      if (!Identical(mp, n->maxPos[j]) || !Identical(me, n->maxEnd[j])) return "bounds";
+      if (n->typesValid[j]) {
+        Types t;
+        t.Reset();
+        CollectTypes(c, n->leaves, t);
+        for (unsigned k = 0; k < t.n; ++k)
+          if (!n->types[j].MayHold(t.key[k], t.maxSize[k])) return "type summary";
+      }
+    }
+    return "";
+  }
+  static void CollectTypes(const Node* c, bool isLeaf, Types& t) noexcept {
+    if (isLeaf) {
+      const Leaf* l = static_cast<const Leaf*>(c);
+      for (unsigned k = 0; k < l->count; ++k) t.Add(l->key[k], l->size[k]);
+    } else {
+      const Inner* n = static_cast<const Inner*>(c);
+      for (unsigned k = 0; k < n->count; ++k) CollectTypes(n->child[k], n->leaves, t);
+    }
+  }
+
   static void Put(Leaf* l, unsigned off, const Record& r) noexcept {
     l->pos[off] = r.pos;
     l->size[off] = r.size;
@@ -520,7 +580,7 @@ class SliceTree {
       for (unsigned k = keep; k < p->count; ++k) MoveSlot(p, k, q, k - keep);
       q->count = p->count - keep;
       p->count = keep;
-      if (j <= keep)
+      if (j < keep || (j == keep && keep < kInnerCap))
         InsertChild(p, j, c, sub);
       else
         InsertChild(q, j - keep, c, sub);
