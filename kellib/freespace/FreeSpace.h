@@ -669,13 +669,13 @@ void FreeSpaceT<PosT, TypeT>::Commit() {
   // Every slice left in the map has an end that later writes can compute.
   for (unsigned t = 0; t < k; ++t) CheckedAdd(work_[t].pos, work_[t].size, __LINE__);
 
-  tree_.Reserve(k);
+  if (!tree_.FitsInLeaf(aCur_, removed, k)) tree_.Reserve(k);
   // Point of no failure.
   Cursor c = aCur_;
   for (unsigned t = 0; t < removed; ++t, Tree::Next(c))
     types_.Remove(c.leaf->key[c.off], c.leaf->size[c.off]);
   for (unsigned t = 0; t < k; ++t) types_.Add(work_[t].key, work_[t].size);
-  tree_.Replace(a_, removed, k == 0 ? nullptr : &work_[0], k);
+  tree_.Replace(aCur_, a_, removed, k == 0 ? nullptr : &work_[0], k);
 }
 
 template <class PosT, class TypeT>

@@ -203,30 +203,61 @@ class SliceTree {
     return n->types[j];
   }
 
+  // True when Replace(at, ., removed, ., k) stays within one leaf, which
+  // needs no new node.
+  bool FitsInLeaf(Cursor at, unsigned removed, unsigned k) const noexcept {
+    if (root_ == nullptr) return false;
+    if (at.leaf == nullptr) at = Cursor{last_, last_->count};
+    const unsigned n = at.leaf->count;
+    return removed <= n - at.off && n - removed + k <= kLeafCap && n - removed + k > 0;
+  }
+
   // Makes sure that a Replace() adding up to `added` records needs no
   // storage. KelExpNoMem when a node cannot be had; the tree is unchanged.
   void Reserve(unsigned added) {
     if (added == 0) return;
-    const unsigned leaves = added / (kLeafCap / 2) + 2;
-    const unsigned inners = (height_ + 2) * leaves;
+    // Inserting at one place splits at most one leaf per kLeafCap / 2
+    // records, and each split at most one node per level plus a new root.
+    const unsigned leaves = (added + kLeafCap / 2 - 1) / (kLeafCap / 2);
+    const unsigned inners = (height_ + 1) * leaves;
     while (poolLeaves_ < leaves) PoolLeaf(NewNode<Leaf>());
     while (poolInners_ < inners) PoolInner(NewNode<Inner>());
   }
 
-  // Replaces the `removed` records from `index` on by the k records given.
-  // Cannot fail once Reserve(k) has succeeded.
-  void Replace(unsigned index, unsigned removed, const Record* recs, unsigned k) noexcept {
-    if (root_ != nullptr && index < size_) {
-      const Cursor c = At(index);
-      Leaf* l = c.leaf;
-      if (removed <= l->count - c.off && l->count - removed + k <= kLeafCap &&
-          l->count - removed + k > 0) {
-        Shift(l, c.off + removed, c.off + k);
-        for (unsigned t = 0; t < k; ++t) Put(l, c.off + t, recs[t]);
+  // Replaces the `removed` records from `index` on by the k records given;
+  // `at` is the place of `index` (At(index)). Cannot fail once Reserve(k)
+  // has succeeded.
+  void Replace(Cursor at, unsigned index, unsigned removed, const Record* recs,
+               unsigned k) noexcept {
+    if (root_ != nullptr) {
+      if (at.leaf == nullptr) at = Cursor{last_, last_->count};
+      Leaf* l = at.leaf;
+      const unsigned off = at.off;
+      if (FitsInLeaf(at, removed, k)) {
+        // Within one leaf. The bounds only grow unless a removed record
+        // held one of them.
+        const Inner* p = l->parent;
+        bool lowered = false;
+        for (unsigned t = off; t < off + removed && !lowered; ++t)
+          lowered = !(l->pos[t] < p->maxPos[l->slot]) || !(End(l, t) < p->maxEnd[l->slot]);
+        Shift(l, off + removed, off + k);
+        for (unsigned t = 0; t < k; ++t) Put(l, off + t, recs[t]);
         AddSub(l, static_cast<int>(k) - static_cast<int>(removed));
-        Refresh(l);
-        if (l->count < kLeafMin) RebalanceLeaf(l);
-        TrimPool();
+        if (lowered || k == 0) {
+          Refresh(l);
+        } else {
+          PosT mp = recs[0].pos, me = recs[0].pos + recs[0].size;
+          for (unsigned t = 1; t < k; ++t) {
+            const PosT e = recs[t].pos + recs[t].size;
+            mp = recs[t].pos > mp ? recs[t].pos : mp;
+            me = e > me ? e : me;
+          }
+          RefreshGrown(l, mp, me);
+        }
+        if (l->count < kLeafMin) {
+          RebalanceLeaf(l);
+          TrimPool();
+        }
         return;
       }
     }
@@ -248,7 +279,7 @@ class SliceTree {
   // the records appended so far).
   void Append(const Record& r) {
     Reserve(1);
-    InsertOne(size_, r);
+    Replace(Cursor{}, size_, 0, &r, 1);
   }
 
   // Checks the links, counts and bounds of every node and the type
@@ -275,7 +306,7 @@ class SliceTree {
  private:
   static constexpr unsigned kLeafMin = kLeafCap / 4;
   static constexpr unsigned kInnerMin = kInnerCap / 4;
-  static constexpr unsigned kPoolKeep = 8;
+  static constexpr unsigned kPoolKeep = 2;
 
   template <class N>
   static N* NewNode() {
@@ -336,7 +367,7 @@ class SliceTree {
       --poolLeaves_;
       FreeNode(l);
     }
-    while (poolInners_ > kPoolKeep * 2) {
+    while (poolInners_ > kPoolKeep + height_) {
       Inner* n = poolInner_;
       poolInner_ = n->parent;
       --poolInners_;
@@ -429,7 +460,7 @@ class SliceTree {
         if (n->sub[j] != Count(ci)) return "inner sub";
       }
       Bounds(c, n->leaves, mp, me);
-      if (!Identical(mp, n->maxPos[j]) || !Identical(me, n->maxEnd[j])) return "bounds";
+      if (!(mp == n->maxPos[j]) || !(me == n->maxEnd[j])) return "bounds";
       if (n->typesValid[j]) {
         Types t;
         t.Reset();
@@ -520,6 +551,23 @@ class SliceTree {
       p->typesValid[j] = false;
       n = p;
       first = false;
+    }
+  }
+  // As Refresh, when n's bounds can only have grown, to at least mp and me.
+  static void RefreshGrown(Node* n, PosT mp, PosT me) noexcept {
+    while (n->parent != nullptr) {
+      Inner* p = n->parent;
+      const unsigned j = n->slot;
+      const PosT np = mp > p->maxPos[j] ? mp : p->maxPos[j];
+      const PosT ne = me > p->maxEnd[j] ? me : p->maxEnd[j];
+      const bool same = Identical(p->maxPos[j], np) && Identical(p->maxEnd[j], ne);
+      if (same && !p->typesValid[j]) return;
+      p->maxPos[j] = np;
+      p->maxEnd[j] = ne;
+      p->typesValid[j] = false;
+      mp = np;
+      me = ne;
+      n = p;
     }
   }
   static bool Identical(PosT a, PosT b) noexcept {
