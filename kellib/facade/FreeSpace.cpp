@@ -158,8 +158,9 @@ std::ostream& operator<<(std::ostream& os, const FreeSpace_Slice& s) {
 }
 
 std::ostream& operator<<(std::ostream& os, const HeightSlice& s) {
-  const KelLib::StringBase<char> type = GetVmString(s.type);
-  return os << KelLib::HeightFreeSpaceMap::Ref{s.size, s.pos, type};
+  std::string text;
+  KelLib::freespace_detail::AppendSliceText(text, s.type, s.pos, s.size);
+  return os << text;
 }
 
 }  // namespace KelLibNet
