@@ -297,7 +297,11 @@ void BM_FindFirst(benchmark::State& state) {
 #endif
 }
 
-std::size_t HeapInUse() { return mallinfo2().uordblks; }
+// Heap bytes in use, small blocks and mapped large ones.
+std::size_t HeapInUse() {
+  const struct mallinfo2 m = mallinfo2();
+  return m.uordblks + m.hblkhd;
+}
 
 void BM_Memory(benchmark::State& state) {
   const std::int64_t n = state.range(0);
@@ -320,6 +324,7 @@ void BM_Memory(benchmark::State& state) {
     const std::size_t h3 = HeapInUse();
     const double dn = static_cast<double>(n);
     state.counters["kellib_B"] = static_cast<double>(h1 - h0) / dn;
+    state.counters["kellib_nodes_B"] = static_cast<double>(map.StorageBytes()) / dn;
     state.counters["kellib_after_writes_B"] = static_cast<double>(h2 - h0) / dn;
     state.counters["list_B"] = static_cast<double>(h3 - h2) / dn;
 #ifdef KELLIB_HAVE_BOOST

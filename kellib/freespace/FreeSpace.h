@@ -508,7 +508,9 @@ void FreeSpaceT<PosT, TypeT>::FirstTouched(PosT pos, PosT end) {
     return !(pos >= send || pos <= spos);
   };
   Cursor c;
-  if (tree_.Search(nodeTest, touches, c)) {
+  // Exact positions keep slices in order without overlap: starts and ends
+  // never decrease, nor do the bounds of neighbouring subtrees.
+  if (tree_.template Search<Rules::exactEquality>(nodeTest, touches, c)) {
     aCur_ = c;
     a_ = tree_.IndexOf(c);
   } else {
@@ -707,7 +709,7 @@ typename FreeSpaceT<PosT, TypeT>::Cursor FreeSpaceT<PosT, TypeT>::FirstEndingAft
   Cursor c;
   auto nodeTest = [&](const Inner* n, unsigned j) { return n->maxEnd[j] > pos; };
   auto sliceTest = [&](const Leaf* l, unsigned k) { return Tree::End(l, k) > pos; };
-  if (!tree_.Search(nodeTest, sliceTest, c)) c = Cursor{};
+  if (!tree_.template Search<Rules::exactEquality>(nodeTest, sliceTest, c)) c = Cursor{};
   return c;
 }
 

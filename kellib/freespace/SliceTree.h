@@ -181,9 +181,12 @@ class SliceTree {
   // The first record, in order, for which `sliceTest(leaf, off)` holds,
   // visiting only children for which `nodeTest(inner, slot)` holds. The node
   // test must hold for every child that has a record passing the slice test.
-  template <class NodeTest, class SliceTest>
+  // With `ordered`, both tests are known to be false up to some child or
+  // record and true from there on (as bounds and records of a map without
+  // disorder are), and the first true one is found by binary search.
+  template <bool ordered = false, class NodeTest, class SliceTest>
   bool Search(NodeTest&& nodeTest, SliceTest&& sliceTest, Cursor& out) const {
-    return root_ != nullptr && SearchIn(root_, nodeTest, sliceTest, out);
+    return root_ != nullptr && SearchIn<ordered>(root_, nodeTest, sliceTest, out);
   }
 
   // The type summary of child j of n, rebuilt if a change made it stale.
@@ -254,7 +257,7 @@ class SliceTree {
           }
           RefreshGrown(l, mp, me);
         }
-        if (l->count < kLeafMin) {
+        if (k < removed && l->count < kLeafMin) {  // only a leaf that shrank
           RebalanceLeaf(l);
           TrimPool();
         }
@@ -418,23 +421,42 @@ class SliceTree {
     o.poolLeaves_ = o.poolInners_ = 0;
   }
 
-  template <class NodeTest, class SliceTest>
+  template <bool ordered, class NodeTest, class SliceTest>
   static bool SearchIn(Inner* n, NodeTest& nodeTest, SliceTest& sliceTest, Cursor& out) {
-    for (unsigned j = 0; j < n->count; ++j) {
+    unsigned j = 0;
+    if constexpr (ordered) j = FirstTrue(n->count, [&](unsigned m) { return nodeTest(n, m); });
+    for (; j < n->count; ++j) {
       if (!nodeTest(n, j)) continue;
       if (n->leaves) {
         Leaf* l = static_cast<Leaf*>(n->child[j]);
-        for (unsigned k = 0; k < l->count; ++k) {
-          if (sliceTest(static_cast<const Leaf*>(l), k)) {
+        const Leaf* cl = l;
+        unsigned k = 0;
+        if constexpr (ordered) k = FirstTrue(l->count, [&](unsigned m) { return sliceTest(cl, m); });
+        for (; k < l->count; ++k) {
+          if (sliceTest(cl, k)) {
             out = Cursor{l, k};
             return true;
           }
         }
-      } else if (SearchIn(static_cast<Inner*>(n->child[j]), nodeTest, sliceTest, out)) {
+      } else if (SearchIn<ordered>(static_cast<Inner*>(n->child[j]), nodeTest, sliceTest, out)) {
         return true;
       }
     }
     return false;
+  }
+  // The first m below count for which test(m) holds, when it is false up to
+  // some m and true from there.
+  template <class Test>
+  static unsigned FirstTrue(unsigned count, Test&& test) {
+    unsigned lo = 0, hi = count;
+    while (lo < hi) {
+      const unsigned mid = lo + (hi - lo) / 2;
+      if (test(mid))
+        hi = mid;
+      else
+        lo = mid + 1;
+    }
+    return lo;
   }
 
   static const char* CheckNode(const Inner* n, unsigned level, unsigned& depth,
