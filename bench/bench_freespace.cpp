@@ -305,13 +305,13 @@ std::size_t HeapInUse() {
 
 void BM_Memory(benchmark::State& state) {
   const std::int64_t n = state.range(0);
+  const auto targets = Targets(n, static_cast<std::size_t>(n));
   for (auto _ : state) {
     const std::size_t h0 = HeapInUse();
     KelLib::IntFreeSpaceMap map;
     for (std::int64_t k = 0; k < n; ++k) map.specifySlice(TypeOf(k), k * kSliceSize, kSliceSize);
     const std::size_t h1 = HeapInUse();
     // The same slices after random splits and joins (leaves no longer full).
-    const auto targets = Targets(n, static_cast<std::size_t>(n));
     for (const std::int64_t k : targets) {
       Write a, b;
       PairFor(true, k, a, b);

@@ -206,13 +206,14 @@ class SliceTree {
     return n->types[j];
   }
 
-  // True when Replace(at, ., removed, ., k) stays within one leaf, which
-  // needs no new node.
+  // True when Replace(at, ., removed, ., k) stays within one leaf (after
+  // moving records to a sibling with room), which needs no new node.
   bool FitsInLeaf(Cursor at, unsigned removed, unsigned k) const noexcept {
     if (root_ == nullptr) return false;
     if (at.leaf == nullptr) at = Cursor{last_, last_->count};
     const unsigned n = at.leaf->count;
-    return removed <= n - at.off && n - removed + k <= kLeafCap && n - removed + k > 0;
+    if (removed > n - at.off || n - removed + k == 0) return false;
+    return n - removed + k <= kLeafCap || SiblingRoom(at.leaf, at.off, removed, n - removed + k - kLeafCap) != 0;
   }
 
   // Makes sure that a Replace() adding up to `added` records needs no
@@ -235,12 +236,16 @@ class SliceTree {
     if (root_ != nullptr) {
       if (at.leaf == nullptr) at = Cursor{last_, last_->count};
       Leaf* l = at.leaf;
-      const unsigned off = at.off;
+      unsigned off = at.off;
       if (FitsInLeaf(at, removed, k)) {
         // Within one leaf. The bounds only grow unless a removed record
-        // held one of them.
+        // held one of them, or records went to a sibling.
         const Inner* p = l->parent;
         bool lowered = false;
+        if (l->count - removed + k > kLeafCap) {
+          MoveToSibling(l, off, removed, l->count - removed + k - kLeafCap);
+          lowered = true;
+        }
         for (unsigned t = off; t < off + removed && !lowered; ++t)
           lowered = !(l->pos[t] < p->maxPos[l->slot]) || !(End(l, t) < p->maxEnd[l->slot]);
         Shift(l, off + removed, off + k);
@@ -310,6 +315,49 @@ class SliceTree {
   static constexpr unsigned kLeafMin = kLeafCap / 4;
   static constexpr unsigned kInnerMin = kInnerCap / 4;
   static constexpr unsigned kPoolKeep = 2;
+
+  // Which sibling of l (in the same parent) can take `need` records that lie
+  // outside the window [off, off + removed): 1 the next, -1 the previous,
+  // 0 none.
+  static int SiblingRoom(const Leaf* l, unsigned off, unsigned removed, unsigned need) noexcept {
+    const Inner* p = l->parent;
+    if (l->slot + 1 < p->count) {
+      const Leaf* r = static_cast<const Leaf*>(p->child[l->slot + 1]);
+      if (kLeafCap - r->count >= need && l->count - off - removed >= need) return 1;
+    }
+    if (l->slot > 0) {
+      const Leaf* q = static_cast<const Leaf*>(p->child[l->slot - 1]);
+      if (kLeafCap - q->count >= need && off >= need) return -1;
+    }
+    return 0;
+  }
+  // Moves at least `need` records of l to the sibling SiblingRoom names,
+  // half of the sibling's spare room beyond that too, so that neither is
+  // left full; `off` follows the records it pointed at.
+  void MoveToSibling(Leaf* l, unsigned& off, unsigned removed, unsigned need) noexcept {
+    Inner* p = l->parent;
+    const int side = SiblingRoom(l, off, removed, need);
+    if (side > 0) {
+      Leaf* r = static_cast<Leaf*>(p->child[l->slot + 1]);
+      const unsigned m = std::min(l->count - off - removed, need + (kLeafCap - r->count - need) / 2);
+      Shift(r, 0, m);
+      CopyRecords(l, l->count - m, r, 0, m);
+      l->count -= m;
+      p->sub[l->slot] -= m;
+      p->sub[r->slot] += m;
+      Refresh(r);
+    } else {
+      Leaf* q = static_cast<Leaf*>(p->child[l->slot - 1]);
+      const unsigned m = std::min(off, need + (kLeafCap - q->count - need) / 2);
+      CopyRecords(l, 0, q, q->count, m);
+      q->count += m;
+      Shift(l, m, 0);
+      off -= m;
+      p->sub[l->slot] -= m;
+      p->sub[q->slot] += m;
+      Refresh(q);
+    }
+  }
 
   template <class N>
   static N* NewNode() {
