@@ -258,6 +258,9 @@ void BM_TypeAt(benchmark::State& state) {
 void BM_FindFirst(benchmark::State& state) {
   QueryMaps& q = Queries();
   const auto from = Targets(q.end, 256);
+  // The first query builds the per-subtree type summaries (a write marks the
+  // ones above it stale; the next query rebuilds them).
+  benchmark::DoNotOptimize(q.map.FindFirst('f', kBigFree, 0));
   double kellib = 0, baseline = 0;
   std::int64_t queries = 0, check = 0;
   for (auto _ : state) {
@@ -353,7 +356,8 @@ void Sizes(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_Writes)->Apply(WriteSizes);
 BENCHMARK(BM_Sequential)->Apply(Sizes)->UseManualTime();
 BENCHMARK(BM_TypeAt)->UseManualTime();
-BENCHMARK(BM_FindFirst)->UseManualTime();
+// A fixed count: the scan it is compared with takes far longer per query.
+BENCHMARK(BM_FindFirst)->UseManualTime()->Iterations(8);
 BENCHMARK(BM_Memory)->Apply(Sizes)->Iterations(1);
 
 }  // namespace
