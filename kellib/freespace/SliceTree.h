@@ -9,6 +9,11 @@
 // the type summaries are rebuilt on demand by the queries that read them,
 // and a change only marks the path above it stale.
 //
+// A full leaf first passes records to a neighbour with room and splits only
+// when both are full; a leaf that falls below a quarter borrows from or
+// merges with a neighbour. Appending after the last record starts a new leaf
+// and leaves the full one as it is, so a map filled in order has full leaves.
+//
 // Every node comes from ArrayAllocator. Changes that add records draw their
 // nodes from a pool that Reserve() fills beforehand, so Replace() itself
 // cannot fail: callers reserve, then change.
