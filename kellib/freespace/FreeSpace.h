@@ -33,7 +33,8 @@
 //                       or none. O(log n).
 //   SlicesIn(pos, size) the slices overlapping [pos, pos + size) (a slice s
 //                       with s.pos < pos + size and s.pos + s.size > pos), in
-//                       map order. O(log n + k).
+//                       map order, as a range (Length() counts them: O(k)).
+//                       O(log n + k).
 //   FindFirst(type, minSize, from)
 //                       the first slice of `type` with size >= minSize that
 //                       starts at or after `from`, or none; what an allocator
@@ -352,17 +353,62 @@ class FreeSpaceT {
   // The slices of SlicesIn, in order.
   class SliceRange {
    public:
-    using Iterator = typename SliceList::Iterator;
-    Iterator begin() const noexcept { return first_; }
-    Iterator end() const noexcept { return last_; }
-    unsigned Length() const noexcept { return count_; }
+    class Iterator {
+     public:
+      using iterator_concept = std::forward_iterator_tag;
+      using iterator_category = std::input_iterator_tag;
+      using value_type = Slice;
+      using difference_type = std::ptrdiff_t;
+      using reference = Ref;
+
+      Iterator() noexcept = default;
+      Ref operator*() const noexcept { return range_->map_->RefAt(c_); }
+      Iterator& operator++() noexcept {
+        if (c_.leaf == range_->last_.leaf && c_.off == range_->last_.off) {
+          c_ = Cursor{};
+          return *this;
+        }
+        Tree::Next(c_);
+        Settle();
+        return *this;
+      }
+      Iterator operator++(int) noexcept {
+        Iterator old = *this;
+        ++*this;
+        return old;
+      }
+      bool operator==(const Iterator& o) const noexcept {
+        return c_.leaf == o.c_.leaf && c_.off == o.c_.off;
+      }
+
+     private:
+      friend class SliceRange;
+      Iterator(const SliceRange* range, Cursor c) noexcept : range_(range), c_(c) {}
+      // Passes the slices between the first and the last overlapping one
+      // that do not overlap (only a height map's neighbours that overlap
+      // each other can leave such).
+      void Settle() noexcept {
+        while (!range_->map_->Overlaps(c_, range_->pos_, range_->end_)) Tree::Next(c_);
+      }
+      const SliceRange* range_ = nullptr;
+      Cursor c_;
+    };
+
+    Iterator begin() const noexcept { return Iterator(this, first_); }
+    Iterator end() const noexcept { return Iterator(); }
+    unsigned Length() const noexcept {
+      unsigned n = 0;
+      for (Iterator it = begin(); it != end(); ++it) ++n;
+      return n;
+    }
 
    private:
     friend class FreeSpaceT;
-    SliceRange(Iterator first, Iterator last, unsigned count) noexcept
-        : first_(first), last_(last), count_(count) {}
-    Iterator first_, last_;
-    unsigned count_;
+    SliceRange(const FreeSpaceT* map, Cursor first, Cursor last, PosT pos, PosT end) noexcept
+        : map_(map), first_(first), last_(last), pos_(pos), end_(end) {}
+    const FreeSpaceT* map_;
+    Cursor first_, last_;
+    PosT pos_, end_;
   };
 
   FreeSpaceT() = default;
@@ -415,6 +461,9 @@ class FreeSpaceT {
  private:
   using Rules = freespace_detail::PositionRules<PosT>;
 
+  static bool Overlaps(const Cursor& c, PosT pos, PosT end) noexcept {
+    return c.leaf->pos[c.off] < end && Tree::End(c.leaf, c.off) > pos;
+  }
   Ref RefAt(const Cursor& c) const noexcept {
     return Ref{c.leaf->size[c.off], c.leaf->pos[c.off], types_.TypeOf(c.leaf->key[c.off])};
   }
@@ -716,11 +765,22 @@ typename FreeSpaceT<PosT, TypeT>::Cursor FreeSpaceT<PosT, TypeT>::FirstEndingAft
 template <class PosT, class TypeT>
 auto FreeSpaceT<PosT, TypeT>::TypeAt(PosT pos) const -> std::optional<Ref> {
   if (Rules::IsNaN(pos)) RangeError("TypeAt: position is not a number", __LINE__);
-  for (Cursor c = FirstEndingAfter(pos); c.leaf != nullptr; Tree::Next(c)) {
-    if (c.leaf->pos[c.off] > pos) break;
-    if (Tree::End(c.leaf, c.off) > pos) return RefAt(c);
+  if constexpr (Rules::exactEquality) {
+    // Slices in order: the first one ending after pos holds it, or none does.
+    const Cursor c = FirstEndingAfter(pos);
+    if (c.leaf != nullptr && !(c.leaf->pos[c.off] > pos)) return RefAt(c);
+    return std::nullopt;
+  } else {
+    auto nodeTest = [&](const Inner* n, unsigned j) {
+      return n->maxEnd[j] > pos && !(n->minPos[j] > pos);
+    };
+    auto sliceTest = [&](const Leaf* l, unsigned k) {
+      return !(l->pos[k] > pos) && Tree::End(l, k) > pos;
+    };
+    Cursor c;
+    if (tree_.Search(nodeTest, sliceTest, c)) return RefAt(c);
+    return std::nullopt;
   }
-  return std::nullopt;
 }
 
 template <class PosT, class TypeT>
@@ -730,13 +790,18 @@ auto FreeSpaceT<PosT, TypeT>::SlicesIn(PosT pos, PosT size) const -> SliceRange 
   if (size < PosT()) RangeError("SlicesIn: size is negative", __LINE__);
   PosT end;
   if (!Rules::Add(pos, size, end)) RangeError("SlicesIn: the end cannot be represented", __LINE__);
-  const Cursor first = FirstEndingAfter(pos);
-  Cursor c = first;
-  unsigned count = 0;
-  for (; c.leaf != nullptr && c.leaf->pos[c.off] < end; Tree::Next(c)) ++count;
-  if (count == 0) c = first;
-  return SliceRange(typename SliceList::Iterator(this, first),
-                    typename SliceList::Iterator(this, c), count);
+  // Subtrees that may hold an overlapping slice: one ending after pos and
+  // one starting before the end.
+  auto nodeTest = [&](const Inner* n, unsigned j) {
+    return n->maxEnd[j] > pos && n->minPos[j] < end;
+  };
+  auto sliceTest = [&](const Leaf* l, unsigned k) {
+    return l->pos[k] < end && Tree::End(l, k) > pos;
+  };
+  Cursor first, last;
+  if (!tree_.Search(nodeTest, sliceTest, first)) return SliceRange(this, Cursor{}, Cursor{}, pos, end);
+  tree_.SearchLast(nodeTest, sliceTest, last);
+  return SliceRange(this, first, last, pos, end);
 }
 
 template <class PosT, class TypeT>

@@ -4,7 +4,8 @@
 // Leaves hold up to kLeafCap records in order, as three parallel arrays
 // (positions, sizes, type keys), so that scans and block moves stay inside a
 // few cache lines. Inner nodes keep, for each child, the number of records
-// below it, the largest start and end below it, and a summary of the largest
+// below it, the smallest and largest start and the largest end below it,
+// and a summary of the largest
 // size per type. The bounds are exact and kept up to date by every change;
 // the type summaries are rebuilt on demand by the queries that read them,
 // and a change only marks the path above it stale.
@@ -106,6 +107,7 @@ class SliceTree {
     bool leaves;  // children are leaves
     Node* child[kInnerCap];
     unsigned sub[kInnerCap];  // records below each child
+    PosT minPos[kInnerCap];
     PosT maxPos[kInnerCap];
     PosT maxEnd[kInnerCap];
     bool typesValid[kInnerCap];
@@ -194,6 +196,12 @@ class SliceTree {
     return root_ != nullptr && SearchIn<ordered>(root_, nodeTest, sliceTest, out);
   }
 
+  // As Search, the last such record.
+  template <class NodeTest, class SliceTest>
+  bool SearchLast(NodeTest&& nodeTest, SliceTest&& sliceTest, Cursor& out) const {
+    return root_ != nullptr && SearchLastIn(root_, nodeTest, sliceTest, out);
+  }
+
   // The type summary of child j of n, rebuilt if a change made it stale.
   static const Types& TypesOf(Inner* n, unsigned j) noexcept {
     if (!n->typesValid[j]) {
@@ -252,20 +260,22 @@ class SliceTree {
           lowered = true;
         }
         for (unsigned t = off; t < off + removed && !lowered; ++t)
-          lowered = !(l->pos[t] < p->maxPos[l->slot]) || !(End(l, t) < p->maxEnd[l->slot]);
+          lowered = !(l->pos[t] < p->maxPos[l->slot]) || !(l->pos[t] > p->minPos[l->slot]) ||
+                    !(End(l, t) < p->maxEnd[l->slot]);
         Shift(l, off + removed, off + k);
         for (unsigned t = 0; t < k; ++t) Put(l, off + t, recs[t]);
         AddSub(l, static_cast<int>(k) - static_cast<int>(removed));
         if (lowered || k == 0) {
           Refresh(l);
         } else {
-          PosT mp = recs[0].pos, me = recs[0].pos + recs[0].size;
+          PosT mn = recs[0].pos, mp = recs[0].pos, me = recs[0].pos + recs[0].size;
           for (unsigned t = 1; t < k; ++t) {
             const PosT e = recs[t].pos + recs[t].size;
+            mn = recs[t].pos < mn ? recs[t].pos : mn;
             mp = recs[t].pos > mp ? recs[t].pos : mp;
             me = e > me ? e : me;
           }
-          RefreshGrown(l, mp, me);
+          RefreshGrown(l, mn, mp, me);
         }
         if (k < removed && l->count < kLeafMin) {  // only a leaf that shrank
           RebalanceLeaf(l);
@@ -497,6 +507,24 @@ class SliceTree {
     }
     return false;
   }
+  template <class NodeTest, class SliceTest>
+  static bool SearchLastIn(Inner* n, NodeTest& nodeTest, SliceTest& sliceTest, Cursor& out) {
+    for (unsigned j = n->count; j-- > 0;) {
+      if (!nodeTest(n, j)) continue;
+      if (n->leaves) {
+        Leaf* l = static_cast<Leaf*>(n->child[j]);
+        for (unsigned k = l->count; k-- > 0;) {
+          if (sliceTest(static_cast<const Leaf*>(l), k)) {
+            out = Cursor{l, k};
+            return true;
+          }
+        }
+      } else if (SearchLastIn(static_cast<Inner*>(n->child[j]), nodeTest, sliceTest, out)) {
+        return true;
+      }
+    }
+    return false;
+  }
   // The first m below count for which test(m) holds, when it is false up to
   // some m and true from there.
   template <class Test>
@@ -518,7 +546,7 @@ class SliceTree {
     for (unsigned j = 0; j < n->count; ++j) {
       const Node* c = n->child[j];
       if (c->parent != n || c->slot != j) return "parent or slot";
-      PosT mp, me;
+      PosT mn, mp, me;
       if (n->leaves) {
         const Leaf* l = static_cast<const Leaf*>(c);
         if (l->count == 0 || l->count > kLeafCap) return "leaf count";
@@ -534,8 +562,9 @@ class SliceTree {
         if (*err != '\0') return err;
         if (n->sub[j] != Count(ci)) return "inner sub";
       }
-      Bounds(c, n->leaves, mp, me);
-      if (!(mp == n->maxPos[j]) || !(me == n->maxEnd[j])) return "bounds";
+      Bounds(c, n->leaves, mn, mp, me);
+      if (!(mn == n->minPos[j]) || !(mp == n->maxPos[j]) || !(me == n->maxEnd[j]))
+        return "bounds";
       if (n->typesValid[j]) {
         Types t;
         t.Reset();
@@ -587,22 +616,25 @@ class SliceTree {
     }
   }
 
-  // The largest start and end of the records below n.
-  static void Bounds(const Node* n, bool isLeaf, PosT& mp, PosT& me) noexcept {
+  // The smallest and largest start and the largest end below n.
+  static void Bounds(const Node* n, bool isLeaf, PosT& mn, PosT& mp, PosT& me) noexcept {
     if (isLeaf) {
       const Leaf* l = static_cast<const Leaf*>(n);
-      mp = l->pos[0];
+      mn = mp = l->pos[0];
       me = End(l, 0);
       for (unsigned k = 1; k < l->count; ++k) {
         const PosT e = End(l, k);
+        mn = l->pos[k] < mn ? l->pos[k] : mn;
         mp = l->pos[k] > mp ? l->pos[k] : mp;
         me = e > me ? e : me;
       }
     } else {
       const Inner* c = static_cast<const Inner*>(n);
+      mn = c->minPos[0];
       mp = c->maxPos[0];
       me = c->maxEnd[0];
       for (unsigned k = 1; k < c->count; ++k) {
+        mn = c->minPos[k] < mn ? c->minPos[k] : mn;
         mp = c->maxPos[k] > mp ? c->maxPos[k] : mp;
         me = c->maxEnd[k] > me ? c->maxEnd[k] : me;
       }
@@ -617,10 +649,12 @@ class SliceTree {
     while (n->parent != nullptr) {
       Inner* p = n->parent;
       const unsigned j = n->slot;
-      PosT mp, me;
-      Bounds(n, p->leaves, mp, me);
-      const bool same = Identical(p->maxPos[j], mp) && Identical(p->maxEnd[j], me);
+      PosT mn, mp, me;
+      Bounds(n, p->leaves, mn, mp, me);
+      const bool same = Identical(p->minPos[j], mn) && Identical(p->maxPos[j], mp) &&
+                        Identical(p->maxEnd[j], me);
       if (!first && same && !p->typesValid[j]) return;
+      p->minPos[j] = mn;
       p->maxPos[j] = mp;
       p->maxEnd[j] = me;
       p->typesValid[j] = false;
@@ -628,18 +662,23 @@ class SliceTree {
       first = false;
     }
   }
-  // As Refresh, when n's bounds can only have grown, to at least mp and me.
-  static void RefreshGrown(Node* n, PosT mp, PosT me) noexcept {
+  // As Refresh, when n's bounds can only have widened, to take in mn, mp
+  // and me.
+  static void RefreshGrown(Node* n, PosT mn, PosT mp, PosT me) noexcept {
     while (n->parent != nullptr) {
       Inner* p = n->parent;
       const unsigned j = n->slot;
+      const PosT nn = mn < p->minPos[j] ? mn : p->minPos[j];
       const PosT np = mp > p->maxPos[j] ? mp : p->maxPos[j];
       const PosT ne = me > p->maxEnd[j] ? me : p->maxEnd[j];
-      const bool same = Identical(p->maxPos[j], np) && Identical(p->maxEnd[j], ne);
+      const bool same = Identical(p->minPos[j], nn) && Identical(p->maxPos[j], np) &&
+                        Identical(p->maxEnd[j], ne);
       if (same && !p->typesValid[j]) return;
+      p->minPos[j] = nn;
       p->maxPos[j] = np;
       p->maxEnd[j] = ne;
       p->typesValid[j] = false;
+      mn = nn;
       mp = np;
       me = ne;
       n = p;
@@ -655,7 +694,7 @@ class SliceTree {
     p->child[j] = c;
     p->sub[j] = sub;
     p->typesValid[j] = false;
-    Bounds(c, p->leaves, p->maxPos[j], p->maxEnd[j]);
+    Bounds(c, p->leaves, p->minPos[j], p->maxPos[j], p->maxEnd[j]);
     c->parent = p;
     c->slot = j;
     ++p->count;
@@ -667,6 +706,7 @@ class SliceTree {
   static void MoveSlot(Inner* from, unsigned fj, Inner* to, unsigned tj) noexcept {
     to->child[tj] = from->child[fj];
     to->sub[tj] = from->sub[fj];
+    to->minPos[tj] = from->minPos[fj];
     to->maxPos[tj] = from->maxPos[fj];
     to->maxEnd[tj] = from->maxEnd[fj];
     to->typesValid[tj] = from->typesValid[fj];

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdint>
@@ -526,6 +527,47 @@ TEST(FreeSpaceDifferential, HeightMapWithInfinities) {
   EXPECT_GT(accepted, 0u);
   EXPECT_GT(refused, 0u);
   EXPECT_GT(infiniteKept, 0u);
+}
+
+// The queries on height maps with ulp-level disorder between neighbours (the
+// scenarios of HeightMapMatchesTheScanFromTheFirstSlice), asked at the starts
+// and ends already written, where the disorder is.
+TEST(FreeSpaceDifferential, HeightQueriesAtDisorderedBorders) {
+  const StringBase<char> types[] = {StringBase<char>("L2"), StringBase<char>("M0"),
+                                    StringBase<char>("S1")};
+  for (std::uint32_t seed = 1; seed <= 400; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 rng(seed);
+    const double scales[] = {1.0, 1e-14, 1e6, 3e-300};
+    const double scale = scales[seed % 4];
+    KelLib::HeightFreeSpaceMap map;
+    ReferenceMap<double, StringBase<char>> ref;
+    std::vector<double> seen;
+    for (int step = 0; step < 80; ++step) {
+      const StringBase<char>& type = types[rng() % 3];
+      const double pos = HeightValue(rng, seen, scale);
+      double size = rng() % 3 == 0 ? std::fabs(HeightValue(rng, seen, scale) - pos)
+                                   : std::fabs(HeightValue(rng, seen, scale));
+      if (rng() % 7 == 0) size = 0.0;
+      seen.push_back(pos);
+      seen.push_back(pos + size);
+      map.specifySlice(type, pos, size);
+      ref.specifySlice(type, pos, size);
+      ASSERT_TRUE(SameSlices(map, ref));
+      for (int q = 0; q < 4; ++q) {
+        const double p = seen[rng() % seen.size()];
+        ASSERT_TRUE(SameSlice(map.TypeAt(p), RefTypeAt(ref, p))) << "TypeAt " << p;
+        const StringBase<char>& t = types[rng() % 3];
+        ASSERT_TRUE(SameSlice(map.FindFirst(t, 0.0, p), RefFindFirst(ref, t, 0.0, p)));
+        const double q2 = seen[rng() % seen.size()];
+        const double lo = std::min(p, q2), len = std::fabs(q2 - p);
+        unsigned want = 0;
+        for (const auto& sl : ref.slices)
+          if (sl.pos < lo + len && sl.pos + sl.size > lo) ++want;
+        ASSERT_EQ(map.SlicesIn(lo, len).Length(), want) << "SlicesIn " << lo << " " << len;
+      }
+    }
+  }
 }
 
 }  // namespace
