@@ -26,14 +26,18 @@ std::string GetManagedStringA(const KelLib::StringBase<char>& str) {
   return std::string(zero == std::string_view::npos ? chars : chars.substr(0, zero));
 }
 
+void Convert(std::unique_ptr<HeightSlice>& ms, const KelLib::HeightFreeSpaceMap::Ref& ns) {
+  std::string text = GetManagedStringA(ns.type);
+  if (ms == nullptr) ms = std::make_unique<HeightSlice>();
+  ms->type = std::move(text);
+  ms->pos = ns.pos;
+  ms->size = ns.size;
+}
+
 void Convert(std::unique_ptr<HeightSlice>& ms, KelLib::HeightMapSlice& ns, bool b2to1,
              int /*level*/) {
   if (b2to1) {
-    std::string text = GetManagedStringA(ns.type);
-    if (ms == nullptr) ms = std::make_unique<HeightSlice>();
-    ms->type = std::move(text);
-    ms->pos = ns.pos;
-    ms->size = ns.size;
+    Convert(ms, KelLib::HeightFreeSpaceMap::Ref{ns.size, ns.pos, ns.type});
   } else {
     // The runtime reports a null record as a caller error; here it is an
     // exception rather than a null dereference.
@@ -45,24 +49,61 @@ void Convert(std::unique_ptr<HeightSlice>& ms, KelLib::HeightMapSlice& ns, bool 
   }
 }
 
+namespace {
+
+FreeSpace_Slice Record(const KelLib::IntFreeSpaceMap::Ref& slice) {
+  FreeSpace_Slice record;
+  record.type = static_cast<signed char>(slice.type);
+  record.pos = slice.pos;
+  record.size = slice.size;
+  return record;
+}
+
+HeightSlice Record(const KelLib::HeightFreeSpaceMap::Ref& slice) {
+  std::unique_ptr<HeightSlice> record;
+  Convert(record, slice);
+  return std::move(*record);
+}
+
+template <class Range>
+auto Records(const Range& range) {
+  std::vector<decltype(Record(*range.begin()))> list;
+  list.reserve(range.Length());
+  for (const auto slice : range) list.push_back(Record(slice));
+  return list;
+}
+
+template <class Ref>
+auto Optional(const std::optional<Ref>& slice) -> std::optional<decltype(Record(*slice))> {
+  if (!slice) return std::nullopt;
+  return Record(*slice);
+}
+
+}  // namespace
+
 // --------------------------------------------------------------- FreeSpace
 
 void FreeSpace::specifySlice(signed char type, std::int64_t pos, std::int64_t size) {
   fsno().specifySlice(static_cast<char>(type), pos, size);
 }
 
-std::vector<FreeSpace_Slice> FreeSpace::GetSlices() {
-  const auto& slices = fsno().slices();
-  std::vector<FreeSpace_Slice> list;
-  list.reserve(slices.Length());
-  for (const auto& slice : slices) {
-    FreeSpace_Slice record;
-    record.type = static_cast<signed char>(slice.type);
-    record.pos = slice.pos;
-    record.size = slice.size;
-    list.push_back(record);
-  }
-  return list;
+std::vector<FreeSpace_Slice> FreeSpace::GetSlices() { return Records(fsno().slices()); }
+
+std::optional<FreeSpace_Slice> FreeSpace::TypeAt(std::int64_t pos) {
+  return Optional(fsno().TypeAt(pos));
+}
+
+std::vector<FreeSpace_Slice> FreeSpace::SlicesIn(std::int64_t pos, std::int64_t size) {
+  return Records(fsno().SlicesIn(pos, size));
+}
+
+std::optional<FreeSpace_Slice> FreeSpace::FindFirst(signed char type, std::int64_t minSize,
+                                                    std::int64_t from) {
+  return Optional(fsno().FindFirst(static_cast<char>(type), minSize, from));
+}
+
+std::uint64_t FreeSpace::TotalSize(signed char type) {
+  return fsno().TotalSize(static_cast<char>(type));
 }
 
 // --------------------------------------------------------- HeightFreeSpace
@@ -77,18 +118,49 @@ void HeightFreeSpace::specifySlice(const std::string* type, double pos, double s
   map.specifySlice(GetVmString(type), pos, size);
 }
 
-std::vector<HeightSlice> HeightFreeSpace::GetSlices() {
-  const auto& slices = fsno().slices();
-  std::vector<HeightSlice> list;
-  list.reserve(slices.Length());
-  for (const auto& slice : slices) {
-    std::unique_ptr<HeightSlice> record;
-    // Convert only reads the native slice in this direction; the map's own
-    // slice is not a const object, so handing it over unchanged is sound.
-    Convert(record, const_cast<KelLib::HeightMapSlice&>(slice), true, -1);
-    list.push_back(std::move(*record));
-  }
-  return list;
+std::vector<HeightSlice> HeightFreeSpace::GetSlices() { return Records(fsno().slices()); }
+
+std::optional<HeightSlice> HeightFreeSpace::TypeAt(double pos) {
+  return Optional(fsno().TypeAt(pos));
+}
+
+std::vector<HeightSlice> HeightFreeSpace::SlicesIn(double pos, double size) {
+  return Records(fsno().SlicesIn(pos, size));
+}
+
+std::optional<HeightSlice> HeightFreeSpace::FindFirst(const std::string& type, double minSize,
+                                                      double from) {
+  NativeMap& map = fsno();
+  return Optional(map.FindFirst(GetVmString(type), minSize, from));
+}
+
+std::optional<HeightSlice> HeightFreeSpace::FindFirst(const std::string* type, double minSize,
+                                                      double from) {
+  NativeMap& map = fsno();
+  return Optional(map.FindFirst(GetVmString(type), minSize, from));
+}
+
+double HeightFreeSpace::TotalSize(const std::string& type) {
+  NativeMap& map = fsno();
+  return map.TotalSize(GetVmString(type));
+}
+
+double HeightFreeSpace::TotalSize(const std::string* type) {
+  NativeMap& map = fsno();
+  return map.TotalSize(GetVmString(type));
+}
+
+// ---------------------------------------------------------------- printing
+
+std::ostream& operator<<(std::ostream& os, const FreeSpace_Slice& s) {
+  const char type = static_cast<char>(s.type);
+  return os << KelLib::IntFreeSpaceMap::Ref{s.size, s.pos, type};
+}
+
+std::ostream& operator<<(std::ostream& os, const HeightSlice& s) {
+  std::string text;
+  KelLib::freespace_detail::AppendSliceText(text, s.type, s.pos, s.size);
+  return os << text;
 }
 
 }  // namespace KelLibNet

@@ -25,6 +25,8 @@
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -65,6 +67,8 @@ std::string GetManagedStringA(const KelLib::StringBase<char>& str);
 // std::invalid_argument); the slice's type is replaced only once its copy is made.
 void Convert(std::unique_ptr<HeightSlice>& ms, KelLib::HeightMapSlice& ns, bool b2to1,
              int level);
+// Native to facade from a slice as the map shows it.
+void Convert(std::unique_ptr<HeightSlice>& ms, const KelLib::HeightFreeSpaceMap::Ref& ns);
 
 // What FreeSpace and HeightFreeSpace share: the lazily created map, the
 // self-check, the debug flag and the disposable lifecycle.
@@ -121,6 +125,18 @@ class FreeSpace : public FreeSpaceMapOwner<KelLib::IntFreeSpaceMap> {
   void specifySlice(signed char type, std::int64_t pos, std::int64_t size);
   // A snapshot of the slices in map order.
   std::vector<FreeSpace_Slice> GetSlices();
+
+  // Queries of the native map (see freespace/FreeSpace.h), results copied:
+  // the slice holding pos, or none;
+  std::optional<FreeSpace_Slice> TypeAt(std::int64_t pos);
+  // the slices overlapping [pos, pos + size), in map order;
+  std::vector<FreeSpace_Slice> SlicesIn(std::int64_t pos, std::int64_t size);
+  // the first slice of `type` with size >= minSize starting at or after
+  // `from`, or none ("where is the first free range of 4096");
+  std::optional<FreeSpace_Slice> FindFirst(signed char type, std::int64_t minSize,
+                                           std::int64_t from);
+  // the sum of the sizes of the slices of `type`.
+  std::uint64_t TotalSize(signed char type);
 };
 
 class HeightFreeSpace : public FreeSpaceMapOwner<KelLib::HeightFreeSpaceMap> {
@@ -133,6 +149,18 @@ class HeightFreeSpace : public FreeSpaceMapOwner<KelLib::HeightFreeSpaceMap> {
   void specifySlice(const std::string* type, double pos, double size);
   // A snapshot of the slices in map order, each made by Convert.
   std::vector<HeightSlice> GetSlices();
+
+  // The queries of FreeSpace over heights; a null type is the empty text.
+  std::optional<HeightSlice> TypeAt(double pos);
+  std::vector<HeightSlice> SlicesIn(double pos, double size);
+  std::optional<HeightSlice> FindFirst(const std::string& type, double minSize, double from);
+  std::optional<HeightSlice> FindFirst(const std::string* type, double minSize, double from);
+  double TotalSize(const std::string& type);
+  double TotalSize(const std::string* type);
 };
+
+// Text of a record, as the native slices print: Slice('a', 1000, 1000).
+std::ostream& operator<<(std::ostream& os, const FreeSpace_Slice& s);
+std::ostream& operator<<(std::ostream& os, const HeightSlice& s);
 
 }  // namespace KelLibNet

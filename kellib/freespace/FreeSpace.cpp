@@ -2,17 +2,178 @@
 #include <kellib/freespace/FreeSpace.h>
 
 #include <charconv>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <iterator>
+#include <limits>
+#include <new>
 
 namespace KelLib {
 
 namespace freespace_detail {
 
-std::string HeightToText(double v) {
+namespace {
+
+template <class V>
+void AppendNumber(std::string& out, V v) {
   char buf[64];
   const auto r = std::to_chars(buf, buf + sizeof buf, v);
-  return std::string(buf, r.ptr);
+  out.append(buf, r.ptr);
+}
+
+template <class V>
+void AppendSlice(std::string& out, std::string_view type, V pos, V size) {
+  out += "Slice('";
+  out.append(type.data(), type.size());
+  out += "', ";
+  AppendNumber(out, pos);
+  out += ", ";
+  AppendNumber(out, size);
+  out += ")";
+}
+
+// Adds x to the double-double (hi, lo); false when the sum leaves the
+// double range.
+bool AddTwo(double& hi, double& lo, double x) noexcept {
+  const double s = hi + x;
+  if (!std::isfinite(s)) return false;
+  const double bp = s - hi;
+  const double err = (hi - (s - bp)) + (x - bp);
+  const double l = lo + err;
+  const double t = s + l;
+  lo = l - (t - s);
+  hi = t;
+  return true;
+}
+
+}  // namespace
+
+void AppendSliceText(std::string& out, std::string_view type, std::int64_t pos,
+                     std::int64_t size) {
+  AppendSlice(out, type, pos, size);
+}
+
+void AppendSliceText(std::string& out, std::string_view type, double pos, double size) {
+  AppendSlice(out, type, pos, size);
+}
+
+// ------------------------------------------------- the height map's types
+
+TypeTable<StringBase<char>>::TypeTable(const TypeTable& other) {
+  if (other.n_ == 0) return;
+  texts_ = ArrayStorage<StringBase<char>>::Allocate(other.n_, 0, __LINE__);
+  stats_ = ArrayStorage<Stats>::Allocate(other.n_, 0, __LINE__);
+  room_ = other.n_;
+  try {
+    for (; n_ < other.n_; ++n_) {
+      ::new (static_cast<void*>(texts_ + n_)) StringBase<char>(other.texts_[n_]);
+      stats_[n_] = other.stats_[n_];
+    }
+  } catch (...) {
+    Release();
+    throw;
+  }
+}
+
+void TypeTable<StringBase<char>>::Take(TypeTable& other) noexcept {
+  texts_ = other.texts_;
+  stats_ = other.stats_;
+  n_ = other.n_;
+  room_ = other.room_;
+  other.texts_ = nullptr;
+  other.stats_ = nullptr;
+  other.n_ = other.room_ = 0;
+}
+
+void TypeTable<StringBase<char>>::Release() noexcept {
+  if (texts_ != nullptr) {
+    ArrayStorage<StringBase<char>>::Destroy(texts_, n_);
+    ArrayStorage<StringBase<char>>::Free(texts_, room_);
+  }
+  if (stats_ != nullptr) ArrayStorage<Stats>::Free(stats_, room_);
+  texts_ = nullptr;
+  stats_ = nullptr;
+  n_ = room_ = 0;
+}
+
+bool TypeTable<StringBase<char>>::Find(const StringBase<char>& type, Key& key) const noexcept {
+  for (std::uint32_t k = 0; k < n_; ++k) {
+    if (texts_[k] == type) {
+      key = k;
+      return true;
+    }
+  }
+  return false;
+}
+
+void TypeTable<StringBase<char>>::Grow() {
+  const std::uint32_t room = room_ < 4 ? 4u : room_ * 2u;
+  StringBase<char>* texts = ArrayStorage<StringBase<char>>::Allocate(room, room_, __LINE__);
+  Stats* stats = nullptr;
+  try {
+    stats = ArrayStorage<Stats>::Allocate(room, room_, __LINE__);
+  } catch (...) {
+    ArrayStorage<StringBase<char>>::Free(texts, room);
+    throw;
+  }
+  // Moving a string takes its storage and cannot fail.
+  ArrayStorage<StringBase<char>>::Relocate(texts_, n_, texts);
+  if (n_ > 0) std::memcpy(stats, stats_, n_ * sizeof(Stats));
+  if (texts_ != nullptr) ArrayStorage<StringBase<char>>::Free(texts_, room_);
+  if (stats_ != nullptr) ArrayStorage<Stats>::Free(stats_, room_);
+  texts_ = texts;
+  stats_ = stats;
+  room_ = room;
+}
+
+TypeTable<StringBase<char>>::Key TypeTable<StringBase<char>>::Register(
+    const StringBase<char>& type) {
+  Key key;
+  if (Find(type, key)) return key;
+  // A text no slice uses any more is replaced.
+  for (std::uint32_t k = 0; k < n_; ++k) {
+    if (stats_[k].count == 0) {
+      StringBase<char> copy(type);
+      texts_[k] = std::move(copy);
+      stats_[k] = Stats{0, 0, 0.0, 0.0, false};
+      return k;
+    }
+  }
+  if (n_ == room_) Grow();
+  ::new (static_cast<void*>(texts_ + n_)) StringBase<char>(type);
+  stats_[n_] = Stats{0, 0, 0.0, 0.0, false};
+  return n_++;
+}
+
+void TypeTable<StringBase<char>>::Add(Key key, double size) noexcept {
+  Stats& s = stats_[key];
+  ++s.count;
+  if (std::isinf(size))
+    ++s.infinite;
+  else if (!s.overflow && !AddTwo(s.hi, s.lo, size))
+    s.overflow = true;
+}
+
+void TypeTable<StringBase<char>>::Remove(Key key, double size) noexcept {
+  Stats& s = stats_[key];
+  --s.count;
+  if (std::isinf(size))
+    --s.infinite;
+  else if (!s.overflow && !AddTwo(s.hi, s.lo, -size))
+    s.overflow = true;
+  if (s.count == 0) s = Stats{0, 0, 0.0, 0.0, false};
+}
+
+double TypeTable<StringBase<char>>::Sum(Key key) const noexcept {
+  const Stats& s = stats_[key];
+  if (s.infinite > 0) return std::numeric_limits<double>::infinity();
+  if (s.overflow) return std::numeric_limits<double>::infinity();
+  return s.hi + s.lo;
+}
+
+void TypeTable<StringBase<char>>::Clear() noexcept {
+  for (std::uint32_t k = 0; k < n_; ++k) stats_[k] = Stats{0, 0, 0.0, 0.0, false};
 }
 
 }  // namespace freespace_detail

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 #include <new>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -334,6 +335,57 @@ TEST(FreeSpaceConversions, ConvertCopiesBothWays) {
   std::unique_ptr<HeightSlice> none;
   EXPECT_THROW(KelLibNet::Convert(none, native, false, -1), std::invalid_argument);
   EXPECT_TRUE(native.type == KelLib::StringBase<char>("M0"));
+}
+
+// ------------------------------------------------------------- queries
+
+TEST(FreeSpaceFacade, QueriesCopyTheNativeAnswers) {
+  FreeSpace fs;
+  EXPECT_FALSE(fs.TypeAt(0).has_value());  // a new object: an empty map
+  fs.specifySlice('f', 0, 10000);
+  fs.specifySlice('a', 1000, 1000);
+  fs.specifySlice('a', 6000, 250);
+  ASSERT_TRUE(fs.TypeAt(1500).has_value());
+  ExpectSlices({*fs.TypeAt(1500)}, {{'a', 1000, 1000}});
+  EXPECT_FALSE(fs.TypeAt(10000).has_value());
+  ExpectSlices(fs.SlicesIn(1999, 4002), {{'a', 1000, 1000}, {'f', 2000, 4000}, {'a', 6000, 250}});
+  ExpectSlices({*fs.FindFirst('f', 4000, 0)}, {{'f', 2000, 4000}});
+  ExpectSlices({*fs.FindFirst('f', 10, 2001)}, {{'f', 6250, 3750}});
+  EXPECT_FALSE(fs.FindFirst('f', 5000, 0).has_value());
+  EXPECT_EQ(fs.TotalSize('f'), 10000u - 1250u);
+  EXPECT_EQ(fs.TotalSize('a'), 1250u);
+  EXPECT_THROW(fs.SlicesIn(0, -1), KelExpRange);
+}
+
+TEST(HeightFreeSpaceFacade, QueriesCopyTheNativeAnswers) {
+  HeightFreeSpace hs;
+  hs.specifySlice("topsoil", 0.0, 0.8);
+  hs.specifySlice("clay", 0.8, 4.2);
+  hs.specifySlice("sand", 2.5, 1.0);
+  hs.specifySlice(nullptr, 5.0, 1.0);
+  ExpectSlices({*hs.TypeAt(3.0)}, {{"sand", 2.5, 1.0}});
+  ExpectSlices({*hs.TypeAt(5.5)}, {{"", 5.0, 1.0}});
+  ExpectSlices(hs.SlicesIn(0.5, 2.0), {{"topsoil", 0.0, 0.8}, {"clay", 0.8, 1.7}});  // to 2.5
+  ExpectSlices({*hs.FindFirst("clay", 1.5, 1.0)}, {{"clay", 3.5, 1.5}});
+  ExpectSlices({*hs.FindFirst(nullptr, 0.0, 0.0)}, {{"", 5.0, 1.0}});
+  EXPECT_FALSE(hs.FindFirst("gravel", 0.0, 0.0).has_value());
+  EXPECT_NEAR(hs.TotalSize("clay"), 3.2, kHeightTolerance);
+  EXPECT_EQ(hs.TotalSize(nullptr), 1.0);
+  EXPECT_THROW(hs.TypeAt(std::nan("")), KelExpRange);
+}
+
+TEST(FreeSpaceFacade, RecordsPrintAsTheNativeSlices) {
+  FreeSpace_Slice a;
+  a.type = 'a';
+  a.pos = 1000;
+  a.size = 1000;
+  HeightSlice h;
+  h.type = "M0";
+  h.pos = 0.1 + 0.2;
+  h.size = 8.6;
+  std::ostringstream os;
+  os << a << " " << h;
+  EXPECT_EQ(os.str(), "Slice('a', 1000, 1000) Slice('M0', 0.30000000000000004, 8.6)");
 }
 
 }  // namespace

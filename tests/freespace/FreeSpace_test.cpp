@@ -220,6 +220,11 @@ void ExpectSlices(const HeightFreeSpaceMap& map, const std::vector<HeightRange>&
     SCOPED_TRACE("slice " + std::to_string(k));
     const auto& s = map.slices()[k];
     EXPECT_EQ(s.type.View(), want[k].type);
+    if (std::isinf(want[k].pos) || std::isinf(want[k].size)) {  // no distance to infinity
+      EXPECT_EQ(s.pos, want[k].pos);
+      EXPECT_EQ(s.size, want[k].size);
+      continue;
+    }
     EXPECT_NEAR(s.pos, want[k].pos, 1e-12);
     EXPECT_NEAR(s.size, want[k].size, 1e-12);
   }
@@ -270,17 +275,18 @@ TEST(FreeSpaceHeightMap, JoinsWithinTolerance) {
   EXPECT_NEAR(map.slices()[0].size, 0.9, 1e-15);  // sum of two sizes, one rounding
 }
 
-TEST(FreeSpaceHeightMap, RefusesNonFiniteAndNegativeInput) {
+TEST(FreeSpaceHeightMap, RefusesNotANumberAndNegativeInput) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();
-  const double big = std::numeric_limits<double>::max();
   struct Bad {
     const char* what;
     double pos, size;
   } const cases[] = {
-      {"negative size", 1, -0.5},       {"NaN position", nan, 1}, {"NaN size", 1, nan},
-      {"infinite position", -inf, 1},   {"infinite size", 1, inf},
-      {"end overflows", big, big},
+      {"negative size", 1, -0.5},
+      {"NaN position", nan, 1},
+      {"NaN size", 1, nan},
+      {"from -inf with infinite size: the end is -inf + inf", -inf, inf},
+      {"negative infinite size", 1, -inf},
   };
   for (const Bad& b : cases) {
     SCOPED_TRACE(b.what);
@@ -291,14 +297,62 @@ TEST(FreeSpaceHeightMap, RefusesNonFiniteAndNegativeInput) {
   }
 }
 
-TEST(FreeSpaceHeightMap, RefusesAResultBeyondTheDoubleRange) {
+// Open-ended ranges: "from here upward". Infinite positions and sizes are
+// accepted wherever the steps give no not-a-number.
+TEST(FreeSpaceHeightMap, InfiniteRanges) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double big = std::numeric_limits<double>::max();
+  {
+    SCOPED_TRACE("upward layers");
+    HeightFreeSpaceMap map;
+    WriteAll(map, {{"A", 0, inf}, {"B", 5, 1}, {"B", 100, inf}});
+    ExpectSlices(map, {{"A", 0, 5}, {"B", 5, 1}, {"A", 6, 94}, {"B", 100, inf}});
+    EXPECT_EQ(map.TypeAt(1e300)->type.View(), "B");
+    EXPECT_EQ(map.TotalSize(StringBase<char>("B")), inf);
+    EXPECT_EQ(map.TotalSize(StringBase<char>("A")), 99);
+  }
+  {
+    SCOPED_TRACE("sizes that overflow to infinity");
+    HeightFreeSpaceMap map;
+    WriteAll(map, {{"A", big, big}});
+    EXPECT_EQ(map.slices()[0].size, big);
+    EXPECT_TRUE(map.TypeAt(inf) == std::nullopt);  // [big, inf) does not hold inf
+  }
+  {
+    SCOPED_TRACE("an infinite slice overwritten from the same start: inf - inf");
+    HeightFreeSpaceMap map;
+    WriteAll(map, {{"A", 0, inf}});
+    EXPECT_THROW(map.specifySlice(StringBase<char>("B"), 0, inf), KelExpRange);
+    ASSERT_EQ(map.slices().Length(), 1u);
+    EXPECT_EQ(map.slices()[0].size, inf);
+    // A finite front of it is fine: the rest keeps an infinite size.
+    map.specifySlice(StringBase<char>("B"), 0, 5);
+    ASSERT_EQ(map.slices().Length(), 2u);
+    EXPECT_EQ(map.slices()[0].type.View(), "B");
+    EXPECT_EQ(map.slices()[1].pos, 5);
+    EXPECT_EQ(map.slices()[1].size, inf);
+  }
+  {
+    SCOPED_TRACE("down from -inf");
+    HeightFreeSpaceMap map;
+    WriteAll(map, {{"A", 0, 10}, {"B", -inf, 5}});
+    ASSERT_EQ(map.slices().Length(), 2u);
+    EXPECT_EQ(map.slices()[0].pos, -inf);
+    EXPECT_EQ(map.slices()[1].type.View(), "A");
+  }
+}
+
+// The running per-type totals survive sums beyond the double range.
+TEST(FreeSpaceHeightMap, TotalBeyondTheDoubleRange) {
   const double big = std::numeric_limits<double>::max();
   HeightFreeSpaceMap map;
-  WriteAll(map, {{"A", 0, big}});
-  // Same type, starting before the slice and ending inside it: the widened
-  // slice would need a size of 1.75 big.
-  EXPECT_THROW(map.specifySlice(StringBase<char>("A"), -0.75 * big, 0.8 * big), KelExpRange);
-  ExpectSlices(map, {{"A", 0, big}});
+  const StringBase<char> a("A"), b("B");
+  map.specifySlice(a, -big, big);
+  map.specifySlice(a, 1, big);
+  EXPECT_EQ(map.TotalSize(a), std::numeric_limits<double>::infinity());
+  map.specifySlice(b, 1, big);  // takes the second slice away again
+  EXPECT_EQ(map.TotalSize(a), big);
+  EXPECT_EQ(map.TotalSize(b), big);
 }
 
 // The written type may be a slice's own type, which the write replaces.
