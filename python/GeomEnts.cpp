@@ -1,0 +1,372 @@
+// Point3d, Line, BoundingBox and the result enumerations.
+#include "Support.h"
+
+#include <kellib/GeomEnts/Containment.h>
+#include <kellib/GeomEnts/Line.h>
+#include <kellib/GeomEnts/Point3d.h>
+
+#include <pybind11/operators.h>
+
+namespace kellib_python {
+
+using KelLib::BoundingBox;
+using KelLib::Line;
+using KelLib::LineSide;
+using KelLib::Point3d;
+using KelLib::PointContainment;
+
+namespace {
+
+void BindEnums(py::module_& m) {
+  py::enum_<PointContainment>(m, "PointContainment", py::arithmetic(),
+                              "Result of containment and crossing tests; the numbers are "
+                              "those of the native core.")
+      .value("Outside", PointContainment::Outside)
+      .value("Inside", PointContainment::Inside)
+      .value("OnBoundary", PointContainment::OnBoundary)
+      .value("PartlyContained", PointContainment::PartlyContained)
+      .value("OutsideAndOnBoundary", PointContainment::OutsideAndOnBoundary)
+      .value("InsideAndOnBoundary", PointContainment::InsideAndOnBoundary);
+  py::enum_<LineSide>(m, "LineSide", py::arithmetic(),
+                      "Side of a point seen along the direction of travel.")
+      .value("LEFT", LineSide::LEFT)
+      .value("ONLINE", LineSide::ONLINE)
+      .value("RIGHT", LineSide::RIGHT);
+}
+
+void BindPoint3d(py::module_& m) {
+  py::class_<Point3d>(m, "Point3d",
+                      "A point (or 3-D vector) of three doubles. Equality is tolerant: every "
+                      "coordinate within 0.0001 (strictly); unequal points order by their exact "
+                      "(X, Y, Z). Not hashable, because tolerant equality is not transitive.")
+      .def(py::init<>())
+      .def(py::init<double, double, double>(), py::arg("x"), py::arg("y"), py::arg("z") = 0.0)
+      .def(py::init([](const py::tuple& t) {
+             if (t.size() != 2 && t.size() != 3)
+               throw py::value_error("a point is 2 or 3 numbers");
+             return Point3d(t[0].cast<double>(), t[1].cast<double>(),
+                            t.size() == 3 ? t[2].cast<double>() : 0.0);
+           }),
+           py::arg("xyz"), "From a tuple (x, y) or (x, y, z).")
+      .def_static(
+          "polar",
+          [](const Point3d& base, double length, double angle_xy, double angle_z) {
+            return Point3d(base, length, angle_xy, angle_z);
+          },
+          py::arg("base"), py::arg("length"), py::arg("angle_xy"), py::arg("angle_z") = 0.0,
+          "The point at `length` from `base` in the plan direction `angle_xy`, raised by the "
+          "elevation angle `angle_z`.")
+      .def_readwrite("x", &Point3d::X)
+      .def_readwrite("y", &Point3d::Y)
+      .def_readwrite("z", &Point3d::Z)
+      .def("__len__", [](const Point3d&) { return 3; })
+      .def("__getitem__",
+           [](const Point3d& p, py::ssize_t i) {
+             return p[static_cast<unsigned>(CheckedIndex(i, 3, "Point3d"))];
+           })
+      .def("__setitem__",
+           [](Point3d& p, py::ssize_t i, double v) {
+             p[static_cast<unsigned>(CheckedIndex(i, 3, "Point3d"))] = v;
+           })
+      .def("__iter__",
+           [](const Point3d& p) { return py::iter(py::make_tuple(p.X, p.Y, p.Z)); })
+      .def(py::self + py::self)
+      .def(py::self - py::self)
+      .def(py::self * double())
+      .def("__rmul__", [](const Point3d& p, double s) { return p * s; })
+      .def(py::self == py::self)
+      .def(py::self != py::self)
+      .def(py::self < py::self)
+      .def(py::self > py::self)
+      .def(py::self <= py::self)
+      .def(py::self >= py::self)
+      .def("__hash__", [](const Point3d&) -> py::ssize_t {
+        throw py::type_error("unhashable type: 'Point3d' (equality is tolerant)");
+      })
+      .def("distance_to", &Point3d::DistanceTo, py::arg("pt"), "3-D distance.")
+      .def("distance_to_xy", &Point3d::DistanceToXY, py::arg("pt"), "Plan distance.")
+      .def(
+          "angle", [](const Point3d& p, const Point3d& pt) { return p.Angle(pt); }, py::arg("pt"),
+          "Plan direction towards `pt` in (-pi, pi]; 6.283185307179585 (no direction) when the "
+          "points are equal.")
+      .def(
+          "angle",
+          [](const Point3d& p, const Point3d& pt, const Point3d& center) {
+            return p.Angle(pt, center);
+          },
+          py::arg("pt"), py::arg("center"),
+          "Counterclockwise angle turned here from the direction towards `pt` to the "
+          "direction towards `center`.")
+      .def("angle_z", &Point3d::AngleZ, py::arg("pt"),
+           "Elevation of the direction towards `pt`; 6.283185307179585 when equal.")
+      .def("is_zero", &Point3d::IsZero, "Every coordinate below 1e-10 in magnitude.")
+      .def("normalize", &Point3d::Normalize,
+           "Divides by the length in place (a zero vector gives NaN).")
+      .def("normalized", &Point3d::Normalized, "A unit copy; a zero vector is returned as is.")
+      .def(
+          "rotate",
+          [](Point3d& p, double angle_xy, const Point3d& base, double angle_z) {
+            p.Rotate(base, angle_xy, angle_z);
+          },
+          py::arg("angle_xy"), py::arg("base") = Point3d(), py::arg("angle_z") = 0.0,
+          "Plan rotation by `angle_xy` about the vertical through `base`, with a tilt by "
+          "`angle_z` (in place).")
+      .def(
+          "rotate_about_axis",
+          [](Point3d& p, const Point3d& axis, double theta) { p.RotateAboutAxis(axis, theta); },
+          py::arg("axis"), py::arg("theta"),
+          "Right-handed rotation about the axis through the origin along `axis` (in place).")
+      .def(
+          "rotate_about_axis",
+          [](Point3d& p, const Line& axis, double theta) { p.RotateAboutAxis(axis, theta); },
+          py::arg("axis"), py::arg("theta"),
+          "Right-handed rotation about the line `axis` (through its point1).")
+      .def("__copy__", [](const Point3d& p) { return p; })
+      .def("__deepcopy__", [](const Point3d& p, py::dict) { return p; })
+      .def("__repr__", &PointRepr)
+      .def(py::pickle([](const Point3d& p) { return py::make_tuple(p.X, p.Y, p.Z); },
+                      [](const py::tuple& t) {
+                        if (t.size() != 3) throw py::value_error("Point3d state has 3 values");
+                        return Point3d(t[0].cast<double>(), t[1].cast<double>(),
+                                       t[2].cast<double>());
+                      }))
+      .def_property_readonly(
+          "__geo_interface__",
+          [](const Point3d& p) {
+            py::dict d;
+            d["type"] = "Point";
+            d["coordinates"] = GeoCoords(p);
+            return d;
+          })
+      .def_static(
+          "from_geo",
+          [](py::handle obj) {
+            std::string type;
+            py::dict d = GeoMapping(obj, type);
+            if (type != "Point") throw py::value_error("expected a Point, got " + type);
+            return GeoPosition(d["coordinates"]);
+          },
+          py::arg("obj"), "From a GeoJSON Point or an object with that __geo_interface__.");
+  // Any sequence of 2 or 3 numbers converts where a point is expected.
+  py::implicitly_convertible<py::tuple, Point3d>();
+}
+
+void BindBoundingBox(py::module_& m) {
+  py::class_<BoundingBox>(m, "BoundingBox",
+                          "Axis-aligned box in single precision, as segments report it.")
+      .def(py::init<>())
+      .def(py::init<double, double, double, double, double, double>(), py::arg("min_x"),
+           py::arg("max_x"), py::arg("min_y"), py::arg("max_y"), py::arg("min_z"),
+           py::arg("max_z"))
+      .def_readwrite("min_x", &BoundingBox::MinX)
+      .def_readwrite("max_x", &BoundingBox::MaxX)
+      .def_readwrite("min_y", &BoundingBox::MinY)
+      .def_readwrite("max_y", &BoundingBox::MaxY)
+      .def_readwrite("min_z", &BoundingBox::MinZ)
+      .def_readwrite("max_z", &BoundingBox::MaxZ)
+      .def("make_empty", &BoundingBox::MakeEmpty)
+      .def("extend", &BoundingBox::Extend, py::arg("pt"))
+      .def("union", &BoundingBox::Union, py::arg("other"))
+      .def("contains_xy", &BoundingBox::ContainsXY, py::arg("pt"),
+           "Plan containment with closed bounds (the point rounded to float).")
+      .def("__iter__",
+           [](const BoundingBox& b) {
+             return py::iter(py::make_tuple(b.MinX, b.MaxX, b.MinY, b.MaxY, b.MinZ, b.MaxZ));
+           })
+      .def("__repr__", [](const BoundingBox& b) {
+        return "BoundingBox(" + FloatRepr(b.MinX) + ", " + FloatRepr(b.MaxX) + ", " +
+               FloatRepr(b.MinY) + ", " + FloatRepr(b.MaxY) + ", " + FloatRepr(b.MinZ) + ", " +
+               FloatRepr(b.MaxZ) + ")";
+      });
+}
+
+std::string LineRepr(const Line& l) {
+  return "Line(" + PointRepr(l.Point1()) + ", " + PointRepr(l.Point2()) + ")";
+}
+
+void BindLine(py::module_& m) {
+  py::class_<Line>(m, "Line",
+                   "The directed segment from point1 to point2. Plan operations (names ending "
+                   "in _2d, side and distance tests) use X and Y only.")
+      .def(py::init<>())
+      .def(py::init<const Point3d&, const Point3d&>(), py::arg("p1"), py::arg("p2"))
+      .def(py::init<double, double, double, double, double, double>(), py::arg("x1"),
+           py::arg("y1"), py::arg("z1"), py::arg("x2"), py::arg("y2"), py::arg("z2"))
+      .def_static(
+          "polar",
+          [](const Point3d& p1, double angle_xy, double length, double angle_z) {
+            return Line(p1, angle_xy, length, angle_z);
+          },
+          py::arg("p1"), py::arg("angle_xy"), py::arg("length"), py::arg("angle_z") = 0.0,
+          "From p1 by `length` in the plan direction `angle_xy`, raised by `angle_z`.")
+      .def_readwrite("x1", &Line::X1)
+      .def_readwrite("y1", &Line::Y1)
+      .def_readwrite("z1", &Line::Z1)
+      .def_readwrite("x2", &Line::X2)
+      .def_readwrite("y2", &Line::Y2)
+      .def_readwrite("z2", &Line::Z2)
+      .def_property("point1", &Line::Point1, &Line::SetStartPoint)
+      .def_property("point2", &Line::Point2, &Line::SetEndPoint)
+      .def("move", &Line::Move, py::arg("m"), "Adds the vector m to both ends.")
+      .def("length", &Line::Length, "3-D length.")
+      .def("length_2d", &Line::Length2d, "Plan length.")
+      .def("as_vector", &Line::AsVector, "point2 - point1.")
+      .def("mid_point", &Line::MidPoint)
+      .def("mid_point_2d", &Line::MidPoint2d, "The plan middle at height 0.")
+      .def("angle", &Line::Angle,
+           "Plan direction in (-pi, pi]; 6.283185307179585 when the ends coincide in plan.")
+      .def("angle_z", &Line::AngleZ, "Elevation from start to end.")
+      .def("extend_at_beginning", &Line::ExtendAtBeginning, py::arg("length"))
+      .def("extend_at_end", &Line::ExtendAtEnd, py::arg("length"))
+      .def("extend_both_ends", &Line::ExtendBothEnds, py::arg("length"))
+      .def(
+          "rotate",
+          [](Line& l, double angle_xy, const Point3d& base, double angle_z) {
+            l.Rotate(base, angle_xy, angle_z);
+          },
+          py::arg("angle_xy"), py::arg("base") = Point3d(), py::arg("angle_z") = 0.0)
+      .def(
+          "rotate_about_axis",
+          [](Line& l, const Point3d& axis, double theta) { l.RotateAboutAxis(axis, theta); },
+          py::arg("axis"), py::arg("theta"))
+      .def(
+          "rotate_about_axis",
+          [](Line& l, const Line& axis, double theta) { l.RotateAboutAxis(axis, theta); },
+          py::arg("axis"), py::arg("theta"))
+      .def("interpolate", &Line::Interpolate, py::arg("t"),
+           "The point at parameter t, clamped to the ends.")
+      .def(py::self == py::self)
+      .def(py::self != py::self)
+      .def("__hash__", [](const Line&) -> py::ssize_t {
+        throw py::type_error("unhashable type: 'Line' (equality is tolerant)");
+      })
+      .def("bounding_box", &Line::GetBoundingBox)
+      .def("is_parallel", &Line::IsParallel, py::arg("other"))
+      .def(
+          "side",
+          [](const Line& l, const Point3d& p, bool want_on_boundary) {
+            return static_cast<LineSide>(l.Side(p, want_on_boundary));
+          },
+          py::arg("pt"), py::arg("want_on_boundary") = false)
+      .def("signed_side_area", &Line::SignedSideArea, py::arg("pt"),
+           "Twice the signed area of (point1, point2, pt); positive when pt is left.")
+      .def(
+          "distance",
+          [](const Line& l, const Point3d& p) {
+            double station = 0.0;
+            const double d = l.Distance(p, &station);
+            return py::make_tuple(d, station);
+          },
+          py::arg("pt"),
+          "(distance, station): plan distance to the infinite line and the station of the "
+          "foot point from point1.")
+      .def(
+          "segm_of_line_distance",
+          [](const Line& l, const Point3d& p) {
+            int side = 0;
+            double location = 0.0;
+            const double d = l.SegmOfLineDistance(p, &side, &location);
+            return py::make_tuple(d, static_cast<LineSide>(side), location);
+          },
+          py::arg("pt"),
+          "(distance, side, location): plan distance to the segment, the side of pt and the "
+          "projection parameter (0 at point1, 1 at point2).")
+      .def("project", &Line::Project, py::arg("pt"), "The foot point of pt on the line.")
+      .def(
+          "point_on_line_2d",
+          [](const Line& l, const Point3d& p, double eps) { return l.PointOnLine2d(p, eps); },
+          py::arg("pt"), py::arg("epsilon") = KelLib::CoincidenceTolerance)
+      .def(
+          "crossing_2d",
+          [](const Line& l, const Line& with, bool want_boundaries) {
+            Point3d at;
+            const PointContainment r = l.Crossing2d(with, at, want_boundaries);
+            return py::make_tuple(r, at);
+          },
+          py::arg("other"), py::arg("want_boundaries") = true,
+          "(result, point): the plan crossing with `other`. The point starts at (0, 0, 0); "
+          "coordinates the test does not reach keep that value.")
+      .def(
+          "crossing_2d_z",
+          [](const Line& l, const Line& with, int interpolate_from, bool want_boundaries) {
+            Point3d at;
+            const PointContainment r = l.Crossing2dZ(with, at, interpolate_from, want_boundaries);
+            return py::make_tuple(r, at);
+          },
+          py::arg("other"), py::arg("interpolate_from") = 0, py::arg("want_boundaries") = true,
+          "As crossing_2d, with the height from this line (0), `other` (1) or their mean (2).")
+      .def(
+          "down_crossing_2d",
+          [](const Line& l, const Point3d& from, bool want_boundaries) {
+            Point3d at;
+            const PointContainment r = l.DownCrossing2d(from, at, want_boundaries);
+            return py::make_tuple(r, at);
+          },
+          py::arg("down_from"), py::arg("want_boundaries") = true)
+      .def(
+          "down_crossing_2d_exact",
+          [](const Line& l, const Point3d& from) {
+            Point3d at = from;
+            const PointContainment r = l.DownCrossing2dExact(from, at);
+            return py::make_tuple(r, at);
+          },
+          py::arg("down_from"))
+      .def(
+          "down_crossing_2d_special",
+          [](const Line& l, const Point3d& from) {
+            Point3d at = from;
+            const PointContainment r = l.DownCrossing2dSpecial(from, at);
+            return py::make_tuple(r, at);
+          },
+          py::arg("down_from"))
+      .def(
+          "level_point",
+          [](const Line& l, double z) {
+            Point3d at;
+            const PointContainment r = l.LevelPoint(z, at);
+            return py::make_tuple(r, at);
+          },
+          py::arg("z"), "(result, point) where the segment reaches height z.")
+      .def("under_line", &Line::UnderLine, py::arg("pt"))
+      .def("__copy__", [](const Line& l) { return l; })
+      .def("__deepcopy__", [](const Line& l, py::dict) { return l; })
+      .def("__repr__", &LineRepr)
+      .def(py::pickle(
+          [](const Line& l) { return py::make_tuple(l.X1, l.Y1, l.Z1, l.X2, l.Y2, l.Z2); },
+          [](const py::tuple& t) {
+            if (t.size() != 6) throw py::value_error("Line state has 6 values");
+            return Line(t[0].cast<double>(), t[1].cast<double>(), t[2].cast<double>(),
+                        t[3].cast<double>(), t[4].cast<double>(), t[5].cast<double>());
+          }))
+      .def_property_readonly("__geo_interface__",
+                             [](const Line& l) {
+                               py::dict d;
+                               d["type"] = "LineString";
+                               d["coordinates"] = py::make_tuple(GeoCoords(l.Point1()),
+                                                                 GeoCoords(l.Point2()));
+                               return d;
+                             })
+      .def_static(
+          "from_geo",
+          [](py::handle obj) {
+            std::string type;
+            py::dict d = GeoMapping(obj, type);
+            if (type != "LineString") throw py::value_error("expected a LineString, got " + type);
+            py::sequence c = d["coordinates"].cast<py::sequence>();
+            if (py::len(c) != 2)
+              throw py::value_error("a Line is a LineString of exactly 2 positions");
+            return Line(GeoPosition(c[0]), GeoPosition(c[1]));
+          },
+          py::arg("obj"), "From a two-position GeoJSON LineString.");
+}
+
+}  // namespace
+
+void BindGeomEnts(py::module_& m) {
+  BindEnums(m);
+  BindPoint3d(m);
+  BindBoundingBox(m);
+  BindLine(m);
+}
+
+}  // namespace kellib_python
