@@ -4,7 +4,13 @@
 
 #include <kellib/GeomStructs/PolyLine.h>
 
+#include <pybind11/stl.h>
+
+#include <algorithm>
 #include <climits>
+#include <optional>
+#include <system_error>
+#include <thread>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -127,43 +133,78 @@ py::array VerticesView(const PyPolyLine& self) {
   return view;
 }
 
-// The polyline stays shared for the whole query, so an edit from another
-// thread works on a copy while the query runs without the GIL.
-template <class F>
-void WithoutGil(const std::shared_ptr<const PolyLine>& keep, F&& work) {
-  (void)keep;
-  py::gil_scoped_release release;
-  work();
+// Work per thread below which a vectorised query stays on one thread.
+constexpr std::size_t RowsPerThread = 16384;
+
+// Threads for a query over `rows` rows: `threads` when given (at least 1),
+// else one per hardware thread, never more than the rows fill.
+unsigned ThreadCount(std::optional<unsigned> threads, std::size_t rows) {
+  std::size_t n = threads ? std::max(*threads, 1u) : std::max(std::thread::hardware_concurrency(), 1u);
+  n = std::min(n, std::max<std::size_t>(rows / RowsPerThread, 1));
+  return static_cast<unsigned>(n);
 }
 
-py::array_t<std::int8_t> Contains(const PyPolyLine& self, py::handle points, bool on_boundary) {
+// Runs rows(begin, end) over [0, k) without the GIL, split over `threads`
+// threads. The queries it runs only read the polyline (its extents cache is
+// filled before), and `keep` holds the vertices unchanged for the whole
+// call: an edit from another Python thread meanwhile works on a copy.
+template <class Rows>
+void ForRowsWithoutGil(const std::shared_ptr<const PolyLine>& keep, std::size_t k,
+                       std::optional<unsigned> threads, Rows&& rows) {
+  (void)keep;
+  const unsigned n = ThreadCount(threads, k);
+  py::gil_scoped_release release;
+  if (n == 1) {
+    rows(std::size_t{0}, k);
+    return;
+  }
+  std::vector<std::thread> workers;
+  workers.reserve(n - 1);
+  const std::size_t chunk = (k + n - 1) / n;
+  std::size_t begin = chunk;  // the first chunk runs on this thread
+  try {
+    for (; begin < k; begin += chunk) {
+      const std::size_t end = std::min(k, begin + chunk);
+      workers.emplace_back([&rows, begin, end] { rows(begin, end); });
+    }
+  } catch (const std::system_error&) {
+    // No more threads: this thread does the rest after its own chunk.
+  }
+  rows(std::size_t{0}, std::min(k, chunk));
+  if (begin < k) rows(begin, k);
+  for (std::thread& w : workers) w.join();
+}
+
+py::array_t<std::int8_t> Contains(const PyPolyLine& self, py::handle points, bool on_boundary,
+                                  std::optional<unsigned> threads) {
   const PointBlock block(points, "points");
   const auto keep = self.Share();
   keep->CalcExtents();  // a cache write, so before other threads may read it
   auto result = NewArray<std::int8_t>(block.Count());
   std::int8_t* out = result.mutable_data();
-  WithoutGil(keep, [&] {
+  ForRowsWithoutGil(keep, block.Count(), threads, [&](std::size_t begin, std::size_t end) {
     const PolyLine& line = *keep;
-    for (std::size_t i = 0; i < block.Count(); ++i)
+    for (std::size_t i = begin; i < end; ++i)
       out[i] = static_cast<std::int8_t>(line.PointInPoly(block.At(i), true, on_boundary));
   });
   return result;
 }
 
-py::object Distance(const PyPolyLine& self, py::handle points) {
+py::object Distance(const PyPolyLine& self, py::handle points, std::optional<unsigned> threads) {
   if (py::isinstance<Point3d>(points) || py::isinstance<py::tuple>(points))
     return py::float_(self.Get().Distance(points.cast<Point3d>()));
   const PointBlock block(points, "points");
   const auto keep = self.Share();
   auto result = NewArray<double>(block.Count());
   double* out = result.mutable_data();
-  WithoutGil(keep, [&] {
-    for (std::size_t i = 0; i < block.Count(); ++i) out[i] = keep->Distance(block.At(i));
+  ForRowsWithoutGil(keep, block.Count(), threads, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) out[i] = keep->Distance(block.At(i));
   });
   return result;
 }
 
-py::tuple NearestSegment(const PyPolyLine& self, py::handle points) {
+py::tuple NearestSegment(const PyPolyLine& self, py::handle points,
+                         std::optional<unsigned> threads) {
   const PointBlock block(points, "points");
   const auto keep = self.Share();
   const std::size_t k = block.Count();
@@ -173,8 +214,8 @@ py::tuple NearestSegment(const PyPolyLine& self, py::handle points) {
   std::int64_t* oi = index.mutable_data();
   double* od = distance.mutable_data();
   std::int8_t* os = side.mutable_data();
-  WithoutGil(keep, [&] {
-    for (std::size_t i = 0; i < k; ++i) {
+  ForRowsWithoutGil(keep, k, threads, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) {
       int s = 0;
       oi[i] = keep->NearestLine(block.At(i), &od[i], &s);
       os[i] = static_cast<std::int8_t>(s);
@@ -190,7 +231,7 @@ Point3d InterpolateOne(const PolyLine& line, double station, double offset, bool
 }
 
 py::object Interpolate(const PyPolyLine& self, py::handle stations, double offset,
-                       bool normalized) {
+                       bool normalized, std::optional<unsigned> threads) {
   const auto block = NumberBlock(stations, "stations");
   if (py::array::ensure(stations).ndim() == 0)
     return py::cast(InterpolateOne(self.Get(), block.at(0), offset, normalized, nullptr, nullptr));
@@ -199,8 +240,8 @@ py::object Interpolate(const PyPolyLine& self, py::handle stations, double offse
   auto result = NewPointArray(k);
   double* out = result.mutable_data();
   const double* in = block.data();
-  WithoutGil(keep, [&] {
-    for (std::size_t i = 0; i < k; ++i) {
+  ForRowsWithoutGil(keep, k, threads, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) {
       const Point3d p = InterpolateOne(*keep, in[i], offset, normalized, nullptr, nullptr);
       out[3 * i] = p.X;
       out[3 * i + 1] = p.Y;
@@ -284,7 +325,12 @@ void BindPolyLine(py::module_& m) {
       "vertex i + 1; closed when the last vertex equals the first (within 0.0001).\n\n"
       "Build it from an (n, 2) or (n, 3) array of numbers (no Python loop; a missing Z is 0), "
       "a sequence of Point3d, another PolyLine or, with from_geo, any object with a "
-      "__geo_interface__. Vertex coordinates must be finite numbers.")
+      "__geo_interface__. Vertex coordinates must be finite numbers.\n\n"
+      "Vectorised queries (contains, distance of an array, nearest_segment, interpolate of an "
+      "array) give exactly the answers of the scalar ones, run without the GIL and split "
+      "large inputs over `threads` threads (None: one per hardware thread, at most one per "
+      "16384 rows; 1: the calling thread only). The polyline may be edited from another "
+      "thread meanwhile: the query keeps reading the vertices it started with.")
       .def(py::init<>())
       .def(py::init([](py::handle vertices) { return PyPolyLine(VerticesFrom(vertices)); }),
            py::arg("vertices"))
@@ -492,14 +538,12 @@ void BindPolyLine(py::module_& m) {
       .def("middle_point", [](const PyPolyLine& self) { return self.Get().MiddlePoint(); })
       .def(
           "interpolate",
-          [](const PyPolyLine& self, py::handle stations, double offset, bool normalized) {
-            return Interpolate(self, stations, offset, normalized);
-          },
-          py::arg("stations"), py::arg("offset") = 0.0, py::arg("normalized") = false,
+          &Interpolate, py::arg("stations"), py::arg("offset") = 0.0,
+          py::arg("normalized") = false, py::arg("threads") = py::none(),
           "The point at each station (3-D distance along the chain; with normalized, a "
           "fraction of geom_length), moved by `offset` to the right of travel (negative: "
-          "left). A number gives a Point3d, an array of k stations a (k, 3) array. Releases "
-          "the GIL.")
+          "left). A number gives a Point3d, an array of k stations a (k, 3) array "
+          "(vectorised, see the class notes).")
       .def(
           "interpolate_detail",
           [](const PyPolyLine& self, double station, double offset, bool normalized) {
@@ -527,8 +571,9 @@ void BindPolyLine(py::module_& m) {
           "Outside.")
       .def(
           "contains", &Contains, py::arg("points"), py::arg("on_boundary") = false,
+          py::arg("threads") = py::none(),
           "point_in_poly(p, True, on_boundary) for each row of a (k, 2) or (k, 3) array, as "
-          "int8 PointContainment codes. Releases the GIL.")
+          "int8 PointContainment codes. Vectorised (see the class notes).")
       .def(
           "crosses",
           [](const PyPolyLine& self, const Line& l, bool interp_poly, int start) {
@@ -540,9 +585,9 @@ void BindPolyLine(py::module_& m) {
           py::arg("line"), py::arg("interp_poly") = false, py::arg("start") = 0,
           "(result, point, segment index or None): the first proper crossing of the chain by "
           "`line` from segment `start` on, else the last touching contact.")
-      .def("distance", &Distance, py::arg("points"),
+      .def("distance", &Distance, py::arg("points"), py::arg("threads") = py::none(),
            "Plan distance to the chain (-1 when empty): a float for one point, an array for a "
-           "(k, 2) or (k, 3) array (releases the GIL).")
+           "(k, 2) or (k, 3) array (vectorised, see the class notes).")
       .def(
           "nearest_line",
           [](const PyPolyLine& self, const Point3d& p) {
@@ -552,9 +597,9 @@ void BindPolyLine(py::module_& m) {
             return py::make_tuple(i, d, static_cast<LineSide>(side));
           },
           py::arg("pt"), "(segment index, plan distance, LineSide) of the nearest segment.")
-      .def("nearest_segment", &NearestSegment, py::arg("points"),
+      .def("nearest_segment", &NearestSegment, py::arg("points"), py::arg("threads") = py::none(),
            "nearest_line for each row: (index int64, distance float64, side int8) arrays. "
-           "Releases the GIL.")
+           "Vectorised (see the class notes).")
       .def(
           "side", [](const PyPolyLine& self, const Point3d& p) { return self.Get().Side(p); },
           py::arg("pt"));

@@ -91,6 +91,14 @@ PySlice<Map> SliceOut(const typename Map::Slice& s) {
 }
 
 template <class Map>
+py::list SliceList(const Map& map) {
+  py::list out;
+  for (unsigned i = 0; i < map.slices().Length(); ++i)
+    out.append(py::cast(SliceOut<Map>(map.slices()[i])));
+  return out;
+}
+
+template <class Map>
 std::string SliceRepr(const char* cls, const typename Map::Slice& s) {
   return std::string(cls) + "(" + TypeRules<Map>::Repr(s.type) + ", " + NumberRepr(s.pos) +
          ", " + NumberRepr(s.size) + ")";
@@ -104,6 +112,35 @@ bool SameSlices(const Map& a, const Map& b) {
   for (unsigned i = 0; i < x.Length(); ++i)
     if (x[i].pos != y[i].pos || x[i].size != y[i].size || !(x[i].type == y[i].type)) return false;
   return true;
+}
+
+// A map holding exactly `slices` (slices or (type, pos, size) triples in
+// map order), as a map's slices read back. Written last to first, each
+// slice lands wholly before those already written, so nothing is trimmed or
+// joined and zero-size slices survive; input that is not such a slice list
+// is refused.
+template <class Map>
+Map Rebuilt(py::handle source) {
+  using P = typename Map::Position;
+  std::vector<py::tuple> slices;
+  for (py::handle item : py::reinterpret_borrow<py::iterable>(source)) {
+    const py::tuple t(py::reinterpret_borrow<py::object>(item));  // slices unpack too
+    if (t.size() != 3) throw py::value_error("a slice is (type, pos, size)");
+    slices.push_back(t);
+  }
+  Map map;
+  for (auto it = slices.rbegin(); it != slices.rend(); ++it)
+    map.specifySlice(TypeRules<Map>::FromPython((*it)[0]), (*it)[1].cast<P>(), (*it)[2].cast<P>());
+  bool same = map.slices().Length() == slices.size();
+  for (unsigned i = 0; same && i < map.slices().Length(); ++i) {
+    const auto& got = map.slices()[i];
+    same = got.pos == slices[i][1].cast<P>() && got.size == slices[i][2].cast<P>() &&
+           got.type == TypeRules<Map>::FromPython(slices[i][0]);
+  }
+  if (!same)
+    throw py::value_error("the slices are not those of a free-space map (in order, not "
+                          "overlapping, touching neighbours of different types)");
+  return map;
 }
 
 template <class Map>
@@ -140,10 +177,11 @@ void BindSlice(py::module_& m, const char* name, const char* doc) {
 
 template <class Map>
 void BindMap(py::module_& m, const char* name, const char* sliceName, const char* doc) {
-  using S = PySlice<Map>;
   using P = typename Map::Position;
   auto cls = py::class_<Map>(m, name, doc);
   cls.def(py::init<>())
+      .def(py::init(&Rebuilt<Map>), py::arg("slices"),
+           "A map holding exactly these slices (as its slices read back, e.g. list(other)).")
       .def(
           "specify_slice",
           [](Map& map, py::handle type, P pos, P size) {
@@ -160,23 +198,8 @@ void BindMap(py::module_& m, const char* name, const char* sliceName, const char
              return SliceOut<Map>(slices[static_cast<unsigned>(
                  CheckedIndex(i, slices.Length(), "slice"))]);
            })
-      .def("__iter__",
-           [](const Map& map) {
-             py::list out;
-             for (unsigned i = 0; i < map.slices().Length(); ++i)
-               out.append(py::cast(SliceOut<Map>(map.slices()[i])));
-             return py::iter(out);
-           })
-      .def(
-          "slices",
-          [](const Map& map) {
-            std::vector<S> out;
-            out.reserve(map.slices().Length());
-            for (unsigned i = 0; i < map.slices().Length(); ++i)
-              out.push_back(SliceOut<Map>(map.slices()[i]));
-            return out;
-          },
-          "The slices in ascending pos order, as a new list.")
+      .def("__iter__", [](const Map& map) { return py::iter(SliceList(map)); })
+      .def("slices", &SliceList<Map>, "The slices in ascending pos order, as a new list.")
       .def("clear", &Map::Clear, "Removes every slice.")
       .def_readwrite("debug", &Map::bDoDebug,
                      "When set, run_self_test writes its trace and reports to standard output.")
@@ -209,23 +232,7 @@ void BindMap(py::module_& m, const char* name, const char* sliceName, const char
           },
           [](const py::tuple& t) {
             if (t.size() != 2) throw py::value_error("free-space map state has 2 values");
-            const py::list slices = t[0].cast<py::list>();
-            Map map;
-            // Written last to first, each slice lands wholly before those
-            // already written, so nothing is trimmed or joined and
-            // zero-size slices survive.
-            for (py::ssize_t i = static_cast<py::ssize_t>(py::len(slices)) - 1; i >= 0; --i) {
-              const py::tuple s = slices[static_cast<std::size_t>(i)].cast<py::tuple>();
-              map.specifySlice(TypeRules<Map>::FromPython(s[0]), s[1].cast<P>(), s[2].cast<P>());
-            }
-            bool same = map.slices().Length() == py::len(slices);
-            for (unsigned i = 0; same && i < map.slices().Length(); ++i) {
-              const py::tuple s = slices[i].cast<py::tuple>();
-              const auto& got = map.slices()[i];
-              same = got.pos == s[1].cast<P>() && got.size == s[2].cast<P>() &&
-                     got.type == TypeRules<Map>::FromPython(s[0]);
-            }
-            if (!same) throw py::value_error("the pickled slices do not form a free-space map");
+            Map map = Rebuilt<Map>(t[0]);
             map.bDoDebug = t[1].cast<bool>();
             return map;
           }));
