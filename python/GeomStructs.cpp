@@ -61,27 +61,59 @@ int NativeIndex(py::ssize_t index) {
   return static_cast<int>(index);
 }
 
+// Loads a polyline's storage straight from a block of points in one pass
+// that copies and checks, into room taken uninitialised from the array
+// allocator (the array's extension point for derived classes), instead of
+// zero-filling the storage and copying after. Adds no data to PolyLine, so
+// the result moves into a plain PolyLine.
+class BlockLoader : public PolyLine {
+ public:
+  explicit BlockLoader(const PointBlock& block) : PolyLine(0) {
+    const std::size_t n = block.Count();
+    if (n > UINT_MAX / sizeof(Point3d)) throw py::value_error("too many vertices for one polyline");
+    if (n == 0) return;
+    const auto count = static_cast<unsigned>(n);
+    Point3d* out = _Allocate(count, 0, __LINE__);
+    data = out;
+    capacity = count;
+    const double* in = block.Data();
+    // A coordinate is finite unless all its exponent bits are set; the
+    // flags are or-ed, so the pass has no branch per coordinate.
+    std::uint64_t nonFinite = 0;
+    auto check = [&nonFinite](double v) {
+      std::uint64_t bits;
+      std::memcpy(&bits, &v, sizeof bits);
+      nonFinite |= static_cast<std::uint64_t>((~bits & ExponentBits) == 0);
+    };
+    if (block.Columns() == 3) {
+      double* o = reinterpret_cast<double*>(out);
+      for (std::size_t k = 0; k < 3 * n; ++k) {
+        o[k] = in[k];
+        check(in[k]);
+      }
+    } else {
+      for (std::size_t i = 0; i < n; ++i) {
+        out[i] = Point3d(in[2 * i], in[2 * i + 1], 0.0);
+        check(in[2 * i]);
+        check(in[2 * i + 1]);
+      }
+    }
+    length = count;
+    InvalidateExtents();
+    if (nonFinite != 0) {
+      const std::size_t bad = block.FirstNonFinite();
+      throw py::value_error("vertex " + std::to_string(bad) +
+                            " has a coordinate that is not a finite number");
+    }
+  }
+
+ private:
+  static constexpr std::uint64_t ExponentBits = 0x7ff0000000000000ULL;
+};
+
 // A polyline from a block of points; non-finite coordinates are refused
 // (a chain with a NaN vertex has no length, area or inside).
-PolyLine FromBlock(const PointBlock& block) {
-  if (block.Count() > UINT_MAX / sizeof(Point3d))
-    throw py::value_error("too many vertices for one polyline");
-  const std::size_t bad = block.FirstNonFinite();
-  if (bad != block.Count())
-    throw py::value_error("vertex " + std::to_string(bad) +
-                          " has a coordinate that is not a finite number");
-  const auto n = static_cast<unsigned>(block.Count());
-  PolyLine line(0);
-  line.SetLogicalLength(n);
-  Point3d* out = line.Data();
-  if (block.Columns() == 3) {
-    if (n > 0) std::memcpy(static_cast<void*>(out), block.Data(), std::size_t{n} * sizeof(Point3d));
-  } else {
-    const double* in = block.Data();
-    for (unsigned i = 0; i < n; ++i) out[i] = Point3d(in[2 * i], in[2 * i + 1], 0.0);
-  }
-  return line;
-}
+PolyLine FromBlock(const PointBlock& block) { return PolyLine(BlockLoader(block)); }
 
 void CheckFinite(const Point3d& p) {
   if (!std::isfinite(p.X) || !std::isfinite(p.Y) || !std::isfinite(p.Z))

@@ -62,12 +62,6 @@ PointBlock::PointBlock(py::handle source, const char* what) {
 }
 
 std::size_t PointBlock::FirstNonFinite() const noexcept {
-  const std::size_t n = count_ * columns_;
-  // x - x is 0 for finite x and NaN for NaN and the infinities; the sum
-  // test keeps the common all-finite pass free of branches.
-  double acc = 0.0;
-  for (std::size_t k = 0; k < n; ++k) acc += data_[k] - data_[k];
-  if (acc == 0.0) return count_;
   for (std::size_t i = 0; i < count_; ++i)
     for (std::size_t c = 0; c < columns_; ++c)
       if (!std::isfinite(data_[i * columns_ + c])) return i;
