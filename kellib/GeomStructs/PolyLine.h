@@ -15,6 +15,8 @@
 
 namespace KelLib {
 
+class PolyArray;  // GeomStructs/PolyArray.h: an owning array of polylines
+
 class PolyLine : public Point3dArrayBase<Point3d> {
  public:
   // Empty chain; the growth step is max(enlargement, 5), and a non-zero
@@ -25,6 +27,10 @@ class PolyLine : public Point3dArrayBase<Point3d> {
   PolyLine(const PolyLine& other);
   // The same from a plain point array (its own comparison is replaced).
   explicit PolyLine(const Array<Point3d>& points);
+  // Joins the pieces into one chain, attaching the piece with the nearest end
+  // again and again (PolyArray.cpp). Pieces may be reversed in place; empty
+  // pieces and null slots are skipped.
+  explicit PolyLine(PolyArray& pieces);
   // Copies the vertices with the array settings, then the extents cache.
   PolyLine& operator=(const PolyLine& other);
   // Takes the vertices and the extents cache; the source is left empty.
@@ -108,6 +114,36 @@ class PolyLine : public Point3dArrayBase<Point3d> {
   unsigned NearestLine(const Point3d& pt, double* distance, int* side) const;
   LineSide Side(const Point3d& pt) const;
   // end of spatial queries
+
+  // Crossing points (PolyLineCrossings.cpp). Each returns a new point array.
+  // With `indices` the number of this chain's segment is appended for every
+  // point and the points stay in the order found; without it they come in
+  // plan order with plan duplicates (0.0001) removed, marked sorted.
+  // interpolateFrom: Z from 0 testLine, 1 this chain, 2 their mean, else 0.
+  Point3dArrayBase<Point3d> CrossingPoints(const Line& testLine, Array<int>* indices,
+                                           bool wantOnBoundaries, int interpolateFrom) const;
+  // Proper crossings with every segment of `other` (Z from `other`), chained
+  // in other's segment order; repeated points where runs meet are dropped.
+  Point3dArrayBase<Point3d> CrossingPoints(const PolyLine& other, Array<int>* indices) const;
+
+  // Thinning in one pass (PolyLineSimplify.cpp): drops vertices that move the
+  // chain sideways by at most maxDeclination, keeping turn-backs, a maximum
+  // plan spacing maxLen (<= 0: none) and, with checkVertical, grade changes.
+  // canRemove, when given, must approve each drop. Returns the new count.
+  int Simplify(double maxDeclination, double maxLen, bool checkVertical = false,
+               bool (*canRemove)(const Point3d&, void*) = nullptr, void* context = nullptr);
+
+  // Parallel curve (PolyLineOffset.cpp): open chains go right of travel for
+  // dist > 0, closed ones outward; corners reach out at most 25 |dist|. With
+  // trim the self-crossings are cut out and reversed loops dropped.
+  PolyArray Offset(double dist, bool trim) const;
+  // A copy of this chain with its crossing points with `other` inserted as
+  // vertices; idx receives the positions of the inserted vertices.
+  PolyLine InsertCrossings(const PolyLine& other, Array<int>* idx, bool wantOnBoundaries,
+                           int interpolateFrom) const;
+  // Cuts pl into loop-free pieces at vertices it visits again (plan, 0.0001);
+  // pl keeps what is left after the loops are taken out.
+  static PolyArray SplitLoops(PolyLine& pl);
 
  private:
   // The right-hand plan normal of the segment at distance d along the chain,

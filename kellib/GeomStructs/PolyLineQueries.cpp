@@ -88,12 +88,6 @@ PointContainment PolyLine::PointInPoly(const Point3d& testPoint, bool testBounds
   return (winding % 2) != 0 ? PointContainment::Inside : PointContainment::Outside;
 }
 
-bool PolyLine::APointInside(Point3d& result) const {
-  // No interior point is searched for; the caller's point stays as it was.
-  (void)result;
-  return false;
-}
-
 PointContainment PolyLine::Crosses(const Line& line) const {
   Point3d scratch;
   return Crosses(line, scratch, false, nullptr);

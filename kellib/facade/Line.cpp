@@ -15,17 +15,14 @@ Line::Line(const Point3d& p1, double angleXY, double len, double angleZ)
 
 Line::Line(const KelLib::Line& wrappedObj) : l(std::make_unique<KelLib::Line>(wrappedObj)) {}
 
-Line::Line(const Line& line) : Geometry(line), ICloneable(line), l(CopyOwned(line.l)) {}
+Line::Line(const Line& line)
+    : Geometry(line), ICloneable(line), ChordCoordinates<Line>(line), l(CopyOwned(line.l)) {}
 
 Line& Line::operator=(const Line& line) {
   if (this != &line) l = CopyOwned(line.l);
   return *this;
 }
 
-Point3d Line::get_Point1() const { return Point3d(WrappedObj().Point1()); }
-void Line::set_Point1(const Point3d& value) { WrappedObj().SetStartPoint(value.WrappedObj()); }
-Point3d Line::get_Point2() const { return Point3d(WrappedObj().Point2()); }
-void Line::set_Point2(const Point3d& value) { WrappedObj().SetEndPoint(value.WrappedObj()); }
 
 Point3d Line::get_AsVector() const { return Point3d(WrappedObj().AsVector()); }
 double Line::get_Length() const { return WrappedObj().Length(); }
@@ -53,11 +50,7 @@ void Line::RotateAboutAxis(const Point3d& axisArg, double theta) {
   WrappedObj().RotateAboutAxis(axisArg.WrappedObj(), theta);
 }
 
-void Line::SetZ(double z) {
-  KelLib::Line& line = WrappedObj();
-  line.Z1 = z;
-  line.Z2 = z;
-}
+void Line::SetZ(double z) { SetChordZ(z); }
 
 double Line::Distance(const Point3d& p, double& distonline) const {
   return WrappedObj().Distance(p.WrappedObj(), &distonline);

@@ -1,6 +1,7 @@
 #pragma once
 // Facade segment: an object that owns one native KelLib::Line.
 #include <kellib/GeomEnts/Line.h>
+#include <kellib/facade/ChordCoordinates.h>
 #include <kellib/facade/Geometry.h>
 #include <kellib/facade/Point3d.h>
 
@@ -8,7 +9,9 @@
 
 namespace KelLibNet {
 
-class Line : public Geometry, public ICloneable {
+// The coordinate properties X1 ... Z2, Point1 and Point2 come from
+// ChordCoordinates.
+class Line : public Geometry, public ICloneable, public ChordCoordinates<Line> {
  public:
   // All six coordinates 0.
   Line();
@@ -27,25 +30,6 @@ class Line : public Geometry, public ICloneable {
   ~Line() override = default;
 
   // ---- properties --------------------------------------------------------
-
-  // New points copying the ends; the setters replace all three coordinates.
-  Point3d get_Point1() const;
-  void set_Point1(const Point3d& value);
-  Point3d get_Point2() const;
-  void set_Point2(const Point3d& value);
-
-  double get_X1() const { return WrappedObj().X1; }
-  void set_X1(double value) { WrappedObj().X1 = value; }
-  double get_Y1() const { return WrappedObj().Y1; }
-  void set_Y1(double value) { WrappedObj().Y1 = value; }
-  double get_Z1() const { return WrappedObj().Z1; }
-  void set_Z1(double value) { WrappedObj().Z1 = value; }
-  double get_X2() const { return WrappedObj().X2; }
-  void set_X2(double value) { WrappedObj().X2 = value; }
-  double get_Y2() const { return WrappedObj().Y2; }
-  void set_Y2(double value) { WrappedObj().Y2 = value; }
-  double get_Z2() const { return WrappedObj().Z2; }
-  void set_Z2(double value) { WrappedObj().Z2 = value; }
 
   // Point2 - Point1, as a new point.
   Point3d get_AsVector() const;

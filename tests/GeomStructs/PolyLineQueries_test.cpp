@@ -182,16 +182,6 @@ TEST(PolyLinePointInPoly, FineOutlineOfACircle) {
   EXPECT_EQ(circle.PointInPoly({0, -10.00005, 0}, true, true), kOn);
 }
 
-TEST(PolyLineAPointInside, FindsNothingAndLeavesThePointAlone) {
-  for (const PolyLine& pl : {KelLibTest::UnitSquareCcw(), PolyLine(0)}) {
-    Point3d result(7, 8, 9);
-    EXPECT_FALSE(pl.APointInside(result));
-    EXPECT_EQ(result.X, 7);
-    EXPECT_EQ(result.Y, 8);
-    EXPECT_EQ(result.Z, 9);
-  }
-}
-
 // ---- Crosses -----------------------------------------------------------------
 
 PolyLine OpenCorner() { return MakePolyLine({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}); }
@@ -439,7 +429,7 @@ TEST(PolyLineQueries, RequestNoStorage) {
     double distance = 0;
     int side = 0;
     EXPECT_EQ(outline.PointInPoly({0.5, 2, 0}, true, true), kIn);
-    EXPECT_FALSE(outline.APointInside(inside));
+    EXPECT_TRUE(outline.APointInside(inside));
     EXPECT_EQ(outline.Crosses(Line(-1, 2, 0, 4, 2, 0), cross, true, &idx), kIn);
     EXPECT_EQ(outline.Crosses(Line(-1, 2, 0, 4, 2, 0)), kIn);
     EXPECT_NEAR(outline.Distance({1.5, 2, 0}), 0.5, kExact);

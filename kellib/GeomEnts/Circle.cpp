@@ -1,0 +1,137 @@
+#include <kellib/GeomEnts/Circle.h>
+#include <kellib/GeomStructs/Point3dArrayBase.h>
+#include <kellib/Kel/KelExceptions.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace KelLib {
+
+namespace {
+
+constexpr double Abs(double v) noexcept { return v < 0 ? -v : v; }
+
+// Crossing points within this of the segment's plan box still count...
+constexpr double BoxSlack = 1e-9;
+// ... widened by this many units of rounding of the local coordinates, so
+// that an end point on the circle is not lost far from the origin.
+constexpr double BoxSlackUlps = 16 * std::numeric_limits<double>::epsilon();
+// A line whose discriminant is within this of zero is a tangent ...
+constexpr double TangentDiscriminant = 0.0001;
+// ... provided its distance from the centre is also within this of the
+// radius: the discriminant scales with the fourth power of the segment, so
+// on its own it would call a short segment well off the circle tangent.
+constexpr double TangentDistance = CoincidenceTolerance;
+// Two circles this close to touching from outside touch in one point.
+constexpr double OuterTangency = CoincidenceTolerance;
+
+}  // namespace
+
+Point3dArrayBase<Point3d> CrossingPointsArray(const Point3d* points, int count) {
+  constexpr unsigned CrossingGrowthStep = 10;
+  Point3dArrayBase<Point3d> result;
+  result.SetEnlargement(CrossingGrowthStep);
+  for (int i = 0; i < count; ++i) result.Append(points[i]);
+  return result;
+}
+
+Point3dArrayBase<Point3d> Circle::Crossing(const Line& line) const {
+  Point3d points[2];
+  return CrossingPointsArray(points, Crossing(line, points));
+}
+
+Point3dArrayBase<Point3d> Circle::Crossing(const Circle& circle) const {
+  Point3d points[2];
+  return CrossingPointsArray(points, Crossing(circle, points));
+}
+
+Circle::Circle(const Point3d& p1, const Point3d& p2, const Point3d& p3) {
+  // The intersection of the perpendicular bisectors, relative to p1: u with
+  // 2 u.b = |b|^2 and 2 u.c = |c|^2. Collinear points make the determinant
+  // zero; within the rounding of its two products, or of the coordinates
+  // themselves far from the origin, it is no better than zero.
+  const double bx = p2.X - p1.X, by = p2.Y - p1.Y;
+  const double cx = p3.X - p1.X, cy = p3.Y - p1.Y;
+  const double t1 = bx * cy, t2 = by * cx;
+  const double cross = t1 - t2;
+  constexpr double CollinearUlps = 8 * std::numeric_limits<double>::epsilon();
+  const double det = 2.0 * cross;
+  const double b2 = bx * bx + by * by, c2 = cx * cx + cy * cy;
+  const double ux = (cy * b2 - by * c2) / (det == 0.0 ? 1.0 : det);
+  const double uy = (bx * c2 - cx * b2) / (det == 0.0 ? 1.0 : det);
+  const double magnitude = std::max({Abs(p1.X), Abs(p1.Y), Abs(p2.X), Abs(p2.Y), Abs(p3.X), Abs(p3.Y)});
+  const double coordinateRounding =
+      CollinearUlps * magnitude * (Abs(bx) + Abs(by) + Abs(cx) + Abs(cy));
+  if (!(Abs(cross) > CollinearUlps * (Abs(t1) + Abs(t2)) + coordinateRounding) ||
+      !std::isfinite(ux) ||
+      !std::isfinite(uy))
+    throw KelExpDivZero("The three points are collinear (or coincide): no circle passes through them",
+                        __LINE__, KELLIB_FILE);
+  center = Point3d(p1.X + ux, p1.Y + uy, (p1.Z + p2.Z + p3.Z) / 3);
+  radius = p1.DistanceToXY(center);
+}
+
+int Circle::Crossing(const Line& line, Point3d (&points)[2]) const noexcept {
+  int count = 0;
+  // In plan, relative to the centre.
+  const double ax = line.X1 - center.X, ay = line.Y1 - center.Y;
+  const double bx = line.X2 - center.X, by = line.Y2 - center.Y;
+  const double dx = bx - ax, dy = by - ay;
+  const double dr2 = dx * dx + dy * dy;
+  if (dr2 == 0.0) return 0;  // a point has no line through it
+  const double det = ax * by - bx * ay;
+  double disc = radius * radius * dr2 - det * det;
+  if (Abs(disc) < TangentDiscriminant &&
+      Abs(Abs(det) / std::sqrt(dr2) - radius) < TangentDistance) {
+    disc = 0.0;
+  } else if (disc < 0) {
+    return 0;
+  }
+  const double sg = dy < 0 ? -1.0 : 1.0;
+  const double s = std::sqrt(disc);
+  const double candidates[2][2] = {
+      {(det * dy + sg * dx * s) / dr2, (Abs(dy) * s - det * dx) / dr2},
+      {(det * dy - sg * dx * s) / dr2, (-det * dx - Abs(dy) * s) / dr2}};
+  const double scale = std::max({Abs(ax), Abs(ay), Abs(bx), Abs(by), Abs(radius)});
+  const double slack = BoxSlack + BoxSlackUlps * scale;
+  for (const auto& q : candidates) {
+    if (std::min(ax, bx) - slack <= q[0] && q[0] <= std::max(ax, bx) + slack &&
+        std::min(ay, by) - slack <= q[1] && q[1] <= std::max(ay, by) + slack)
+      points[count++] = Point3d(center.X + q[0], center.Y + q[1], center.Z);
+  }
+  return count;
+}
+
+int Circle::Crossing(const Circle& circle, Point3d (&points)[2]) const noexcept {
+  const Point3d between = circle.center - center;
+  const double d =
+      std::sqrt(between.X * between.X + between.Y * between.Y + between.Z * between.Z);
+  const double r1 = radius, r2 = circle.radius;
+  if (Abs(d - (r1 + r2)) < OuterTangency) {
+    // Two circles shrunk to one point touch there.
+    points[0] = d == 0.0 ? center : center + between * (r1 / d);
+    return 1;
+  }
+  if (d > r1 + r2) return 0;
+  // The angle at this centre between the line of centres and the crossing
+  // points. Nested circles have none; the clamp then gives the point of this
+  // circle on the line of centres, twice. A zero radius or distance leaves
+  // only the sign of the numerator (as the clamp of an infinite quotient).
+  const double num = r1 * r1 + d * d - r2 * r2;
+  double k = 1.0;
+  if (r1 == 0.0 || d == 0.0) {
+    k = num < 0 ? -1.0 : 1.0;
+  } else {
+    k = num * 0.5 / r1 / d;
+    if (!(k <= 1.0)) k = 1.0;  // not a number counts as 1
+    if (k < -1.0) k = -1.0;
+  }
+  const double a = std::acos(k);
+  const double phi = center.Angle(circle.center);
+  points[0] = center + Point3d(std::cos(phi + a), std::sin(phi + a), 0.0) * r1;
+  points[1] = center + Point3d(std::cos(phi - a), std::sin(phi - a), 0.0) * r1;
+  return 2;
+}
+
+}  // namespace KelLib

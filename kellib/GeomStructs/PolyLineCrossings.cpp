@@ -1,0 +1,68 @@
+// Crossing points of a polyline with a segment or with another polyline.
+//
+// The polyline form asks, for every segment of the other chain, the same
+// question as the segment form. Instead of testing every pair it indexes
+// this chain's segments once and visits, for each segment of the other
+// chain, only the segments that can meet it, in the same ascending order as
+// the plain loop; the answers are identical point for point.
+#include <kellib/GeomStructs/PolyLine.h>
+#include <kellib/GeomStructs/SegmentIndex.h>
+#include <kellib/datastruct/Ordering.h>
+
+namespace KelLib {
+
+namespace {
+
+// Results start with this capacity and grow by this step.
+constexpr int ResultStep = 10;
+// The chain of crossing points of the polyline form grows by this step.
+constexpr int ChainStep = 20;
+
+Point3dArrayBase<Point3d> NewResult() { return Point3dArrayBase<Point3d>(ResultStep); }
+
+// Without an index list the points go into plan order, one of each group of
+// plan-equal points kept, and the result is marked sorted.
+void FinishUnindexed(Point3dArrayBase<Point3d>& pts) {
+  if (pts.Length() >= 2) pts.SortUniqueBy(detail::ComparePlan, UniqueKeepOne);
+  pts.SetSorted(true);
+}
+
+}  // namespace
+
+Point3dArrayBase<Point3d> PolyLine::CrossingPoints(const Line& testLine, Array<int>* indices,
+                                                   bool wantOnBoundaries,
+                                                   int interpolateFrom) const {
+  Point3dArrayBase<Point3d> result = NewResult();
+  detail::SegmentCrossingScan scan(data, testLine, wantOnBoundaries, interpolateFrom, indices,
+                                   result);
+  for (unsigned i = 0; i + 1 < length; ++i) scan.Visit(i);
+  if (indices == nullptr) FinishUnindexed(result);
+  return result;
+}
+
+Point3dArrayBase<Point3d> PolyLine::CrossingPoints(const PolyLine& other,
+                                                   Array<int>* indices) const {
+  PolyLine chain(ChainStep);
+  if (length >= 2 && other.length >= 2) {
+    const detail::SegmentIndex index(data, length);
+    Point3dArrayBase<Point3d> found = NewResult();
+    for (unsigned j = 0; j + 1 < other.length; ++j) {
+      const Point3d& a = other.data[j];
+      const Point3d& b = other.data[j + 1];
+      const Line s(a, b);
+      found.SetLogicalLength(0);
+      detail::SegmentCrossingScan scan(data, s, false, 0, indices, found);
+      index.ForEachCandidate(detail::PlanBox::Reach(a, b), [&](unsigned i) { scan.Visit(i); });
+      if (found.Length() == 0) continue;  // joining nothing changes nothing
+      if (indices == nullptr) FinishUnindexed(found);
+      chain.Merge(PolyLine(found), 2);
+    }
+  }
+  // A plain copy of the points, with fresh (invalid) extents.
+  Point3dArrayBase<Point3d> result(chain.Length() > 0 ? chain.Length() : ResultStep);
+  result.SetEnlargement(ResultStep);
+  for (unsigned k = 0; k < chain.Length(); ++k) result.Append(chain.data[k]);
+  return result;
+}
+
+}  // namespace KelLib

@@ -1,0 +1,318 @@
+// Parallel curves of a polyline, with the trimming of the loops that an
+// inward offset makes: self-crossings become vertices, the chain is cut at
+// vertices it visits again, and loops running the wrong way are dropped.
+//
+// Both searches of the trimming are indexed rather than quadratic: the
+// crossing search visits only the segments whose boxes meet (SegmentIndex.h),
+// and the search for a vertex that repeats an earlier one looks it up in a
+// grid of plan cells. Both give the answers of the plain double loops.
+#include <kellib/GeomStructs/PolyArray.h>
+#include <kellib/GeomStructs/PolyLine.h>
+#include <kellib/GeomStructs/SegmentIndex.h>
+#include <kellib/GeomEnts/Tolerances.h>
+#include <kellib/datastruct/Ordering.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace KelLib {
+
+namespace {
+
+// Vertices closer than this in plan to their predecessor are dropped before
+// offsetting and after the crossings are inserted.
+constexpr double DuplicateTolerance = 1e-7;
+// A corner vertex moves at most this many times the distance.
+constexpr double CornerLimit = 25.0;
+// The least growth step of the chain with inserted crossings.
+constexpr unsigned InsertStep = 20;
+
+// Plan coincidence of two vertices for the loop search (strict, 0.0001).
+inline bool CoincideXY(const Point3d& a, const Point3d& b) noexcept {
+  return std::fabs(a.X - b.X) < CoincidenceTolerance && std::fabs(a.Y - b.Y) < CoincidenceTolerance;
+}
+
+// Finds, for a vertex, the first later vertex that coincides with it in plan.
+// Vertices are filed in square cells twice the tolerance wide, so any vertex
+// within the tolerance lies in the same or a neighbouring cell. Vertices with
+// a coordinate that is not finite coincide with nothing; vertices too far out
+// for exact cell numbers (and their queries) fall back to a plain scan.
+class CoincidenceGrid {
+ public:
+  CoincidenceGrid(const Point3d* v, unsigned n) : v_(v) {
+    cells_.reserve(n);
+    for (unsigned i = 0; i < n; ++i) {
+      if (!std::isfinite(v[i].X) || !std::isfinite(v[i].Y)) continue;
+      if (Gridded(v[i]))
+        cells_.push_back({CellOf(v[i].X), CellOf(v[i].Y), i});
+      else
+        farOut_.push_back(i);
+    }
+    std::sort(cells_.begin(), cells_.end());
+  }
+
+  // The smallest index k with from <= k < below whose vertex coincides with
+  // vertex `of`, or `below` when there is none.
+  unsigned FirstCoinciding(unsigned of, unsigned from, unsigned below) const {
+    const Point3d& p = v_[of];
+    if (!std::isfinite(p.X) || !std::isfinite(p.Y)) return below;
+    unsigned best = below;
+    if (!Gridded(p)) {
+      for (unsigned k = from; k < below; ++k)
+        if (CoincideXY(v_[k], p)) return k;
+      return below;
+    }
+    const std::int64_t cx = CellOf(p.X), cy = CellOf(p.Y);
+    for (std::int64_t dx = -1; dx <= 1; ++dx) {
+      for (std::int64_t dy = -1; dy <= 1; ++dy) {
+        const Entry key{cx + dx, cy + dy, from};
+        for (auto it = std::lower_bound(cells_.begin(), cells_.end(), key);
+             it != cells_.end() && it->cx == key.cx && it->cy == key.cy && it->index < best; ++it) {
+          if (CoincideXY(v_[it->index], p)) {
+            best = it->index;
+            break;
+          }
+        }
+      }
+    }
+    for (unsigned k : farOut_) {
+      if (k >= best) break;
+      if (k >= from && CoincideXY(v_[k], p)) best = k;
+    }
+    return best;
+  }
+
+ private:
+  struct Entry {
+    std::int64_t cx, cy;
+    unsigned index;
+    bool operator<(const Entry& o) const noexcept {
+      if (cx != o.cx) return cx < o.cx;
+      if (cy != o.cy) return cy < o.cy;
+      return index < o.index;
+    }
+  };
+  // Cells per coordinate unit: cells are twice the tolerance wide.
+  static constexpr double CellsPerUnit = 0.5 / CoincidenceTolerance;
+  // Beyond this magnitude the scaled coordinate's rounding nears a cell.
+  static constexpr double GridLimit = 1e10;
+
+  static bool Gridded(const Point3d& p) noexcept {
+    return std::fabs(p.X) < GridLimit && std::fabs(p.Y) < GridLimit;
+  }
+  static std::int64_t CellOf(double c) noexcept {
+    return static_cast<std::int64_t>(std::floor(c * CellsPerUnit));
+  }
+
+  const Point3d* v_;
+  std::vector<Entry> cells_;
+  std::vector<unsigned> farOut_;  // ascending
+};
+
+// A new polyline of the vertices v[idx] for the given indices.
+std::unique_ptr<PolyLine> PieceOf(const Point3d* v, const std::vector<unsigned>& idx,
+                                  int enlargement) {
+  auto piece = std::make_unique<PolyLine>(enlargement);
+  if (!idx.empty()) piece->SetCapacity(static_cast<unsigned>(idx.size()));
+  for (unsigned k : idx) piece->Append(v[k]);
+  return piece;
+}
+
+}  // namespace
+
+PolyLine PolyLine::InsertCrossings(const PolyLine& other, Array<int>* idx, bool wantOnBoundaries,
+                                   int interpolateFrom) const {
+  if (length < 2 || other.length < 2) return PolyLine(*this);
+  PolyLine work(static_cast<int>(std::max(other.length, InsertStep)));
+  const unsigned firstStored = idx != nullptr ? idx->Length() : 0;
+  bool inserted = false;
+
+  const detail::SegmentIndex index(other.data, other.length);
+  Point3dArrayBase<Point3d> found(10);
+  std::vector<std::pair<double, unsigned>> order;
+  for (unsigned i = 0; i + 1 < length; ++i) {
+    const Point3d& a = data[i];
+    const Point3d& b = data[i + 1];
+    const Line seg(a, b);
+    // other.CrossingPoints(seg, nullptr, wantOnBoundaries, interpolateFrom),
+    // visiting only the segments of `other` that can meet seg.
+    found.SetLogicalLength(0);
+    detail::SegmentCrossingScan scan(other.data, seg, wantOnBoundaries, interpolateFrom, nullptr,
+                                     found);
+    index.ForEachCandidate(detail::PlanBox::Reach(a, b), [&](unsigned j) { scan.Visit(j); });
+    if (found.Length() >= 2) found.SortUniqueBy(detail::ComparePlan, UniqueKeepOne);
+
+    work.Append(a);
+    // Along the segment: by 3-D distance from its start, ties in plan order.
+    order.clear();
+    for (unsigned k = 0; k < found.Length(); ++k) order.emplace_back(a.DistanceTo(found[k]), k);
+    std::stable_sort(order.begin(), order.end(),
+                     [](const auto& x, const auto& y) { return x.first < y.first; });
+    for (const auto& entry : order) {
+      const Point3d p = found[entry.second];
+      if (p == a || p == b) continue;
+      const int at = work.Append(p);
+      inserted = true;
+      if (idx != nullptr) idx->Append(at);
+    }
+  }
+  work.Append(data[length - 1]);
+  if (!inserted) return work;
+
+  PolyLine thinned(work);
+  thinned.RemoveSuccessiveXYDups(CoincidenceTolerance);
+  if (idx != nullptr && thinned.length != work.length) {
+    for (unsigned k = firstStored; k < idx->Length(); ++k) {
+      const int foundAt = thinned.IndexOf(work[static_cast<unsigned>((*idx)[k])]);
+      (*idx)[k] = foundAt < 0 ? 0 : foundAt;
+    }
+  }
+  return thinned;
+}
+
+PolyArray PolyLine::SplitLoops(PolyLine& pl) {
+  PolyArray result(0);
+  const unsigned n = pl.length;
+  if (n == 0) return result;
+  const Point3d* v = pl.data;
+  const CoincidenceGrid grid(v, n);
+  const int step = static_cast<int>(pl.Enlargement());
+
+  // The cut works on index ranges of the original vertices: a loop from
+  // vertex a back to vertex b is the range a … b, cut the same way in turn,
+  // and what a range keeps is an ascending list of its indices. The nesting
+  // is kept on an explicit stack, since loops can nest as deep as the chain
+  // is long.
+  //
+  // In each range the scan takes anchors s = lo, lo + 1, … and compares the
+  // anchor with the vertices at distances d = 1, 2, … after it, never with
+  // the range's last vertex. When vertex a + d repeats the anchor a, the loop
+  // a … a + d is cut out, a + d becomes the anchor and the scan goes on with
+  // distance d + 1 from it.
+  struct Range {
+    unsigned lo, last;
+    unsigned s, a, d;
+    bool scanning;
+    std::vector<unsigned> kept;
+  };
+  std::vector<Range> stack;
+  stack.push_back({0, n - 1, 0, 0, 1, false, {}});
+  std::unique_ptr<PolyLine> remainder;
+  while (!stack.empty()) {
+    Range& r = stack.back();
+    bool descended = false;
+    for (;;) {
+      if (!r.scanning) {
+        if (r.s >= r.last) break;
+        r.a = r.s;
+        r.d = 1;
+        r.scanning = true;
+      }
+      const unsigned from = r.a + r.d;
+      const unsigned hit = from < r.last ? grid.FirstCoinciding(r.a, from, r.last) : r.last;
+      if (hit == r.last) {
+        r.kept.push_back(r.a);
+        r.s = r.a + 1;
+        r.scanning = false;
+        continue;
+      }
+      const unsigned loopStart = r.a;
+      r.d = hit - loopStart + 1;
+      r.a = hit;
+      stack.push_back({loopStart, hit, loopStart, 0, 1, false, {}});  // r is stale now
+      descended = true;
+      break;
+    }
+    if (descended) continue;
+    for (unsigned k = r.s; k <= r.last; ++k) r.kept.push_back(k);
+    std::unique_ptr<PolyLine> piece = PieceOf(v, r.kept, step);
+    if (stack.size() == 1) {
+      // The outermost range is what stays of pl itself.
+      unsigned m = 0;
+      for (unsigned k : r.kept) pl.data[m++] = pl.data[k];  // k >= m: nothing read is overwritten
+      pl.InvalidateExtents();
+      std::memset(static_cast<void*>(pl.data + m), 0, std::size_t{n - m} * sizeof(Point3d));
+      pl.length = m;
+      remainder = std::move(piece);
+    } else {
+      result.Adopt(piece.release());
+    }
+    stack.pop_back();
+  }
+  if (remainder && remainder->Length() > 0) result.Adopt(remainder.release());
+  return result;
+}
+
+PolyArray PolyLine::Offset(double dist, bool trim) const {
+  PolyArray result(0);
+  if (std::fabs(dist) < CoincidenceTolerance) {
+    result.Adopt(new PolyLine(*this));
+    return result;
+  }
+  const bool closed = IsClosed();
+  PolyLine copy(*this);
+  copy.RemoveSuccessiveXYDups(DuplicateTolerance);
+  if (closed && copy.length > 0) copy.Remove(-1, 1);
+  // Side flag: 0 offsets to the right of travel, 1 to the left. Closed
+  // outlines go outward for a positive distance, whichever way they run.
+  const int side = ((closed && GoesClockwise()) != (dist < 0)) ? 1 : 0;
+  const double d = std::fabs(dist);
+  const unsigned n = copy.length;
+
+  PolyLine raw(static_cast<int>(n + 1));
+  const Point3d* v = copy.data;
+  for (unsigned i = 0; i < n; ++i) {
+    const Point3d& p = v[i];
+    const double rawPrev = p.Angle(v[(i + n - 1) % n]);
+    const double rawNext = p.Angle(v[(i + 1) % n]);
+    double aPrev = rawPrev < 0 ? rawPrev + TwoPi : rawPrev;
+    double aNext = rawNext < 0 ? rawNext + TwoPi : rawNext;
+    double sweep = rawNext - rawPrev;
+    if (sweep < 0) sweep += TwoPi;
+    double half = sweep * 0.5;
+    if (!closed && i == 0) {
+      // An open chain's ends move at right angles to their one segment.
+      aPrev = aNext;
+      half = side == 0 ? -Pi / 2 : Pi / 2;
+    } else if (!closed && i == n - 1) {
+      aNext = aPrev;
+      half = side == 0 ? Pi / 2 : -Pi / 2;
+    }
+    const double dir = side == 0 ? aPrev + half : aNext + Pi - half;
+    double len = d / std::fabs(std::sin(half));
+    if (len >= CornerLimit * d) len = CornerLimit * d;
+    raw.Append(Point3d(p, len, dir, 0.0));
+  }
+  if (closed && raw.length > 0) {
+    const Point3d first = raw.data[0];
+    raw.Append(first);
+  }
+  if (!trim) {
+    result.Adopt(new PolyLine(raw));
+    return result;
+  }
+
+  PolyLine cut = raw.InsertCrossings(raw, nullptr, false, 0);
+  cut.RemoveSuccessiveXYDups(DuplicateTolerance);
+  PolyArray pieces = SplitLoops(cut);
+  if (pieces.Length() == 1) return pieces;
+
+  const bool wantClockwise = closed ? GoesClockwise() : side == 0;
+  for (unsigned k = 0; k < pieces.Length(); ++k) {
+    PolyLine* piece = pieces[k];
+    const bool open = piece->Length() < 2 || !piece->IsClosed();
+    if (open || piece->GoesClockwise() == wantClockwise) {
+      pieces[k] = nullptr;  // handed over: Adopt owns it, also if it fails
+      result.Adopt(piece);
+    }
+  }
+  return result;
+}
+
+}  // namespace KelLib
