@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the build tools and libraries kellib needs, when any is missing.
-# Usage: scripts/deps.sh [bench]   ("bench" adds Google Benchmark and Boost)
+# Usage: scripts/deps.sh [bench]   ("bench" adds Google Benchmark, Boost and GEOS)
 set -euo pipefail
 need=()
 have_cmd() { command -v "$1" >/dev/null 2>&1; }
@@ -17,6 +17,7 @@ done
 if [ "${1:-}" = bench ]; then
   have_pkg libbenchmark-dev || need+=(libbenchmark-dev)
   have_pkg libboost-dev || need+=(libboost-dev)
+  have_pkg libgeos-dev || need+=(libgeos-dev)
 fi
 if [ ${#need[@]} -gt 0 ]; then
   echo "installing: ${need[*]}"

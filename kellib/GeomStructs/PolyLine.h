@@ -16,6 +16,8 @@
 namespace KelLib {
 
 class PolyArray;  // GeomStructs/PolyArray.h: an owning array of polylines
+class Arc;        // GeomEnts/Arc.h
+class Circle;     // GeomEnts/Circle.h
 
 class PolyLine : public Point3dArrayBase<Point3d> {
  public:
@@ -122,6 +124,10 @@ class PolyLine : public Point3dArrayBase<Point3d> {
   // interpolateFrom: Z from 0 testLine, 1 this chain, 2 their mean, else 0.
   Point3dArrayBase<Point3d> CrossingPoints(const Line& testLine, Array<int>* indices,
                                            bool wantOnBoundaries, int interpolateFrom) const;
+  // Crossings with an arc or a circle, each segment's points in the order
+  // the arc's or circle's own crossing gives them (Z: the centre's height).
+  Point3dArrayBase<Point3d> CrossingPoints(const Arc& arc, Array<int>* indices) const;
+  Point3dArrayBase<Point3d> CrossingPoints(const Circle& circle, Array<int>* indices) const;
   // Proper crossings with every segment of `other` (Z from `other`), chained
   // in other's segment order; repeated points where runs meet are dropped.
   Point3dArrayBase<Point3d> CrossingPoints(const PolyLine& other, Array<int>* indices) const;

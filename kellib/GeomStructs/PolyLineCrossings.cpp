@@ -5,6 +5,8 @@
 // this chain's segments once and visits, for each segment of the other
 // chain, only the segments that can meet it, in the same ascending order as
 // the plain loop; the answers are identical point for point.
+#include <kellib/GeomEnts/Arc.h>
+#include <kellib/GeomEnts/Circle.h>
 #include <kellib/GeomStructs/PolyLine.h>
 #include <kellib/GeomStructs/SegmentIndex.h>
 #include <kellib/datastruct/Ordering.h>
@@ -27,7 +29,34 @@ void FinishUnindexed(Point3dArrayBase<Point3d>& pts) {
   pts.SetSorted(true);
 }
 
+// Every segment against a curve whose crossing with a segment writes at most
+// two points (arc or circle), in segment order.
+template <class Curve>
+Point3dArrayBase<Point3d> CurveCrossings(const Point3d* v, unsigned n, const Curve& curve,
+                                         Array<int>* indices) {
+  Point3dArrayBase<Point3d> result = NewResult();
+  for (unsigned i = 0; i + 1 < n; ++i) {
+    Point3d pts[2];
+    const int count = curve.Crossing(Line(v[i], v[i + 1]), pts);
+    for (int k = 0; k < count; ++k) {
+      result.Append(pts[k]);
+      if (indices != nullptr) indices->Append(static_cast<int>(i));
+    }
+  }
+  if (indices == nullptr) FinishUnindexed(result);
+  return result;
+}
+
 }  // namespace
+
+Point3dArrayBase<Point3d> PolyLine::CrossingPoints(const Arc& arc, Array<int>* indices) const {
+  return CurveCrossings(data, length, arc, indices);
+}
+
+Point3dArrayBase<Point3d> PolyLine::CrossingPoints(const Circle& circle,
+                                                   Array<int>* indices) const {
+  return CurveCrossings(data, length, circle, indices);
+}
 
 Point3dArrayBase<Point3d> PolyLine::CrossingPoints(const Line& testLine, Array<int>* indices,
                                                    bool wantOnBoundaries,
@@ -44,7 +73,7 @@ Point3dArrayBase<Point3d> PolyLine::CrossingPoints(const PolyLine& other,
                                                    Array<int>* indices) const {
   PolyLine chain(ChainStep);
   if (length >= 2 && other.length >= 2) {
-    const detail::SegmentIndex index(data, length);
+    detail::SegmentIndex index(data, length);
     Point3dArrayBase<Point3d> found = NewResult();
     for (unsigned j = 0; j + 1 < other.length; ++j) {
       const Point3d& a = other.data[j];

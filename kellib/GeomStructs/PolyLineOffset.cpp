@@ -133,7 +133,7 @@ PolyLine PolyLine::InsertCrossings(const PolyLine& other, Array<int>* idx, bool 
   const unsigned firstStored = idx != nullptr ? idx->Length() : 0;
   bool inserted = false;
 
-  const detail::SegmentIndex index(other.data, other.length);
+  detail::SegmentIndex index(other.data, other.length);
   Point3dArrayBase<Point3d> found(10);
   std::vector<std::pair<double, unsigned>> order;
   for (unsigned i = 0; i + 1 < length; ++i) {

@@ -1,4 +1,6 @@
 // Crossing points of polylines with segments and with other polylines.
+#include <kellib/GeomEnts/Arc.h>
+#include <kellib/GeomEnts/Circle.h>
 #include <kellib/GeomEnts/Line.h>
 #include <kellib/GeomEnts/Point3d.h>
 #include <kellib/GeomStructs/PolyLine.h>
@@ -147,6 +149,47 @@ TEST(PolyLineCrossingPoints, PolylinesThatDoNotMeetOrMeetTwiceOnOneSegment) {
   EXPECT_NEAR(2.5, got[2].X, kExact);
   EXPECT_NEAR(7, got[0].Z, kExact);
   ExpectSame(idx, {0, 1, 2});
+}
+
+// The half circle from (0, 0) to (2, 0) through (1, -1), and the unit circle.
+TEST(PolyLineCrossingPoints, ArcsAndCirclesInSegmentOrderOrPlanOrder) {
+  const KelLib::Arc half(-1.0, Line(0, 0, 0, 2, 0, 0));
+  const KelLib::Circle unit(Point3d(0, 0, 3), 1.0);
+  for (const Point3d& shift : {Point3d(), kGrid}) {
+    SCOPED_TRACE(shift.X);
+    const double tol = shift.X != 0 ? 1e-8 : kExact;
+    KelLib::Arc arc = half;
+    arc.Move(shift);
+    KelLib::Circle circle = unit;
+    circle.center = circle.center + shift;
+
+    Array<int> idx(0);
+    const PolyLine pole = Shifted(MakePolyLine({{1, -5, 0}, {1, 5, 0}}), shift);
+    const Point3dArrayBase<Point3d> onArc = pole.CrossingPoints(arc, &idx);
+    ASSERT_EQ(1u, onArc.Length());
+    EXPECT_NEAR(1 + shift.X, onArc[0].X, tol);
+    EXPECT_NEAR(-1 + shift.Y, onArc[0].Y, tol);
+    ExpectSame(idx, {0});
+
+    // Through the circle, past it, then tangent at the top.
+    const PolyLine hook = Shifted(MakePolyLine({{-2, 0, 0}, {2, 0, 0}, {2, 1, 0}, {-2, 1, 0}}), shift);
+    Array<int> segs(0);
+    const Point3dArrayBase<Point3d> found = hook.CrossingPoints(circle, &segs);
+    const double wantX[] = {1, -1, 0, 0}, wantY[] = {0, 0, 1, 1};
+    ASSERT_EQ(4u, found.Length());
+    for (unsigned k = 0; k < 4; ++k) {
+      EXPECT_NEAR(wantX[k] + shift.X, found[k].X, tol);
+      EXPECT_NEAR(wantY[k] + shift.Y, found[k].Y, tol);
+      EXPECT_EQ(3, found[k].Z);  // the centre's height
+    }
+    ExpectSame(segs, {0, 0, 2, 2});
+    const Point3dArrayBase<Point3d> sorted = hook.CrossingPoints(circle, nullptr);
+    ASSERT_EQ(3u, sorted.Length());
+    EXPECT_TRUE(sorted.IsSorted());
+    EXPECT_NEAR(-1 + shift.X, sorted[0].X, tol);
+    EXPECT_NEAR(0 + shift.X, sorted[1].X, tol);
+    EXPECT_NEAR(1 + shift.X, sorted[2].X, tol);
+  }
 }
 
 // ---- indexed search against the plain double loop ---------------------------

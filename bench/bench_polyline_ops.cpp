@@ -1,0 +1,341 @@
+// Polyline crossings, thinning and offsets at 1,000, 10,000 and 100,000
+// vertices, in nanoseconds per vertex, against the peers of the field when
+// they are present:
+//   crossings of two wandering chains (a few crossings per 100 segments)
+//     kellib CrossingPoints(PolyLine) vs GEOS GEOSIntersection of the two
+//     LineStrings and Boost.Geometry intersection into points;
+//   a noisy closed outline offset inward with trimming
+//     kellib Offset(-d, true) vs GEOS GEOSOffsetCurve with mitre joins;
+//   thinning of a noisy surveyed line
+//     kellib Simplify (one pass) vs Boost.Geometry simplify (Douglas-Peucker).
+// The BM_Ratio_* benchmarks time both sides alternately on the same data and
+// report `ratio` = kellib time / time of the faster peer (target: at most 1).
+#include <kellib/GeomEnts/Point3d.h>
+#include <kellib/GeomStructs/PolyArray.h>
+#include <kellib/GeomStructs/PolyLine.h>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <cmath>
+#include <limits>
+#include <random>
+#include <vector>
+
+#ifdef KELLIB_HAVE_BOOST
+#include <boost/geometry.hpp>
+#include <boost/geometry/geometries/linestring.hpp>
+#include <boost/geometry/geometries/point_xy.hpp>
+#endif
+#ifdef KELLIB_HAVE_GEOS
+#include <geos_c.h>
+#endif
+
+namespace {
+
+using KelLib::Point3d;
+using KelLib::PolyArray;
+using KelLib::PolyLine;
+
+// ---- data -------------------------------------------------------------------
+
+// A chain of unit steps whose heading drifts, kept in a square whose side
+// grows with the square root of n, so that two such chains cross a few times
+// per 100 segments at every size.
+std::vector<Point3d> Wander(unsigned n, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> u(0.0, 1.0);
+  std::normal_distribution<double> turn(0.0, 0.1);
+  const double side = 4.6 * std::sqrt(double(n));
+  std::vector<Point3d> pts;
+  pts.reserve(n);
+  double x = u(rng) * side, y = u(rng) * side, h = u(rng) * KelLib::TwoPi;
+  for (unsigned i = 0; i < n; ++i) {
+    pts.emplace_back(500000.0 + x, 5400000.0 + y, 100.0 + u(rng));
+    h += turn(rng);
+    double nx = x + std::cos(h), ny = y + std::sin(h);
+    if (nx < 0 || nx > side || ny < 0 || ny > side) {
+      h += KelLib::Pi;
+      nx = x + std::cos(h);
+      ny = y + std::sin(h);
+    }
+    x = nx;
+    y = ny;
+  }
+  return pts;
+}
+
+// A closed counterclockwise outline of n vertices about one unit apart round
+// a circle, with radial noise; its inward offset by 2 crosses itself at the
+// dents.
+std::vector<Point3d> NoisyOutline(unsigned n) {
+  std::mt19937 rng(99);
+  std::uniform_real_distribution<double> noise(-0.3, 0.3);
+  const double r = n / KelLib::TwoPi;
+  std::vector<Point3d> pts;
+  pts.reserve(n + 1);
+  for (unsigned i = 0; i < n; ++i) {
+    const double a = KelLib::TwoPi * i / n;
+    const double rr = r + noise(rng);
+    pts.emplace_back(500000.0 + rr * std::cos(a), 5400000.0 + rr * std::sin(a), 50.0);
+  }
+  pts.push_back(pts.front());
+  return pts;
+}
+constexpr double kOffset = 2.0;
+
+// A surveyed line: a gentle curve measured every half unit with 2 cm noise.
+std::vector<Point3d> SurveyedLine(unsigned n) {
+  std::mt19937 rng(5);
+  std::normal_distribution<double> noise(0.0, 0.02);
+  std::vector<Point3d> pts;
+  pts.reserve(n);
+  for (unsigned i = 0; i < n; ++i) {
+    const double s = 0.5 * i;
+    pts.emplace_back(500000.0 + s, 5400000.0 + 30.0 * std::sin(s / 200.0) + noise(rng),
+                     80.0 + 0.01 * s);
+  }
+  return pts;
+}
+constexpr double kThinTolerance = 0.05;
+
+PolyLine ToPolyLine(const std::vector<Point3d>& pts) {
+  PolyLine pl(static_cast<int>(pts.size()));
+  for (const Point3d& p : pts) pl.Append(p);
+  return pl;
+}
+
+void PerVertex(benchmark::State& state, double vertices) {
+  state.counters["time_per_vertex"] = benchmark::Counter(
+      vertices, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+template <typename F>
+double SecondsPerCall(F&& work, int calls) {
+  using Clock = std::chrono::steady_clock;
+  const auto start = Clock::now();
+  for (int i = 0; i < calls; ++i) benchmark::DoNotOptimize(work());
+  return std::chrono::duration<double>(Clock::now() - start).count() / calls;
+}
+
+// ---- kellib -----------------------------------------------------------------
+
+unsigned KellibCrossings(const PolyLine& a, const PolyLine& b) {
+  return a.CrossingPoints(b, nullptr).Length();
+}
+unsigned KellibOffset(const PolyLine& outline) {
+  const PolyArray pieces = outline.Offset(-kOffset, true);
+  unsigned n = 0;
+  for (unsigned k = 0; k < pieces.Length(); ++k) n += pieces[k]->Length();
+  return n;
+}
+int KellibSimplify(const PolyLine& line) {
+  PolyLine copy(line);
+  return copy.Simplify(kThinTolerance, 0.0);
+}
+
+void BM_Crossings(benchmark::State& state) {
+  const unsigned n = static_cast<unsigned>(state.range(0));
+  const PolyLine a = ToPolyLine(Wander(n, 1)), b = ToPolyLine(Wander(n, 2));
+  for (auto _ : state) benchmark::DoNotOptimize(KellibCrossings(a, b));
+  state.counters["crossings_per_100_segments"] = 100.0 * KellibCrossings(a, b) / n;
+  PerVertex(state, 2.0 * n);
+}
+BENCHMARK(BM_Crossings)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+void BM_OffsetTrimmed(benchmark::State& state) {
+  const unsigned n = static_cast<unsigned>(state.range(0));
+  const PolyLine outline = ToPolyLine(NoisyOutline(n));
+  for (auto _ : state) benchmark::DoNotOptimize(KellibOffset(outline));
+  PerVertex(state, n);
+}
+BENCHMARK(BM_OffsetTrimmed)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+void BM_Simplify(benchmark::State& state) {
+  const unsigned n = static_cast<unsigned>(state.range(0));
+  const PolyLine line = ToPolyLine(SurveyedLine(n));
+  for (auto _ : state) benchmark::DoNotOptimize(KellibSimplify(line));
+  state.counters["kept"] = KellibSimplify(line);
+  PerVertex(state, n);
+}
+BENCHMARK(BM_Simplify)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+// ---- peers ------------------------------------------------------------------
+
+#ifdef KELLIB_HAVE_BOOST
+namespace bg = boost::geometry;
+using BPoint = bg::model::d2::point_xy<double>;
+using BLine = bg::model::linestring<BPoint>;
+
+BLine ToBoost(const std::vector<Point3d>& pts) {
+  BLine l;
+  l.reserve(pts.size());
+  for (const Point3d& p : pts) l.emplace_back(p.X, p.Y);
+  return l;
+}
+std::size_t BoostCrossings(const BLine& a, const BLine& b) {
+  std::vector<BPoint> out;
+  bg::intersection(a, b, out);
+  return out.size();
+}
+std::size_t BoostSimplify(const BLine& l) {
+  BLine out;
+  bg::simplify(l, out, kThinTolerance);
+  return out.size();
+}
+
+void BM_Crossings_Boost(benchmark::State& state) {
+  const unsigned n = static_cast<unsigned>(state.range(0));
+  const BLine a = ToBoost(Wander(n, 1)), b = ToBoost(Wander(n, 2));
+  for (auto _ : state) benchmark::DoNotOptimize(BoostCrossings(a, b));
+  state.counters["crossings"] = double(BoostCrossings(a, b));
+  PerVertex(state, 2.0 * n);
+}
+BENCHMARK(BM_Crossings_Boost)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+void BM_Simplify_Boost(benchmark::State& state) {
+  const unsigned n = static_cast<unsigned>(state.range(0));
+  const BLine l = ToBoost(SurveyedLine(n));
+  for (auto _ : state) benchmark::DoNotOptimize(BoostSimplify(l));
+  state.counters["kept"] = double(BoostSimplify(l));
+  PerVertex(state, n);
+}
+BENCHMARK(BM_Simplify_Boost)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+#endif
+
+#ifdef KELLIB_HAVE_GEOS
+// One GEOS context for the program; geometries are built once per benchmark.
+GEOSContextHandle_t Geos() {
+  static GEOSContextHandle_t ctx = GEOS_init_r();
+  return ctx;
+}
+struct GeosGeom {
+  GEOSGeometry* g = nullptr;
+  explicit GeosGeom(GEOSGeometry* geom) : g(geom) {}
+  GeosGeom(const GeosGeom&) = delete;
+  GeosGeom& operator=(const GeosGeom&) = delete;
+  ~GeosGeom() {
+    if (g) GEOSGeom_destroy_r(Geos(), g);
+  }
+};
+GeosGeom ToGeos(const std::vector<Point3d>& pts) {
+  GEOSCoordSequence* seq = GEOSCoordSeq_create_r(Geos(), static_cast<unsigned>(pts.size()), 2);
+  for (unsigned i = 0; i < pts.size(); ++i) GEOSCoordSeq_setXY_r(Geos(), seq, i, pts[i].X, pts[i].Y);
+  return GeosGeom(GEOSGeom_createLineString_r(Geos(), seq));
+}
+int GeosCount(GEOSGeometry* g) {
+  if (g == nullptr) return -1;
+  const int n = GEOSGetNumCoordinates_r(Geos(), g);
+  GEOSGeom_destroy_r(Geos(), g);
+  return n;
+}
+int GeosCrossings(const GeosGeom& a, const GeosGeom& b) {
+  return GeosCount(GEOSIntersection_r(Geos(), a.g, b.g));
+}
+// Positive widths go to the left; the outline runs counterclockwise, so its
+// inside is on the left. The mitre limit matches kellib's corner limit.
+int GeosOffset(const GeosGeom& outline) {
+  return GeosCount(GEOSOffsetCurve_r(Geos(), outline.g, kOffset, 8, GEOSBUF_JOIN_MITRE, 25.0));
+}
+
+void BM_Crossings_Geos(benchmark::State& state) {
+  const unsigned n = static_cast<unsigned>(state.range(0));
+  const GeosGeom a = ToGeos(Wander(n, 1)), b = ToGeos(Wander(n, 2));
+  for (auto _ : state) benchmark::DoNotOptimize(GeosCrossings(a, b));
+  state.counters["crossings"] = GeosCrossings(a, b);
+  PerVertex(state, 2.0 * n);
+}
+BENCHMARK(BM_Crossings_Geos)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+void BM_Offset_Geos(benchmark::State& state) {
+  const unsigned n = static_cast<unsigned>(state.range(0));
+  const GeosGeom outline = ToGeos(NoisyOutline(n));
+  for (auto _ : state) benchmark::DoNotOptimize(GeosOffset(outline));
+  PerVertex(state, n);
+}
+BENCHMARK(BM_Offset_Geos)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+#endif
+
+// ---- ratios at n = 100,000 --------------------------------------------------
+
+constexpr unsigned kRatioN = 100000;
+
+#if defined(KELLIB_HAVE_BOOST) || defined(KELLIB_HAVE_GEOS)
+// Times kellib and each peer alternately; `ratio` is kellib over the faster
+// peer, with each side's time per vertex alongside.
+template <class K, class P1, class P2>
+void ReportRatio(benchmark::State& state, double vertices, K&& kellib, P1&& peer1, P2&& peer2,
+                 const char* name1, const char* name2) {
+  double tk = 0, t1 = 0, t2 = 0;
+  for (auto _ : state) {
+    tk += SecondsPerCall(kellib, 1);
+    t1 += peer1 ? SecondsPerCall(*peer1, 1) : 0;
+    t2 += peer2 ? SecondsPerCall(*peer2, 1) : 0;
+  }
+  const double it = double(state.iterations());
+  double best = std::numeric_limits<double>::infinity();
+  if (peer1) best = std::min(best, t1);
+  if (peer2) best = std::min(best, t2);
+  state.counters["ratio"] = tk / best;
+  state.counters["kellib_ns_per_vertex"] = tk / it / vertices * 1e9;
+  if (peer1) state.counters[name1] = t1 / it / vertices * 1e9;
+  if (peer2) state.counters[name2] = t2 / it / vertices * 1e9;
+}
+#endif
+
+#if defined(KELLIB_HAVE_BOOST) || defined(KELLIB_HAVE_GEOS)
+void BM_Ratio_Crossings(benchmark::State& state) {
+  const std::vector<Point3d> pa = Wander(kRatioN, 1), pb = Wander(kRatioN, 2);
+  const PolyLine a = ToPolyLine(pa), b = ToPolyLine(pb);
+  auto kellib = [&] { return KellibCrossings(a, b); };
+#ifdef KELLIB_HAVE_GEOS
+  const GeosGeom ga = ToGeos(pa), gb = ToGeos(pb);
+  auto geosFn = [&] { return GeosCrossings(ga, gb); };
+  const auto* geos = &geosFn;
+#else
+  const std::function<int()>* geos = nullptr;
+#endif
+#ifdef KELLIB_HAVE_BOOST
+  const BLine ba = ToBoost(pa), bb = ToBoost(pb);
+  auto boostFn = [&] { return BoostCrossings(ba, bb); };
+  const auto* boost = &boostFn;
+#else
+  const std::function<std::size_t()>* boost = nullptr;
+#endif
+  ReportRatio(state, 2.0 * kRatioN, kellib, geos, boost, "geos_ns_per_vertex",
+              "boost_ns_per_vertex");
+}
+BENCHMARK(BM_Ratio_Crossings)->Unit(benchmark::kMillisecond)->Iterations(5);
+#endif
+
+#ifdef KELLIB_HAVE_GEOS
+void BM_Ratio_OffsetTrimmed(benchmark::State& state) {
+  const std::vector<Point3d> pts = NoisyOutline(kRatioN);
+  const PolyLine outline = ToPolyLine(pts);
+  const GeosGeom g = ToGeos(pts);
+  auto kellib = [&] { return KellibOffset(outline); };
+  auto geosFn = [&] { return GeosOffset(g); };
+  const std::function<int()>* none = nullptr;
+  ReportRatio(state, kRatioN, kellib, &geosFn, none, "geos_ns_per_vertex", "unused");
+}
+BENCHMARK(BM_Ratio_OffsetTrimmed)->Unit(benchmark::kMillisecond)->Iterations(5);
+#endif
+
+#ifdef KELLIB_HAVE_BOOST
+void BM_Ratio_Simplify(benchmark::State& state) {
+  const std::vector<Point3d> pts = SurveyedLine(kRatioN);
+  const PolyLine line = ToPolyLine(pts);
+  const BLine l = ToBoost(pts);
+  auto kellib = [&] { return KellibSimplify(line); };
+  auto boostFn = [&] { return BoostSimplify(l); };
+  const std::function<int()>* none = nullptr;
+  ReportRatio(state, kRatioN, kellib, &boostFn, none, "boost_ns_per_vertex", "unused");
+}
+BENCHMARK(BM_Ratio_Simplify)->Unit(benchmark::kMillisecond)->Iterations(20);
+#endif
+
+}  // namespace
+
+BENCHMARK_MAIN();
