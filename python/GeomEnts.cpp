@@ -1,15 +1,23 @@
 // Point3d, Line, BoundingBox and the result enumerations.
+#include "Chains.h"
 #include "Support.h"
 
+#include <kellib/GeomEnts/Arc.h>
+#include <kellib/GeomEnts/Circle.h>
 #include <kellib/GeomEnts/Containment.h>
 #include <kellib/GeomEnts/Line.h>
 #include <kellib/GeomEnts/Point3d.h>
 
 #include <pybind11/operators.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace kellib_python {
 
+using KelLib::Arc;
 using KelLib::BoundingBox;
+using KelLib::Circle;
 using KelLib::Line;
 using KelLib::LineSide;
 using KelLib::Point3d;
@@ -360,13 +368,286 @@ void BindLine(py::module_& m) {
           py::arg("obj"), "From a two-position GeoJSON LineString.");
 }
 
+// Default chord sagitta of the stroked arcs and circles in
+// __geo_interface__ (1 mm for metre coordinates).
+constexpr double DefaultGeoSagitta = 0.001;
+
+double CheckedSagitta(double sagitta) {
+  if (!(sagitta > 0.0) || !std::isfinite(sagitta))
+    throw py::value_error("the sagitta of the stroke must be a positive number");
+  return sagitta;
+}
+
+// The central angle of one chord whose sagitta is `sagitta` on radius r,
+// at most a quarter turn.
+double StrokeAngle(double r, double sagitta) {
+  if (!(sagitta < r)) return KelLib::Pi / 2;
+  return std::min(2.0 * std::acos(1.0 - sagitta / r), KelLib::Pi / 2);
+}
+
+template <std::size_t N>
+py::array_t<double> CrossingArray(const Point3d (&points)[N], int count) {
+  return PointsArray(points, static_cast<std::size_t>(count));
+}
+
+std::string ArcRepr(const Arc& a) {
+  return "Arc(" + PointRepr(a.Point1()) + ", " + PointRepr(a.Point2()) + ", " +
+         FloatRepr(a.Curvature()) + ")";
+}
+
+py::dict ArcGeo(const Arc& a, double sagitta) {
+  KelLib::PolyLine chords(0);
+  StrokeArc(a, sagitta, chords);
+  py::dict d;
+  d["type"] = "LineString";
+  d["coordinates"] = GeoCoordList(chords.Data(), chords.Length());
+  return d;
+}
+
+void BindArc(py::module_& m) {
+  py::class_<Arc, Line>(
+      m, "Arc",
+      "A circular arc over a chord (point1 to point2) with a signed curvature: the sagitta, "
+      "positive when the arc bows to the left of the chord. Line members that Arc does not "
+      "redefine act on the chord. Equality: equal chords and curvatures within 0.0001.")
+      .def(py::init<>())
+      .def(py::init([](const Point3d& p1, const Point3d& p2, double curvature) {
+             return Arc(curvature, Line(p1, p2));
+           }),
+           py::arg("p1"), py::arg("p2"), py::arg("curvature") = 0.0)
+      .def(py::init([](const Line& chord, double curvature) { return Arc(curvature, chord); }),
+           py::arg("chord"), py::arg("curvature"))
+      .def_static(
+          "from_bulge",
+          [](const Point3d& p1, const Point3d& p2, double bulge) {
+            Arc a(0.0, Line(p1, p2));
+            a.SetBulge(bulge);
+            return a;
+          },
+          py::arg("p1"), py::arg("p2"), py::arg("bulge"),
+          "From a bulge (DXF style: positive counterclockwise, 1 a half circle) over the 3-D "
+          "chord.")
+      .def_static(
+          "from_center",
+          [](const Point3d& center, const Point3d& start, const Point3d& end, bool leftish) {
+            return Arc(center, start, end, leftish);
+          },
+          py::arg("center"), py::arg("start"), py::arg("end"), py::arg("leftish"),
+          "The chord start-end bowing so that its circle has this centre; leftish picks the "
+          "arc bowing left. ZeroDivisionError when start is the centre in plan.")
+      .def_static(
+          "through", [](const Line& chord, const Point3d& p) { return Arc(chord, p); },
+          py::arg("chord"), py::arg("point_on_arc"),
+          "The arc through the chord's ends and the point (collinear: straight).")
+      .def_static(
+          "from_tangent_angle", [](const Line& chord, double angle) { return Arc(chord, angle); },
+          py::arg("chord"), py::arg("angle"),
+          "The arc whose end tangents make `angle` with the chord.")
+      .def_property("curvature", &Arc::Curvature, &Arc::SetCurvature)
+      .def_property("bulge", &Arc::Bulge, &Arc::SetBulge)
+      .def_static("calculate_curvature", &Arc::CalculateCurvature, py::arg("bulge"),
+                  py::arg("segment_length"))
+      .def("is_bent", &Arc::IsBent)
+      .def("leftish", &Arc::Leftish, "Bows to the right (negative curvature), turning left.")
+      .def("straight_length", &Arc::StraightLength, "The 3-D chord length.")
+      .def("center_angle", &Arc::CenterAngle)
+      .def("tangent_angle", &Arc::TangentAngle)
+      .def("radius", &Arc::Radius)
+      .def("center", &Arc::Center)
+      .def("start_angle", &Arc::StartAngle)
+      .def("end_angle", &Arc::EndAngle)
+      .def("length", &Arc::Length, "The arc length; the plan chord when straight.")
+      .def("area", &Arc::Area, "The area between the arc and its chord.")
+      .def("right_side", &Arc::RightSide, py::arg("pt"))
+      .def("is_inside_span", &Arc::IsInsideSpan, py::arg("pt"))
+      .def(
+          "side",
+          [](const Arc& a, const Point3d& p, bool want_on_boundary) {
+            return static_cast<LineSide>(a.Side(p, want_on_boundary));
+          },
+          py::arg("pt"), py::arg("want_on_boundary") = false)
+      .def("is_on_sector", &Arc::IsOnSector, py::arg("pt"))
+      .def("interpolate_dist", &Arc::InterpolateDist, py::arg("dist"))
+      .def("interpolate", &Arc::Interpolate, py::arg("t"))
+      .def("bounding_box", &Arc::GetBoundingBox)
+      .def(
+          "split",
+          [](const Arc& a, double step, bool is_angle) {
+            return SharedChain<KelLib::PolyLine>(a.Split(step, is_angle));
+          },
+          py::arg("step"), py::arg("is_angle") = false,
+          "The arc as a PolyLine of chords `step` apart along the arc (an angle with "
+          "is_angle).")
+      .def(
+          "crossing",
+          [](const Arc& a, const Line& l) {
+            Point3d pts[2];
+            return CrossingArray(pts, a.Crossing(l, pts));
+          },
+          py::arg("line"), "Plan crossing points with the segment, as a (k, 3) array.")
+      .def(
+          "crossing",
+          [](const Arc& a, const Arc& other) {
+            Point3d pts[2];
+            return CrossingArray(pts, a.Crossing(other, pts));
+          },
+          py::arg("arc"), "Plan crossing points with another arc, as a (k, 3) array.")
+      .def(
+          "segm_of_arc_distance",
+          [](const Arc& a, const Point3d& p) {
+            double along = 0.0;
+            const double d = a.SegmOfArcDistance(p, &along);
+            return py::make_tuple(d, along);
+          },
+          py::arg("pt"), "(plan distance to the arc, arc length from point1 to the nearest point).")
+      .def("__eq__",
+           [](const Arc& a, const Arc& b) {
+             return static_cast<const Line&>(a) == static_cast<const Line&>(b) &&
+                    std::fabs(a.Curvature() - b.Curvature()) < KelLib::CoincidenceTolerance;
+           })
+      .def("__ne__",
+           [](const Arc& a, const Arc& b) {
+             return !(static_cast<const Line&>(a) == static_cast<const Line&>(b) &&
+                      std::fabs(a.Curvature() - b.Curvature()) < KelLib::CoincidenceTolerance);
+           })
+      .def("__hash__", [](const Arc&) -> py::ssize_t {
+        throw py::type_error("unhashable type: 'Arc' (equality is tolerant)");
+      })
+      .def("__copy__", [](const Arc& a) { return a; })
+      .def("__deepcopy__", [](const Arc& a, py::dict) { return a; })
+      .def("__repr__", &ArcRepr)
+      .def(py::pickle(
+          [](const Arc& a) {
+            return py::make_tuple(a.X1, a.Y1, a.Z1, a.X2, a.Y2, a.Z2, a.Curvature());
+          },
+          [](const py::tuple& t) {
+            if (t.size() != 7) throw py::value_error("Arc state has 7 values");
+            return Arc(t[6].cast<double>(),
+                       Line(t[0].cast<double>(), t[1].cast<double>(), t[2].cast<double>(),
+                            t[3].cast<double>(), t[4].cast<double>(), t[5].cast<double>()));
+          }))
+      .def_property_readonly(
+          "__geo_interface__", [](const Arc& a) { return ArcGeo(a, DefaultGeoSagitta); },
+          "A LineString of chords within 0.001 of the arc; geo_interface(sagitta) for another "
+          "bound.")
+      .def(
+          "geo_interface",
+          [](const Arc& a, double sagitta) { return ArcGeo(a, CheckedSagitta(sagitta)); },
+          py::arg("sagitta"), "The arc as a GeoJSON LineString of chords within `sagitta`.");
+}
+
+py::dict CircleGeo(const Circle& c, double sagitta) {
+  const double r = c.Radius();
+  if (!(r > 0.0) || !std::isfinite(r))
+    throw py::value_error("only a circle of positive finite radius has an outline");
+  const int n = std::max(8, static_cast<int>(std::ceil(2.0 * KelLib::Pi / StrokeAngle(r, sagitta))));
+  py::list ring;
+  const Point3d& o = c.Center();
+  for (int i = 0; i < n; ++i) {
+    const double t = 2.0 * KelLib::Pi * i / n;
+    ring.append(py::make_tuple(o.X + r * std::cos(t), o.Y + r * std::sin(t), o.Z));
+  }
+  ring.append(ring[0]);
+  py::dict d;
+  d["type"] = "Polygon";
+  d["coordinates"] = py::make_tuple(ring);
+  return d;
+}
+
+void BindCircle(py::module_& m) {
+  py::class_<Circle>(m, "Circle",
+                     "A plan circle: centre and radius (the centre's height is carried along).")
+      .def(py::init<>())
+      .def(py::init<const Point3d&, double>(), py::arg("center"), py::arg("radius"))
+      .def_static(
+          "from_diameter", [](const Point3d& p1, const Point3d& p2) { return Circle(p1, p2); },
+          py::arg("p1"), py::arg("p2"), "The circle on p1-p2 as diameter.")
+      .def_static(
+          "through",
+          [](const Point3d& p1, const Point3d& p2, const Point3d& p3) { return Circle(p1, p2, p3); },
+          py::arg("p1"), py::arg("p2"), py::arg("p3"),
+          "The circle through three points; ZeroDivisionError when they are collinear.")
+      .def_static(
+          "of_arc", [](const Arc& a) { return Circle(a); }, py::arg("arc"), "The arc's circle.")
+      .def_property("center", &Circle::Center, &Circle::SetCenter)
+      .def_property("radius", &Circle::Radius, &Circle::SetRadius)
+      .def("area", &Circle::Area)
+      .def("circumference", &Circle::Circumference)
+      .def("is_inside", &Circle::IsInside, py::arg("pt"), py::arg("on_boundary") = false)
+      .def(
+          "crossing",
+          [](const Circle& c, const Line& l) {
+            Point3d pts[2];
+            return CrossingArray(pts, c.Crossing(l, pts));
+          },
+          py::arg("line"), "Plan crossing points with the segment, as a (k, 3) array.")
+      .def(
+          "crossing",
+          [](const Circle& c, const Circle& other) {
+            Point3d pts[2];
+            return CrossingArray(pts, c.Crossing(other, pts));
+          },
+          py::arg("circle"), "Crossing points with another circle, as a (k, 3) array.")
+      .def("__eq__",
+           [](const Circle& a, const Circle& b) {
+             return a.Center() == b.Center() &&
+                    std::fabs(a.Radius() - b.Radius()) < KelLib::CoincidenceTolerance;
+           })
+      .def("__hash__", [](const Circle&) -> py::ssize_t {
+        throw py::type_error("unhashable type: 'Circle' (equality is tolerant)");
+      })
+      .def("__repr__",
+           [](const Circle& c) {
+             return "Circle(" + PointRepr(c.Center()) + ", " + FloatRepr(c.Radius()) + ")";
+           })
+      .def(py::pickle(
+          [](const Circle& c) {
+            return py::make_tuple(c.Center().X, c.Center().Y, c.Center().Z, c.Radius());
+          },
+          [](const py::tuple& t) {
+            if (t.size() != 4) throw py::value_error("Circle state has 4 values");
+            return Circle(Point3d(t[0].cast<double>(), t[1].cast<double>(), t[2].cast<double>()),
+                          t[3].cast<double>());
+          }))
+      .def_property_readonly(
+          "__geo_interface__", [](const Circle& c) { return CircleGeo(c, DefaultGeoSagitta); },
+          "A Polygon whose chords stay within 0.001 of the circle.")
+      .def(
+          "geo_interface",
+          [](const Circle& c, double sagitta) { return CircleGeo(c, CheckedSagitta(sagitta)); },
+          py::arg("sagitta"));
+}
+
 }  // namespace
+
+void StrokeArc(const Arc& arc, double sagitta, KelLib::PolyLine& out) {
+  CheckedSagitta(sagitta);
+  // The joint with what `out` holds already is taken once.
+  auto add = [&out](const Point3d& p) {
+    if (out.Length() == 0 || !(out[out.Length() - 1] == p)) out.Append(p);
+  };
+  if (!arc.IsBent()) {
+    add(arc.Point1());
+    add(arc.Point2());
+    return;
+  }
+  const KelLib::PolyLine chords = arc.Split(StrokeAngle(arc.Radius(), sagitta), true);
+  for (const Point3d& p : chords) add(p);
+}
+
+py::list GeoCoordList(const Point3d* points, std::size_t count) {
+  py::list coords;
+  for (std::size_t i = 0; i < count; ++i) coords.append(GeoCoords(points[i]));
+  return coords;
+}
 
 void BindGeomEnts(py::module_& m) {
   BindEnums(m);
   BindPoint3d(m);
   BindBoundingBox(m);
   BindLine(m);
+  BindArc(m);
+  BindCircle(m);
 }
 
 }  // namespace kellib_python

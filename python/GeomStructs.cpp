@@ -1,5 +1,6 @@
 // PolyLine, with NumPy construction, zero-copy vertex views and vectorised
 // queries that release the GIL.
+#include "Chains.h"
 #include "Support.h"
 
 #include <kellib/GeomStructs/PolyLine.h>
@@ -27,34 +28,10 @@ using KelLib::PolyLine;
 
 namespace {
 
-// Growth step of an empty polyline, as the facade's parameterless one.
-constexpr int DefaultEnlargement = 20;
 // repr lists every vertex up to this count and summarises longer chains.
 constexpr std::size_t ReprFullVertices = 50;
 
-// The Python PolyLine. The vertices are shared copy-on-write with the NumPy
-// views handed out by `vertices` and with queries running without the GIL:
-// an edit first gives the polyline storage of its own when anyone else still
-// holds the current one, so a view never changes or dangles and a running
-// query never sees an edit. Every use_count test and copy happens with the
-// GIL held.
-class PyPolyLine {
- public:
-  PyPolyLine() : line_(std::make_shared<PolyLine>(DefaultEnlargement)) {}
-  explicit PyPolyLine(PolyLine&& line) : line_(std::make_shared<PolyLine>(std::move(line))) {}
-
-  const PolyLine& Get() const noexcept { return *line_; }
-  // The polyline for an edit, unshared first.
-  PolyLine& Edit() {
-    if (line_.use_count() > 1) line_ = std::make_shared<PolyLine>(*line_);
-    return *line_;
-  }
-  // A reference that keeps the current vertices alive and unchanged.
-  std::shared_ptr<const PolyLine> Share() const { return line_; }
-
- private:
-  std::shared_ptr<PolyLine> line_;
-};
+using PyPolyLine = SharedChain<PolyLine>;
 
 int NativeIndex(py::ssize_t index) {
   if (index < INT_MIN || index > INT_MAX) throw py::index_error("index out of range");
@@ -141,28 +118,6 @@ PolyLine VerticesFrom(py::handle source) {
     if (n == 0) return PolyLine(0);
   }
   return FromBlock(PointBlock(source, "vertices"));
-}
-
-// A read-only (n, 3) view of the vertices; its base keeps them alive.
-py::array VerticesView(const PyPolyLine& self) {
-  auto keep = std::make_unique<std::shared_ptr<const PolyLine>>(self.Share());
-  const PolyLine& line = **keep;
-  const auto n = static_cast<py::ssize_t>(line.Length());
-  py::array view;
-  if (n == 0) {
-    view = NewPointArray(0);
-  } else {
-    const double* data = reinterpret_cast<const double*>(line.Data());
-    py::capsule base(keep.get(), [](void* p) {
-      delete static_cast<std::shared_ptr<const PolyLine>*>(p);
-    });
-    keep.release();
-    view = py::array_t<double>({n, py::ssize_t{3}},
-                               {py::ssize_t{sizeof(Point3d)}, py::ssize_t{sizeof(double)}}, data,
-                               base);
-  }
-  py::detail::array_proxy(view.ptr())->flags &= ~py::detail::npy_api::NPY_ARRAY_WRITEABLE_;
-  return view;
 }
 
 // Work per thread below which a vectorised query stays on one thread.
@@ -300,11 +255,7 @@ std::string PolyLineRepr(const PolyLine& line) {
   return text + "])  # " + std::to_string(n) + " vertices";
 }
 
-py::list GeoRing(const PolyLine& line) {
-  py::list coords;
-  for (unsigned i = 0; i < line.Length(); ++i) coords.append(GeoCoords(line[i]));
-  return coords;
-}
+py::list GeoRing(const PolyLine& line) { return GeoCoordList(line.Data(), line.Length()); }
 
 // A closed chain of four or more vertices is a Polygon (its outline),
 // anything else a LineString.
@@ -371,7 +322,7 @@ void BindPolyLine(py::module_& m) {
           "From a GeoJSON LineString, LinearRing or Polygon without holes (its outline), or an "
           "object whose __geo_interface__ is one, e.g. a Shapely geometry.")
       .def_property_readonly(
-          "vertices", &VerticesView,
+          "vertices", &VerticesView<PolyLine>,
           "The vertices as an (n, 3) float64 array: a zero-copy, read-only view. The view "
           "keeps the vertices alive and never changes: an edit of the polyline while a view "
           "exists first gives the polyline a copy of its own. np.array(pl.vertices) makes a "

@@ -1,6 +1,9 @@
 #include "Support.h"
 
+#include "Chains.h"
+
 #include <cmath>
+#include <cstring>
 #include <string>
 
 namespace kellib_python {
@@ -79,6 +82,19 @@ py::array_t<double, py::array::c_style> NumberBlock(py::handle source, const cha
 
 py::array_t<double> NewPointArray(std::size_t count) {
   return py::array_t<double>({static_cast<py::ssize_t>(count), py::ssize_t{3}});
+}
+
+py::array_t<double> PointsArray(const KelLib::Point3d* points, std::size_t count) {
+  auto out = NewPointArray(count);
+  if (count > 0) std::memcpy(out.mutable_data(), points, count * sizeof(KelLib::Point3d));
+  return out;
+}
+
+py::array_t<std::int64_t> IndexArray(const KelLib::Array<int>& indices) {
+  auto out = NewArray<std::int64_t>(indices.Length());
+  std::int64_t* o = out.mutable_data();
+  for (unsigned i = 0; i < indices.Length(); ++i) o[i] = indices[i];
+  return out;
 }
 
 py::dict GeoMapping(py::handle obj, std::string& type) {
