@@ -3,6 +3,10 @@
 #include "Chains.h"
 #include "Support.h"
 
+#include <kellib/GeomEnts/Arc.h>
+#include <kellib/GeomEnts/Circle.h>
+#include <kellib/GeomStructs/Point3dArrayBase.h>
+#include <kellib/GeomStructs/PolyArray.h>
 #include <kellib/GeomStructs/PolyLine.h>
 
 #include <pybind11/stl.h>
@@ -297,6 +301,56 @@ PolyLine FromGeo(py::handle obj) {
   return line;
 }
 
+// A PolyArray's pieces as a list of PolyLine (the pieces are moved out).
+py::list PiecesList(KelLib::PolyArray& pieces) {
+  py::list out;
+  for (unsigned i = 0; i < pieces.Length(); ++i)
+    if (pieces[i] != nullptr) out.append(py::cast(PyPolyLine(std::move(*pieces[i]))));
+  return out;
+}
+
+// Crossing points as a (k, 3) array, with the segment numbers when asked.
+py::object CrossingResult(const KelLib::Array<Point3d>& points, const KelLib::Array<int>* indices) {
+  if (indices == nullptr) return PointsArray(points);
+  return py::make_tuple(PointsArray(points), IndexArray(*indices));
+}
+
+template <class Other>
+py::object CrossingPointsWith(const PolyLine& line, const Other& other, bool with_indices) {
+  KelLib::Array<int> indices;
+  KelLib::Array<int>* idx = with_indices ? &indices : nullptr;
+  const auto points = line.CrossingPoints(other, idx);
+  return CrossingResult(points, idx);
+}
+
+// Runs the thinning on a copy, so that a failing can_remove callback leaves
+// the chain as it was; the callback's exception is raised afterwards.
+template <class Chain>
+int SimplifyChain(SharedChain<Chain>& self, double max_declination, double max_len,
+                  bool check_vertical, py::object can_remove) {
+  Chain work(self.Get());
+  struct Context {
+    py::object fn;
+    std::exception_ptr failure;
+  } context{std::move(can_remove), nullptr};
+  auto ask = [](const Point3d& p, void* c) -> bool {
+    auto* ctx = static_cast<Context*>(c);
+    if (ctx->failure) return false;
+    try {
+      return ctx->fn(p).template cast<bool>();
+    } catch (...) {
+      ctx->failure = std::current_exception();
+      return false;
+    }
+  };
+  const bool hasCallback = !context.fn.is_none();
+  const int n = work.Simplify(max_declination, max_len, check_vertical,
+                              hasCallback ? +ask : nullptr, hasCallback ? &context : nullptr);
+  if (context.failure) std::rethrow_exception(context.failure);
+  self.Edit() = std::move(work);
+  return n;
+}
+
 py::object IndexOrNone(PointContainment r, int idx) {
   return r == PointContainment::Outside ? py::none() : py::object(py::int_(idx));
 }
@@ -585,7 +639,95 @@ void BindPolyLine(py::module_& m) {
            "Vectorised (see the class notes).")
       .def(
           "side", [](const PyPolyLine& self, const Point3d& p) { return self.Get().Side(p); },
-          py::arg("pt"));
+          py::arg("pt"))
+      // ---- crossings, thinning, offsets and joining ------------------------
+      // The Arc form first: an Arc is also a Line, and overloads are tried in order.
+      .def(
+          "crossing_points",
+          [](const PyPolyLine& self, const KelLib::Arc& a, bool with_indices) {
+            return CrossingPointsWith(self.Get(), a, with_indices);
+          },
+          py::arg("other"), py::arg("with_indices") = false)
+      .def(
+          "crossing_points",
+          [](const PyPolyLine& self, const Line& l, bool want_on_boundaries, int interpolate_from,
+             bool with_indices) {
+            KelLib::Array<int> indices;
+            KelLib::Array<int>* idx = with_indices ? &indices : nullptr;
+            const auto points =
+                self.Get().CrossingPoints(l, idx, want_on_boundaries, interpolate_from);
+            return CrossingResult(points, idx);
+          },
+          py::arg("other"), py::arg("want_on_boundaries") = true, py::arg("interpolate_from") = 0,
+          py::arg("with_indices") = false,
+          "Crossing points with a Line, Arc, Circle or PolyLine as a (k, 3) array; with "
+          "with_indices, (points, segment numbers of this chain). Without indices the points "
+          "of a Line come in plan order without plan duplicates. interpolate_from (Line only): "
+          "Z from 0 the line, 1 this chain, 2 their mean.")
+      .def(
+          "crossing_points",
+          [](const PyPolyLine& self, const KelLib::Circle& c, bool with_indices) {
+            return CrossingPointsWith(self.Get(), c, with_indices);
+          },
+          py::arg("other"), py::arg("with_indices") = false)
+      .def(
+          "crossing_points",
+          [](const PyPolyLine& self, const PyPolyLine& other, bool with_indices) {
+            const auto keep = other.Share();
+            return CrossingPointsWith(self.Get(), *keep, with_indices);
+          },
+          py::arg("other"), py::arg("with_indices") = false)
+      .def(
+          "simplify", &SimplifyChain<PolyLine>, py::arg("max_declination"),
+          py::arg("max_len") = 0.0, py::arg("check_vertical") = false,
+          py::arg("can_remove") = py::none(),
+          "Thins the chain in place: drops vertices that move it sideways by at most "
+          "max_declination, keeping turn-backs, a plan spacing of at most max_len (<= 0: "
+          "none) and, with check_vertical, grade changes. can_remove(point) -> bool, when "
+          "given, must approve each drop (if it raises, the chain is unchanged). Returns the "
+          "new vertex count.")
+      .def(
+          "offset",
+          [](const PyPolyLine& self, double dist, bool trim) {
+            KelLib::PolyArray pieces = self.Get().Offset(dist, trim);
+            return PiecesList(pieces);
+          },
+          py::arg("dist"), py::arg("trim") = true,
+          "The parallel curve at `dist` as a list of PolyLine: right of travel for dist > 0 "
+          "on an open chain, outward on a closed one; with trim the self-crossings are cut "
+          "out and reversed loops dropped.")
+      .def(
+          "insert_crossings",
+          [](const PyPolyLine& self, const PyPolyLine& other, bool want_on_boundaries,
+             int interpolate_from) {
+            const auto keep = other.Share();
+            KelLib::Array<int> idx;
+            PolyLine result =
+                self.Get().InsertCrossings(*keep, &idx, want_on_boundaries, interpolate_from);
+            return py::make_tuple(PyPolyLine(std::move(result)), IndexArray(idx));
+          },
+          py::arg("other"), py::arg("want_on_boundaries") = true, py::arg("interpolate_from") = 0,
+          "(copy with the crossing points with `other` inserted as vertices, their positions).")
+      .def(
+          "split_loops",
+          [](PyPolyLine& self) {
+            KelLib::PolyArray pieces = PolyLine::SplitLoops(self.Edit());
+            return PiecesList(pieces);
+          },
+          "Cuts out the loops (vertices visited again) as a list of PolyLine; this chain keeps "
+          "what is left.")
+      .def_static(
+          "join",
+          [](const std::vector<const PyPolyLine*>& pieces) {
+            KelLib::PolyArray array(static_cast<int>(pieces.size()));
+            for (const PyPolyLine* p : pieces)
+              if (p != nullptr) array.Adopt(new PolyLine(p->Get()));
+            return PyPolyLine(PolyLine(array));
+          },
+          py::arg("pieces"),
+          "One chain from the pieces (a list of PolyLine, as a PolyArray): the piece with the "
+          "nearest end is attached again and again, reversed where needed. The pieces "
+          "themselves are not changed.");
 }
 
 }  // namespace
