@@ -8,8 +8,17 @@
 #include <kellib/GeomStructs/PolyLine.h>
 #include <kellib/datastruct/Array.h>
 
+#include <pybind11/stl.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <exception>
 #include <memory>
+#include <optional>
+#include <system_error>
+#include <thread>
 #include <utility>
+#include <vector>
 
 namespace kellib_python {
 
@@ -75,5 +84,142 @@ inline py::array_t<double> PointsArray(const KelLib::Array<KelLib::Point3d>& poi
 }
 // A new int64 array holding the numbers.
 py::array_t<std::int64_t> IndexArray(const KelLib::Array<int>& indices);
+
+// ---- shared by the chain bindings (GeomStructs.cpp) ------------------------
+
+// A Python index as the native int; IndexError beyond its range.
+int NativeIndex(py::ssize_t index);
+// ValueError unless every coordinate is a finite number.
+void CheckFinite(const KelLib::Point3d& p);
+// A polyline from a block of points in one copy-and-check pass; ValueError
+// for a coordinate that is not finite (a chain with a NaN vertex has no
+// length, area or inside).
+KelLib::PolyLine FromBlock(const PointBlock& block);
+// Vertices from any accepted source: a PolyLine (copied), a sequence of
+// Point3d, or an (n, 2) / (n, 3) array-like of numbers.
+KelLib::PolyLine VerticesFrom(py::handle source);
+// Vertices of a GeoJSON LineString, LinearRing or hole-free Polygon.
+KelLib::PolyLine VerticesFromGeo(py::handle obj);
+
+// Threads for a query over `rows` rows: `threads` when given (at least 1),
+// else one per hardware thread, at most one per RowsPerThread rows.
+constexpr std::size_t RowsPerThread = 16384;
+unsigned ThreadCount(std::optional<unsigned> threads, std::size_t rows);
+
+// Runs rows(begin, end) over [0, k) without the GIL, split over `threads`
+// threads. The queries it runs only read the chain (its extents cache is
+// filled before), and `keep` holds the vertices unchanged for the whole
+// call: an edit from another Python thread meanwhile works on a copy.
+template <class Chain, class Rows>
+void ForRowsWithoutGil(const std::shared_ptr<const Chain>& keep, std::size_t k,
+                       std::optional<unsigned> threads, Rows&& rows) {
+  (void)keep;
+  const unsigned n = ThreadCount(threads, k);
+  py::gil_scoped_release release;
+  if (n == 1) {
+    rows(std::size_t{0}, k);
+    return;
+  }
+  std::vector<std::thread> workers;
+  workers.reserve(n - 1);
+  const std::size_t chunk = (k + n - 1) / n;
+  std::size_t begin = chunk;  // the first chunk runs on this thread
+  try {
+    for (; begin < k; begin += chunk) {
+      const std::size_t end = std::min(k, begin + chunk);
+      workers.emplace_back([&rows, begin, end] { rows(begin, end); });
+    }
+  } catch (const std::system_error&) {
+    // No more threads: this thread does the rest after its own chunk.
+  }
+  rows(std::size_t{0}, std::min(k, chunk));
+  if (begin < k) rows(begin, k);
+  for (std::thread& w : workers) w.join();
+}
+
+// PointInPoly(p, true, on_boundary) of each row as int8 codes.
+template <class Chain>
+py::array_t<std::int8_t> ContainsQuery(const SharedChain<Chain>& self, py::handle points,
+                                       bool on_boundary, std::optional<unsigned> threads) {
+  const PointBlock block(points, "points");
+  const auto keep = self.Share();
+  keep->CalcExtents();  // a cache write, so before other threads may read it
+  auto result = NewArray<std::int8_t>(block.Count());
+  std::int8_t* out = result.mutable_data();
+  ForRowsWithoutGil(keep, block.Count(), threads, [&](std::size_t begin, std::size_t end) {
+    const Chain& chain = *keep;
+    for (std::size_t i = begin; i < end; ++i)
+      out[i] = static_cast<std::int8_t>(chain.PointInPoly(block.At(i), true, on_boundary));
+  });
+  return result;
+}
+
+// Distance of one point (a float) or of each row (an array).
+template <class Chain>
+py::object DistanceQuery(const SharedChain<Chain>& self, py::handle points,
+                         std::optional<unsigned> threads) {
+  if (py::isinstance<KelLib::Point3d>(points) || py::isinstance<py::tuple>(points))
+    return py::float_(self.Get().Distance(points.cast<KelLib::Point3d>()));
+  const PointBlock block(points, "points");
+  const auto keep = self.Share();
+  auto result = NewArray<double>(block.Count());
+  double* out = result.mutable_data();
+  ForRowsWithoutGil(keep, block.Count(), threads, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) out[i] = keep->Distance(block.At(i));
+  });
+  return result;
+}
+
+// one(chain, station) for a number (a Point3d) or each element of an array
+// (a (k, 3) array).
+template <class Chain, class One>
+py::object InterpolateQuery(const SharedChain<Chain>& self, py::handle stations,
+                            std::optional<unsigned> threads, One one) {
+  const auto block = NumberBlock(stations, "stations");
+  if (py::array::ensure(stations).ndim() == 0) return py::cast(one(self.Get(), block.at(0)));
+  const auto keep = self.Share();
+  const auto k = static_cast<std::size_t>(block.size());
+  auto result = NewPointArray(k);
+  double* out = result.mutable_data();
+  const double* in = block.data();
+  ForRowsWithoutGil(keep, k, threads, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) {
+      const KelLib::Point3d p = one(*keep, in[i]);
+      out[3 * i] = p.X;
+      out[3 * i + 1] = p.Y;
+      out[3 * i + 2] = p.Z;
+    }
+  });
+  return result;
+}
+
+// Runs the thinning on a copy, so that a failing can_remove callback leaves
+// the chain as it was; the callback's exception is raised afterwards.
+template <class Chain>
+int SimplifyChain(SharedChain<Chain>& self, double max_declination, double max_len,
+                  bool check_vertical, py::object can_remove) {
+  Chain work(self.Get());
+  struct Context {
+    py::object fn;
+    std::exception_ptr failure;
+  } context{std::move(can_remove), nullptr};
+  auto ask = [](const KelLib::Point3d& p, void* c) -> bool {
+    auto* ctx = static_cast<Context*>(c);
+    if (ctx->failure) return false;
+    try {
+      return ctx->fn(p).template cast<bool>();
+    } catch (...) {
+      ctx->failure = std::current_exception();
+      return false;
+    }
+  };
+  const bool hasCallback = !context.fn.is_none();
+  const int n = work.Simplify(max_declination, max_len, check_vertical,
+                              hasCallback ? +ask : nullptr, hasCallback ? &context : nullptr);
+  if (context.failure) std::rethrow_exception(context.failure);
+  self.Edit() = std::move(work);
+  return n;
+}
+
 
 }  // namespace kellib_python

@@ -30,11 +30,6 @@ using KelLib::Point3d;
 using KelLib::PointContainment;
 using KelLib::PolyLine;
 
-namespace {
-
-// repr lists every vertex up to this count and summarises longer chains.
-constexpr std::size_t ReprFullVertices = 50;
-
 using PyPolyLine = SharedChain<PolyLine>;
 
 int NativeIndex(py::ssize_t index) {
@@ -124,75 +119,43 @@ PolyLine VerticesFrom(py::handle source) {
   return FromBlock(PointBlock(source, "vertices"));
 }
 
-// Work per thread below which a vectorised query stays on one thread.
-constexpr std::size_t RowsPerThread = 16384;
+PolyLine VerticesFromGeo(py::handle obj) {
+  std::string type;
+  py::dict d = GeoMapping(obj, type);
+  py::sequence positions;
+  if (type == "LineString" || type == "LinearRing") {
+    positions = d["coordinates"].cast<py::sequence>();
+  } else if (type == "Polygon") {
+    py::sequence rings = d["coordinates"].cast<py::sequence>();
+    if (py::len(rings) == 0) return PolyLine(0);
+    if (py::len(rings) > 1)
+      throw py::value_error("a polygon with holes is not one polyline (" +
+                            std::to_string(py::len(rings) - 1) + " interior rings)");
+    positions = rings[0].cast<py::sequence>();
+  } else {
+    throw py::value_error("expected a LineString, LinearRing or Polygon, got " + type);
+  }
+  PolyLine line(0);
+  line.SetCapacity(static_cast<unsigned>(py::len(positions)));
+  for (py::handle position : positions) {
+    const Point3d p = GeoPosition(position);
+    CheckFinite(p);
+    line.Append(p);
+  }
+  return line;
+}
 
-// Threads for a query over `rows` rows: `threads` when given (at least 1),
-// else one per hardware thread, never more than the rows fill.
 unsigned ThreadCount(std::optional<unsigned> threads, std::size_t rows) {
-  std::size_t n = threads ? std::max(*threads, 1u) : std::max(std::thread::hardware_concurrency(), 1u);
+  std::size_t n =
+      threads ? std::max(*threads, 1u) : std::max(std::thread::hardware_concurrency(), 1u);
   n = std::min(n, std::max<std::size_t>(rows / RowsPerThread, 1));
   return static_cast<unsigned>(n);
 }
 
-// Runs rows(begin, end) over [0, k) without the GIL, split over `threads`
-// threads. The queries it runs only read the polyline (its extents cache is
-// filled before), and `keep` holds the vertices unchanged for the whole
-// call: an edit from another Python thread meanwhile works on a copy.
-template <class Rows>
-void ForRowsWithoutGil(const std::shared_ptr<const PolyLine>& keep, std::size_t k,
-                       std::optional<unsigned> threads, Rows&& rows) {
-  (void)keep;
-  const unsigned n = ThreadCount(threads, k);
-  py::gil_scoped_release release;
-  if (n == 1) {
-    rows(std::size_t{0}, k);
-    return;
-  }
-  std::vector<std::thread> workers;
-  workers.reserve(n - 1);
-  const std::size_t chunk = (k + n - 1) / n;
-  std::size_t begin = chunk;  // the first chunk runs on this thread
-  try {
-    for (; begin < k; begin += chunk) {
-      const std::size_t end = std::min(k, begin + chunk);
-      workers.emplace_back([&rows, begin, end] { rows(begin, end); });
-    }
-  } catch (const std::system_error&) {
-    // No more threads: this thread does the rest after its own chunk.
-  }
-  rows(std::size_t{0}, std::min(k, chunk));
-  if (begin < k) rows(begin, k);
-  for (std::thread& w : workers) w.join();
-}
+namespace {
 
-py::array_t<std::int8_t> Contains(const PyPolyLine& self, py::handle points, bool on_boundary,
-                                  std::optional<unsigned> threads) {
-  const PointBlock block(points, "points");
-  const auto keep = self.Share();
-  keep->CalcExtents();  // a cache write, so before other threads may read it
-  auto result = NewArray<std::int8_t>(block.Count());
-  std::int8_t* out = result.mutable_data();
-  ForRowsWithoutGil(keep, block.Count(), threads, [&](std::size_t begin, std::size_t end) {
-    const PolyLine& line = *keep;
-    for (std::size_t i = begin; i < end; ++i)
-      out[i] = static_cast<std::int8_t>(line.PointInPoly(block.At(i), true, on_boundary));
-  });
-  return result;
-}
-
-py::object Distance(const PyPolyLine& self, py::handle points, std::optional<unsigned> threads) {
-  if (py::isinstance<Point3d>(points) || py::isinstance<py::tuple>(points))
-    return py::float_(self.Get().Distance(points.cast<Point3d>()));
-  const PointBlock block(points, "points");
-  const auto keep = self.Share();
-  auto result = NewArray<double>(block.Count());
-  double* out = result.mutable_data();
-  ForRowsWithoutGil(keep, block.Count(), threads, [&](std::size_t begin, std::size_t end) {
-    for (std::size_t i = begin; i < end; ++i) out[i] = keep->Distance(block.At(i));
-  });
-  return result;
-}
+// repr lists every vertex up to this count and summarises longer chains.
+constexpr std::size_t ReprFullVertices = 50;
 
 py::tuple NearestSegment(const PyPolyLine& self, py::handle points,
                          std::optional<unsigned> threads) {
@@ -223,23 +186,9 @@ Point3d InterpolateOne(const PolyLine& line, double station, double offset, bool
 
 py::object Interpolate(const PyPolyLine& self, py::handle stations, double offset,
                        bool normalized, std::optional<unsigned> threads) {
-  const auto block = NumberBlock(stations, "stations");
-  if (py::array::ensure(stations).ndim() == 0)
-    return py::cast(InterpolateOne(self.Get(), block.at(0), offset, normalized, nullptr, nullptr));
-  const auto keep = self.Share();
-  const auto k = static_cast<std::size_t>(block.size());
-  auto result = NewPointArray(k);
-  double* out = result.mutable_data();
-  const double* in = block.data();
-  ForRowsWithoutGil(keep, k, threads, [&](std::size_t begin, std::size_t end) {
-    for (std::size_t i = begin; i < end; ++i) {
-      const Point3d p = InterpolateOne(*keep, in[i], offset, normalized, nullptr, nullptr);
-      out[3 * i] = p.X;
-      out[3 * i + 1] = p.Y;
-      out[3 * i + 2] = p.Z;
-    }
+  return InterpolateQuery(self, stations, threads, [=](const PolyLine& line, double station) {
+    return InterpolateOne(line, station, offset, normalized, nullptr, nullptr);
   });
-  return result;
 }
 
 std::string PolyLineRepr(const PolyLine& line) {
@@ -275,32 +224,6 @@ py::dict GeoInterface(const PolyLine& line) {
   return d;
 }
 
-PolyLine FromGeo(py::handle obj) {
-  std::string type;
-  py::dict d = GeoMapping(obj, type);
-  py::sequence positions;
-  if (type == "LineString" || type == "LinearRing") {
-    positions = d["coordinates"].cast<py::sequence>();
-  } else if (type == "Polygon") {
-    py::sequence rings = d["coordinates"].cast<py::sequence>();
-    if (py::len(rings) == 0) return PolyLine(0);
-    if (py::len(rings) > 1)
-      throw py::value_error("a polygon with holes is not one polyline (" +
-                            std::to_string(py::len(rings) - 1) + " interior rings)");
-    positions = rings[0].cast<py::sequence>();
-  } else {
-    throw py::value_error("expected a LineString, LinearRing or Polygon, got " + type);
-  }
-  PolyLine line(0);
-  line.SetCapacity(static_cast<unsigned>(py::len(positions)));
-  for (py::handle position : positions) {
-    const Point3d p = GeoPosition(position);
-    CheckFinite(p);
-    line.Append(p);
-  }
-  return line;
-}
-
 // A PolyArray's pieces as a list of PolyLine (the pieces are moved out).
 py::list PiecesList(KelLib::PolyArray& pieces) {
   py::list out;
@@ -321,34 +244,6 @@ py::object CrossingPointsWith(const PolyLine& line, const Other& other, bool wit
   KelLib::Array<int>* idx = with_indices ? &indices : nullptr;
   const auto points = line.CrossingPoints(other, idx);
   return CrossingResult(points, idx);
-}
-
-// Runs the thinning on a copy, so that a failing can_remove callback leaves
-// the chain as it was; the callback's exception is raised afterwards.
-template <class Chain>
-int SimplifyChain(SharedChain<Chain>& self, double max_declination, double max_len,
-                  bool check_vertical, py::object can_remove) {
-  Chain work(self.Get());
-  struct Context {
-    py::object fn;
-    std::exception_ptr failure;
-  } context{std::move(can_remove), nullptr};
-  auto ask = [](const Point3d& p, void* c) -> bool {
-    auto* ctx = static_cast<Context*>(c);
-    if (ctx->failure) return false;
-    try {
-      return ctx->fn(p).template cast<bool>();
-    } catch (...) {
-      ctx->failure = std::current_exception();
-      return false;
-    }
-  };
-  const bool hasCallback = !context.fn.is_none();
-  const int n = work.Simplify(max_declination, max_len, check_vertical,
-                              hasCallback ? +ask : nullptr, hasCallback ? &context : nullptr);
-  if (context.failure) std::rethrow_exception(context.failure);
-  self.Edit() = std::move(work);
-  return n;
 }
 
 py::object IndexOrNone(PointContainment r, int idx) {
@@ -372,7 +267,7 @@ void BindPolyLine(py::module_& m) {
       .def(py::init([](py::handle vertices) { return PyPolyLine(VerticesFrom(vertices)); }),
            py::arg("vertices"))
       .def_static(
-          "from_geo", [](py::handle obj) { return PyPolyLine(FromGeo(obj)); }, py::arg("obj"),
+          "from_geo", [](py::handle obj) { return PyPolyLine(VerticesFromGeo(obj)); }, py::arg("obj"),
           "From a GeoJSON LineString, LinearRing or Polygon without holes (its outline), or an "
           "object whose __geo_interface__ is one, e.g. a Shapely geometry.")
       .def_property_readonly(
@@ -607,7 +502,7 @@ void BindPolyLine(py::module_& m) {
           "chain. With test_bounds the extents box is computed and a point outside it is "
           "Outside.")
       .def(
-          "contains", &Contains, py::arg("points"), py::arg("on_boundary") = false,
+          "contains", &ContainsQuery<PolyLine>, py::arg("points"), py::arg("on_boundary") = false,
           py::arg("threads") = py::none(),
           "point_in_poly(p, True, on_boundary) for each row of a (k, 2) or (k, 3) array, as "
           "int8 PointContainment codes. Vectorised (see the class notes).")
@@ -622,7 +517,7 @@ void BindPolyLine(py::module_& m) {
           py::arg("line"), py::arg("interp_poly") = false, py::arg("start") = 0,
           "(result, point, segment index or None): the first proper crossing of the chain by "
           "`line` from segment `start` on, else the last touching contact.")
-      .def("distance", &Distance, py::arg("points"), py::arg("threads") = py::none(),
+      .def("distance", &DistanceQuery<PolyLine>, py::arg("points"), py::arg("threads") = py::none(),
            "Plan distance to the chain (-1 when empty): a float for one point, an array for a "
            "(k, 2) or (k, 3) array (vectorised, see the class notes).")
       .def(

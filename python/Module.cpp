@@ -12,5 +12,6 @@ PYBIND11_MODULE(kellib, m) {
   kellib_python::BindKel(m);
   kellib_python::BindGeomEnts(m);
   kellib_python::BindGeomStructs(m);
+  kellib_python::BindPolyArc(m);
   kellib_python::BindFreeSpace(m);
 }

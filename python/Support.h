@@ -20,6 +20,7 @@ namespace py = pybind11;
 void BindKel(py::module_& m);
 void BindGeomEnts(py::module_& m);
 void BindGeomStructs(py::module_& m);
+void BindPolyArc(py::module_& m);
 void BindFreeSpace(py::module_& m);
 
 // The native text of a failure with where it was raised, e.g.
