@@ -478,13 +478,7 @@ void BindArc(py::module_& m) {
           py::arg("step"), py::arg("is_angle") = false,
           "The arc as a PolyLine of chords `step` apart along the arc (an angle with "
           "is_angle).")
-      .def(
-          "crossing",
-          [](const Arc& a, const Line& l) {
-            Point3d pts[2];
-            return CrossingArray(pts, a.Crossing(l, pts));
-          },
-          py::arg("line"), "Plan crossing points with the segment, as a (k, 3) array.")
+      // The Arc form first: an Arc is also a Line, and overloads are tried in order.
       .def(
           "crossing",
           [](const Arc& a, const Arc& other) {
@@ -492,6 +486,13 @@ void BindArc(py::module_& m) {
             return CrossingArray(pts, a.Crossing(other, pts));
           },
           py::arg("arc"), "Plan crossing points with another arc, as a (k, 3) array.")
+      .def(
+          "crossing",
+          [](const Arc& a, const Line& l) {
+            Point3d pts[2];
+            return CrossingArray(pts, a.Crossing(l, pts));
+          },
+          py::arg("line"), "Plan crossing points with the segment, as a (k, 3) array.")
       .def(
           "segm_of_arc_distance",
           [](const Arc& a, const Point3d& p) {

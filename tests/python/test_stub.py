@@ -10,7 +10,7 @@ STUB = pathlib.Path(__file__).resolve().parents[2] / "python" / "kellib.pyi"
 
 def stub_classes():
     tree = ast.parse(STUB.read_text())
-    classes = {}
+    classes, bases = {}, {}
     for node in tree.body:
         if isinstance(node, ast.ClassDef):
             names = set()
@@ -22,7 +22,14 @@ def stub_classes():
                 elif isinstance(item, ast.Assign):
                     names.update(t.id for t in item.targets)
             classes[node.name] = names
-    return classes
+            bases[node.name] = [b.id for b in node.bases if isinstance(b, ast.Name)]
+    # members the stub inherits count for the derived class
+    def with_bases(name):
+        names = set(classes.get(name, ()))
+        for base in bases.get(name, ()):
+            names |= with_bases(base)
+        return names
+    return {name: with_bases(name) for name in classes}
 
 
 def test_stub_covers_the_module():
