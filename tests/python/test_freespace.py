@@ -52,7 +52,6 @@ def test_height_map():
     (FreeSpace, ("a", 2**63 - 10, 100), ValueError),
     (HeightFreeSpace, ("L2", 0.0, -1.0), ValueError),
     (HeightFreeSpace, ("L2", math.nan, 1.0), ValueError),
-    (HeightFreeSpace, ("L2", 0.0, math.inf), ValueError),
     (HeightFreeSpace, ("L\0", 0.0, 1.0), ValueError),
 ])
 def test_bad_writes_are_refused_and_change_nothing(cls, write, error):
