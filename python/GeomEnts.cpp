@@ -88,9 +88,6 @@ void BindPoint3d(py::module_& m) {
       .def(py::self > py::self)
       .def(py::self <= py::self)
       .def(py::self >= py::self)
-      .def("__hash__", [](const Point3d&) -> py::ssize_t {
-        throw py::type_error("unhashable type: 'Point3d' (equality is tolerant)");
-      })
       .def("distance_to", &Point3d::DistanceTo, py::arg("pt"), "3-D distance.")
       .def("distance_to_xy", &Point3d::DistanceToXY, py::arg("pt"), "Plan distance.")
       .def(
@@ -245,9 +242,6 @@ void BindLine(py::module_& m) {
            "The point at parameter t, clamped to the ends.")
       .def(py::self == py::self)
       .def(py::self != py::self)
-      .def("__hash__", [](const Line&) -> py::ssize_t {
-        throw py::type_error("unhashable type: 'Line' (equality is tolerant)");
-      })
       .def("bounding_box", &Line::GetBoundingBox)
       .def("is_parallel", &Line::IsParallel, py::arg("other"))
       .def(
@@ -511,9 +505,6 @@ void BindArc(py::module_& m) {
              return !(static_cast<const Line&>(a) == static_cast<const Line&>(b) &&
                       std::fabs(a.Curvature() - b.Curvature()) < KelLib::CoincidenceTolerance);
            })
-      .def("__hash__", [](const Arc&) -> py::ssize_t {
-        throw py::type_error("unhashable type: 'Arc' (equality is tolerant)");
-      })
       .def("__copy__", [](const Arc& a) { return a; })
       .def("__deepcopy__", [](const Arc& a, py::dict) { return a; })
       .def("__repr__", &ArcRepr)
@@ -594,9 +585,6 @@ void BindCircle(py::module_& m) {
              return a.Center() == b.Center() &&
                     std::fabs(a.Radius() - b.Radius()) < KelLib::CoincidenceTolerance;
            })
-      .def("__hash__", [](const Circle&) -> py::ssize_t {
-        throw py::type_error("unhashable type: 'Circle' (equality is tolerant)");
-      })
       .def("__repr__",
            [](const Circle& c) {
              return "Circle(" + PointRepr(c.Center()) + ", " + FloatRepr(c.Radius()) + ")";

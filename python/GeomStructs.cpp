@@ -307,9 +307,6 @@ void BindPolyLine(py::module_& m) {
            })
       .def("__eq__", [](const PyPolyLine& a, const PyPolyLine& b) { return a.Get() == b.Get(); })
       .def("__ne__", [](const PyPolyLine& a, const PyPolyLine& b) { return a.Get() != b.Get(); })
-      .def("__hash__", [](const PyPolyLine&) -> py::ssize_t {
-        throw py::type_error("unhashable type: 'PolyLine' (mutable, tolerant equality)");
-      })
       .def("__repr__", [](const PyPolyLine& self) { return PolyLineRepr(self.Get()); })
       .def("__copy__", [](const PyPolyLine& self) { return PyPolyLine(PolyLine(self.Get())); })
       .def("__deepcopy__",
@@ -479,11 +476,11 @@ void BindPolyLine(py::module_& m) {
       .def(
           "interpolate_detail",
           [](const PyPolyLine& self, double station, double offset, bool normalized) {
+            // Index and place are written only for a station on the chain.
             unsigned index = UINT_MAX;
             double place = 0.0;
-            bool placed = false;
             const Point3d p = InterpolateOne(self.Get(), station, offset, normalized, &index, &place);
-            placed = index != UINT_MAX;
+            const bool placed = index != UINT_MAX;
             return py::make_tuple(p, placed ? py::object(py::int_(index)) : py::none(),
                                   placed ? py::object(py::float_(place)) : py::none());
           },

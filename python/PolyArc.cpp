@@ -203,9 +203,6 @@ void BindPolyArc(py::module_& m) {
            })
       .def("__eq__", [](const PyPolyArc& a, const PyPolyArc& b) { return SameArcs(a.Get(), b.Get()); })
       .def("__ne__", [](const PyPolyArc& a, const PyPolyArc& b) { return !SameArcs(a.Get(), b.Get()); })
-      .def("__hash__", [](const PyPolyArc&) -> py::ssize_t {
-        throw py::type_error("unhashable type: 'PolyArc' (mutable, tolerant equality)");
-      })
       .def("__repr__", [](const PyPolyArc& self) { return PolyArcRepr(self.Get()); })
       .def("__copy__", [](const PyPolyArc& self) { return PyPolyArc(PolyArc(self.Get())); })
       .def("__deepcopy__",

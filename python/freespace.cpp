@@ -207,9 +207,6 @@ void BindMap(py::module_& m, const char* name, const char* sliceName, const char
            "Replays the built-in scenarios on this map (its slices are replaced by the last "
            "scenario's); True when all pass.")
       .def("__eq__", [](const Map& a, const Map& b) { return SameSlices(a, b); })
-      .def("__hash__", [](const Map&) -> py::ssize_t {
-        throw py::type_error("unhashable type: free-space maps are mutable");
-      })
       .def("__copy__", [](const Map& map) { return Map(map); })
       .def("__deepcopy__", [](const Map& map, py::dict) { return Map(map); })
       .def("__repr__",
