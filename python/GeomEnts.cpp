@@ -178,6 +178,22 @@ void BindBoundingBox(py::module_& m) {
            [](const BoundingBox& b) {
              return py::iter(py::make_tuple(b.MinX, b.MaxX, b.MinY, b.MaxY, b.MinZ, b.MaxZ));
            })
+      .def("__eq__",
+           [](const BoundingBox& a, const BoundingBox& b) {
+             return a.MinX == b.MinX && a.MaxX == b.MaxX && a.MinY == b.MinY &&
+                    a.MaxY == b.MaxY && a.MinZ == b.MinZ && a.MaxZ == b.MaxZ;
+           })
+      .def(py::pickle(
+          [](const BoundingBox& b) {
+            return py::make_tuple(b.MinX, b.MaxX, b.MinY, b.MaxY, b.MinZ, b.MaxZ);
+          },
+          [](const py::tuple& t) {
+            if (t.size() != 6) throw py::value_error("BoundingBox state has 6 values");
+            BoundingBox b;
+            float* fields[] = {&b.MinX, &b.MaxX, &b.MinY, &b.MaxY, &b.MinZ, &b.MaxZ};
+            for (std::size_t i = 0; i < 6; ++i) *fields[i] = t[i].cast<float>();
+            return b;
+          }))
       .def("__repr__", [](const BoundingBox& b) {
         return "BoundingBox(" + FloatRepr(b.MinX) + ", " + FloatRepr(b.MaxX) + ", " +
                FloatRepr(b.MinY) + ", " + FloatRepr(b.MaxY) + ", " + FloatRepr(b.MinZ) + ", " +

@@ -227,3 +227,9 @@ def test_bounding_box():
     box.extend(Point3d(-1, 5, 0))
     assert tuple(box) == (-1, 1, 2, 5, 0, 3)
     assert box.contains_xy(Point3d(0, 3, 99)) and not box.contains_xy(Point3d(2, 3, 0))
+
+
+def test_bounding_box_protocols():
+    box = Line(3, 1, 5, 1, 2, 4.1).bounding_box()
+    assert pickle.loads(pickle.dumps(box)) == box
+    assert eval(repr(box), {"BoundingBox": BoundingBox}) == box  # float digits read back
