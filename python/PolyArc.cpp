@@ -96,16 +96,27 @@ bool SameArcs(const PolyArc& a, const PolyArc& b) {
 std::string PolyArcRepr(const PolyArc& pa) {
   constexpr unsigned Full = 50;
   const unsigned n = pa.Length();
+  // Appended piece by piece (chains of operator+ draw a false GCC warning
+  // under link-time optimisation).
   std::string text = "PolyArc([";
   if (n > Full) {
-    return text + CoordsRepr(pa[0]) + ", ...], curvatures=[...])  # " + std::to_string(n) +
-           " vertices, " + std::to_string(Segments(pa)) + " segments";
+    text.append(CoordsRepr(pa[0]));
+    text.append(", ...], curvatures=[...])  # ");
+    text.append(std::to_string(n));
+    text.append(" vertices");
+    return text;
   }
-  for (unsigned i = 0; i < n; ++i) text += (i > 0 ? ", " : "") + CoordsRepr(pa[i]);
-  text += "], curvatures=[";
-  for (unsigned i = 0; i < Segments(pa); ++i)
-    text += (i > 0 ? ", " : "") + FloatRepr(pa.CurvatureAt(i));
-  return text + "])";
+  for (unsigned i = 0; i < n; ++i) {
+    if (i > 0) text.append(", ");
+    text.append(CoordsRepr(pa[i]));
+  }
+  text.append("], curvatures=[");
+  for (unsigned i = 0; i < Segments(pa); ++i) {
+    if (i > 0) text.append(", ");
+    text.append(FloatRepr(pa.CurvatureAt(i)));
+  }
+  text.append("])");
+  return text;
 }
 
 py::dict PolyArcGeo(const PolyArc& pa, double sagitta) {
