@@ -7,31 +7,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include "BenchSupport.h"
+
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
-#include <cstdlib>
 #include <map>
-#include <new>
 #include <random>
 #include <string>
 #include <vector>
-
-// ---- allocation counter ----------------------------------------------------
-
-namespace {
-std::atomic<long long> g_allocations{0};
-}  // namespace
-
-// Replaced to count; kept out of line because GCC, seeing malloc and free
-// through them, would take new and delete for a mismatched pair.
-[[gnu::noinline]] void* operator new(std::size_t size) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -116,12 +99,6 @@ inline Hit OrientationIntersection(const Line& a, const Line& b, Point3d& cp) {
   return Hit::None;
 }
 
-// Times of the pair benchmarks, by name, for the closing ratio lines.
-std::map<std::string, double>& PairTimes() {
-  static std::map<std::string, double> times;
-  return times;
-}
-
 void ReportPerPair(benchmark::State& state, long long allocations) {
   const double pairs = static_cast<double>(state.iterations()) * kPairs;
   state.counters["pairs"] = benchmark::Counter(pairs, benchmark::Counter::kIsRate |
@@ -136,7 +113,7 @@ void ReportPerPair(benchmark::State& state, long long allocations) {
 template <class PairTest>
 void TimePairs(benchmark::State& state, PairTest test) {
   const std::vector<Line>& s = Segments();
-  const long long before = g_allocations.load();
+  const long long before = KelLibBench::g_allocations.load();
   for (auto _ : state) {
     double sum = 0;
     Point3d cp;
@@ -144,7 +121,7 @@ void TimePairs(benchmark::State& state, PairTest test) {
     benchmark::DoNotOptimize(sum);
     benchmark::DoNotOptimize(cp);
   }
-  ReportPerPair(state, g_allocations.load() - before);
+  ReportPerPair(state, KelLibBench::g_allocations.load() - before);
 }
 
 template <bool WantBoundaries>
@@ -194,30 +171,17 @@ BENCHMARK(BM_PointOnLine2d)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DownCrossing2d)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SegmOfLineDistance)->Unit(benchmark::kMillisecond);
 
-// Console output as usual, and the real time per iteration of each run kept
-// for the ratio lines.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      if (r.run_type == Run::RT_Iteration && !r.error_occurred)
-        PairTimes()[r.benchmark_name()] = r.GetAdjustedRealTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   Segments();  // build the data before any timing
-  RatioReporter reporter;
+  KelLibBench::TimesReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
 
-  const auto& t = PairTimes();
+  const auto& t = reporter.Times();
   const auto base = t.find("BM_OrientationBaseline");
   if (base == t.end() || base->second <= 0) return 0;
   const double unitsToNs = 1e6 / static_cast<double>(kPairs);  // times are in ms per 1e6 pairs

@@ -12,8 +12,6 @@ namespace KelLib {
 
 namespace {
 
-constexpr double Abs(double v) noexcept { return v < 0 ? -v : v; }
-
 // The part of the radius beyond the chord's distance from the centre,
 // R - d with d = sqrt(R^2 - h^2) (0 when R <= h), in the form that keeps
 // its digits when R is much larger than h.
@@ -126,11 +124,15 @@ int Arc::Side(const Point3d& p, bool wantOnBoundary) const noexcept {
 
 bool Arc::IsOnSector(const Point3d& p) const noexcept {
   if (IsStraightBelow(StraightCurvature)) return false;
-  const double r = Radius();
+  return OnSector(p, Frame());
+}
+
+bool Arc::OnSector(const Point3d& p, const CircleFrame& f) const noexcept {
+  const double r = f.radius;
   if (Abs(Abs(curvature) - r) < CoincidenceTolerance) return RightSide(p);  // a half circle
-  const Point3d c = Center();
+  const Point3d& c = f.center;
   if (p == c) return true;
-  const PlanOffset off = PlanOffsetFromCenter(p);
+  const PlanOffset off = PlanOffsetFrom(f.offset, p);
   if (off.Length2 == 0.0) return true;  // above or below the centre
   // The ray from the centre through p, long enough to reach past the chord;
   // lengthened in plan, so p's height does not shorten it.
@@ -286,10 +288,8 @@ Point3dArrayBase<Point3d> Arc::Crossing(const Arc& arc) const {
 
 // ---- distance --------------------------------------------------------------------
 
-double Arc::SweepFromStart(const Point3d& p) const noexcept {
-  const Point3d off = CenterOffset();
-  const double sx = -off.X, sy = -off.Y;  // Point1 - centre
-  const PlanOffset q = PlanOffsetFromCenter(p);
+double Arc::SweepFromStart(const PlanOffset& q, const CircleFrame& f) const noexcept {
+  const double sx = -f.offset.X, sy = -f.offset.Y;  // Point1 - centre
   // Counterclockwise angle from the start radius to p's radius; the arc
   // runs clockwise for positive curvature.
   double a = std::atan2(sx * q.Y - sy * q.X, sx * q.X + sy * q.Y);
@@ -318,16 +318,18 @@ double Arc::SegmOfArcDistance(const Point3d& p, double* distOnArc) const {
     return d;
   }
   if (distOnArc) *distOnArc = 0.0;
-  const double r = Radius();
-  if (p == Center()) return r;
-  if (!IsOnSector(p)) {
+  const CircleFrame f = Frame();
+  const double r = f.radius;
+  if (p == f.center) return r;
+  if (!OnSector(p, f)) {
     const double d1 = p.DistanceToXY(Point1());
     const double d2 = p.DistanceToXY(Point2());
     if (d2 <= d1 && distOnArc) *distOnArc = Length();
     return d1 < d2 ? d1 : d2;
   }
-  const double dist = Abs(std::sqrt(PlanOffsetFromCenter(p).Length2) - r);
-  if (distOnArc) *distOnArc = r * SweepFromStart(p);
+  const PlanOffset q = PlanOffsetFrom(f.offset, p);
+  const double dist = Abs(std::sqrt(q.Length2) - r);
+  if (distOnArc) *distOnArc = r * SweepFromStart(q, f);
   return dist;
 }
 

@@ -6,6 +6,9 @@
 // right (counterclockwise); zero is the straight chord. An arc larger than a
 // half circle has a sagitta greater than its radius.
 //
+// Arc is final: like Line it keeps a trivial destructor, and nothing is
+// meant to derive from it and be deleted through it.
+//
 // Polyarcs build one Arc per segment in their inner loops, so the measures
 // are inline and allocate nothing; centre, radius and angle are recomputed
 // on every call. They are computed relative to the chord's start, so that
@@ -37,7 +40,7 @@ class PolyLine;
 template <class P>
 class Point3dArrayBase;
 
-class Arc : public Line {
+class Arc final : public Line {
  public:
   // Below this |curvature| the measures, tests and crossings treat the arc
   // as its chord.
@@ -119,7 +122,9 @@ class Arc : public Line {
     if (IsStraightBelow(std::numeric_limits<double>::min())) return StraightRadius;
     const double h = 0.5 * Length2d();
     const double c = Abs(curvature);
-    return 0.5 * (c + h * (h / c));
+    const double r = 0.5 * (c + h * (h / c));
+    // A sagitta so small that the radius exceeds the double range.
+    return std::isinf(r) ? StraightRadius : r;
   }
   // The centre at the start point's height; the 3-D chord midpoint below
   // CentreCurvature.
@@ -215,6 +220,13 @@ class Arc : public Line {
     double Y;
     double Length2;  // X^2 + Y^2
   };
+  // The circle of a curved arc, worked out once for a query that needs it
+  // several times.
+  struct CircleFrame {
+    Point3d offset;  // centre - Point1, in plan
+    Point3d center;  // at the start height
+    double radius;
+  };
 
   static constexpr double Abs(double v) noexcept { return v < 0 ? -v : v; }
   static constexpr double Square(double v) noexcept { return v * v; }
@@ -236,12 +248,22 @@ class Arc : public Line {
     const double k = (curvature - h * (h / curvature)) / (2.0 * len);
     return {0.5 * bx - by * k, 0.5 * by + bx * k, 0.0};
   }
+  // For a curved arc with a chord.
+  CircleFrame Frame() const noexcept {
+    const Point3d off = CenterOffset();
+    return {off, {X1 + off.X, Y1 + off.Y, Z1}, Radius()};
+  }
   // p minus the centre in plan, computed from the chord start.
-  PlanOffset PlanOffsetFromCenter(const Point3d& p) const noexcept {
-    const Point3d off = IsStraightBelow(CentreCurvature) ? MidPoint() - Point1() : CenterOffset();
-    const double x = (p.X - X1) - off.X, y = (p.Y - Y1) - off.Y;
+  PlanOffset PlanOffsetFrom(const Point3d& centerOffset, const Point3d& p) const noexcept {
+    const double x = (p.X - X1) - centerOffset.X, y = (p.Y - Y1) - centerOffset.Y;
     return {x, y, x * x + y * y};
   }
+  PlanOffset PlanOffsetFromCenter(const Point3d& p) const noexcept {
+    return PlanOffsetFrom(IsStraightBelow(CentreCurvature) ? MidPoint() - Point1() : CenterOffset(),
+                          p);
+  }
+  // IsOnSector of a curved arc, with its circle.
+  bool OnSector(const Point3d& p, const CircleFrame& f) const noexcept;
   double DirectionFromCenter(const Point3d& end) const noexcept {
     double a = Center().Angle(end);
     if (a < 0) a += TwoPi;
@@ -260,9 +282,9 @@ class Arc : public Line {
     }
     return sum;
   }
-  // The swept angle along the arc from Point1 to the direction of p from the
-  // centre, in [0, CenterAngle], the nearer end when outside.
-  double SweepFromStart(const Point3d& p) const noexcept;
+  // The swept angle along the arc from Point1 to the direction q (p minus
+  // the centre), in [0, CenterAngle], the nearer end when outside.
+  double SweepFromStart(const PlanOffset& q, const CircleFrame& f) const noexcept;
   // Removes, last to first, the points on the side of the chord away from
   // the bow (they are on the circle but not on the arc); returns the count
   // left, in order.

@@ -12,11 +12,10 @@ namespace {
 
 constexpr double Abs(double v) noexcept { return v < 0 ? -v : v; }
 
-// Crossing points within this of the segment's plan box still count...
+// Crossing points within this of the segment's plan box still count (grown
+// with the size of the coordinates relative to the centre, MagnitudeSlack,
+// so that an end point on a large circle is not lost).
 constexpr double BoxSlack = 1e-9;
-// ... widened by this many units of rounding of the local coordinates, so
-// that an end point on the circle is not lost far from the origin.
-constexpr double BoxSlackUlps = 16 * std::numeric_limits<double>::epsilon();
 // A line whose discriminant is within this of zero is a tangent ...
 constexpr double TangentDiscriminant = 0.0001;
 // ... provided its distance from the centre is also within this of the
@@ -55,12 +54,12 @@ Circle::Circle(const Point3d& p1, const Point3d& p2, const Point3d& p3) {
   const double cx = p3.X - p1.X, cy = p3.Y - p1.Y;
   const double t1 = bx * cy, t2 = by * cx;
   const double cross = t1 - t2;
-  constexpr double CollinearUlps = 8 * std::numeric_limits<double>::epsilon();
+  constexpr double CollinearUlps = RoundingUlps * std::numeric_limits<double>::epsilon();
   const double det = 2.0 * cross;
   const double b2 = bx * bx + by * by, c2 = cx * cx + cy * cy;
   const double ux = (cy * b2 - by * c2) / (det == 0.0 ? 1.0 : det);
   const double uy = (bx * c2 - cx * b2) / (det == 0.0 ? 1.0 : det);
-  const double magnitude = std::max({Abs(p1.X), Abs(p1.Y), Abs(p2.X), Abs(p2.Y), Abs(p3.X), Abs(p3.Y)});
+  const double magnitude = LargestMagnitude(p1.X, p1.Y, p2.X, p2.Y, p3.X, p3.Y);
   const double coordinateRounding =
       CollinearUlps * magnitude * (Abs(bx) + Abs(by) + Abs(cx) + Abs(cy));
   if (!(Abs(cross) > CollinearUlps * (Abs(t1) + Abs(t2)) + coordinateRounding) ||
@@ -93,11 +92,10 @@ int Circle::Crossing(const Line& line, Point3d (&points)[2]) const noexcept {
   const double candidates[2][2] = {
       {(det * dy + sg * dx * s) / dr2, (Abs(dy) * s - det * dx) / dr2},
       {(det * dy - sg * dx * s) / dr2, (-det * dx - Abs(dy) * s) / dr2}};
-  const double scale = std::max({Abs(ax), Abs(ay), Abs(bx), Abs(by), Abs(radius)});
-  const double slack = BoxSlack + BoxSlackUlps * scale;
+  const double slack = MagnitudeSlack(BoxSlack, LargestMagnitude(ax, ay, bx, by, radius));
   for (const auto& q : candidates) {
-    if (std::min(ax, bx) - slack <= q[0] && q[0] <= std::max(ax, bx) + slack &&
-        std::min(ay, by) - slack <= q[1] && q[1] <= std::max(ay, by) + slack)
+    if (AboveWidened(q[0], std::min(ax, bx), slack) && BelowWidened(q[0], std::max(ax, bx), slack) &&
+        AboveWidened(q[1], std::min(ay, by), slack) && BelowWidened(q[1], std::max(ay, by), slack))
       points[count++] = Point3d(center.X + q[0], center.Y + q[1], center.Z);
   }
   return count;

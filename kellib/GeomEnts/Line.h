@@ -393,8 +393,14 @@ class Line {
       const double y = with.Y1 + d * mB;
       crossPoint.X = x;
       crossPoint.Y = y;
-      return InRange(x, X1, X2) && InRange(x, with.X1, with.X2) && InRange(y, Y1, Y2) &&
-                     InRange(y, with.Y1, with.Y2)
+      if (InClosedRange(x, X1, X2) && InClosedRange(x, with.X1, with.X2) &&
+          InClosedRange(y, Y1, Y2) && InClosedRange(y, with.Y1, with.Y2))
+        return PointContainment::Inside;
+      // A degenerate range (the Y range of a level segment) is met only up
+      // to the rounding of x and y, which grows with the coordinates.
+      const double slack = MagnitudeSlack(RangeSlack, PlanMagnitude(*this, with));
+      return InRange(x, X1, X2, slack) && InRange(x, with.X1, with.X2, slack) &&
+                     InRange(y, Y1, Y2, slack) && InRange(y, with.Y1, with.Y2, slack)
                  ? PointContainment::Inside
                  : PointContainment::Outside;
     }
@@ -560,7 +566,8 @@ class Line {
   static constexpr double CrossingSlopeTolerance = 1e-8;
   // Crossing2d treats a segment whose plan X extent is below this as vertical.
   static constexpr double VerticalExtentTolerance = 1e-8;
-  // A vertical crossing reaching the bottom of a segment within this counts.
+  // A vertical crossing reaching the bottom of a segment within this counts
+  // (grown with the coordinates by MagnitudeSlack).
   static constexpr double VerticalBottomTolerance = 1e-8;
   // Matching the start of a collinear overlap to a segment end.
   static constexpr double OverlapEndTolerance = 1e-9;
@@ -568,16 +575,26 @@ class Line {
   static constexpr double DegenerateSegmentLength = 1e-8;
   // A value outside a range still counts when it is this close to both of
   // its bounds (a degenerate range, e.g. the Y range of a level segment).
+  // For computed values it grows with the coordinates (MagnitudeSlack).
   static constexpr double RangeSlack = 1e-10;
   // Machine epsilon of double, base of DownCrossing2dSpecial's tolerance.
   static constexpr double MachineEpsilon = std::numeric_limits<double>::epsilon();
 
   static constexpr double Abs(double v) noexcept { return v < 0 ? -v : v; }
 
-  // w between a and b inclusive, or within RangeSlack of both.
-  static constexpr bool InRange(double w, double a, double b) noexcept {
-    return (a <= w && w <= b) || (b <= w && w <= a) ||
-           (Abs(a - w) < RangeSlack && Abs(b - w) < RangeSlack);
+  static constexpr bool InClosedRange(double w, double a, double b) noexcept {
+    return (a <= w && w <= b) || (b <= w && w <= a);
+  }
+  // w between a and b inclusive, or within `slack` of both.
+  static constexpr bool InRange(double w, double a, double b,
+                                double slack = RangeSlack) noexcept {
+    return InClosedRange(w, a, b) || (Abs(a - w) < slack && Abs(b - w) < slack);
+  }
+
+  // The largest plan coordinate of two segments: the scale of the rounding
+  // of anything computed from them.
+  static constexpr double PlanMagnitude(const Line& a, const Line& b) noexcept {
+    return LargestMagnitude(a.X1, a.Y1, a.X2, a.Y2, b.X1, b.Y1, b.X2, b.Y2);
   }
 
   // Relative tolerance of DownCrossing2dSpecial, signed like v.
@@ -607,22 +624,29 @@ class Line {
     const double bottom = std::min(vert.Y1, vert.Y2);
     if (wantBoundaries) {
       if (r == PointContainment::Inside) {
+        // The hit lies on `other` and on the line of `vert`; it is contact
+        // when it is near an end of either and also lies on `vert` itself
+        // (an end of `other` below the bottom of `vert` touches nothing).
         const bool atEndOfVert = Abs(crossPoint.Y - vert.Y1) < CoincidenceTolerance ||
                                  Abs(crossPoint.Y - vert.Y2) < CoincidenceTolerance;
         const bool atEndOfOther = (Abs(crossPoint.X - other.X1) < CoincidenceTolerance &&
                                    Abs(crossPoint.Y - other.Y1) < CoincidenceTolerance) ||
                                   (Abs(crossPoint.X - other.X2) < CoincidenceTolerance &&
                                    Abs(crossPoint.Y - other.Y2) < CoincidenceTolerance);
-        if (atEndOfVert || atEndOfOther) return PointContainment::OnBoundary;
+        const bool onVert = AboveWidened(crossPoint.Y, bottom, CoincidenceTolerance) &&
+                            BelowWidened(crossPoint.Y, top.Y, CoincidenceTolerance);
+        if (atEndOfVert || (atEndOfOther && onVert)) return PointContainment::OnBoundary;
       } else if (r == PointContainment::OnBoundary) {
         if (Abs(crossPoint.Y - bottom) < CoincidenceTolerance) return PointContainment::OnBoundary;
         return bottom >= crossPoint.Y ? PointContainment::Outside : PointContainment::OnBoundary;
       }
     }
     if (r != PointContainment::Inside) return PointContainment::Outside;
-    return crossPoint.Y > bottom || Abs(crossPoint.Y - bottom) < VerticalBottomTolerance
-               ? PointContainment::Inside
-               : PointContainment::Outside;
+    if (crossPoint.Y > bottom) return PointContainment::Inside;
+    // The hit's height carries the rounding of coordinates of this magnitude.
+    const double slack = MagnitudeSlack(VerticalBottomTolerance, PlanMagnitude(vert, other));
+    return Abs(crossPoint.Y - bottom) < slack ? PointContainment::Inside
+                                              : PointContainment::Outside;
   }
 
   // Keeps the stride of a line at the 64 bytes that arrays of lines are laid

@@ -22,4 +22,47 @@ inline constexpr double NoDirectionAngle = 6.283185307179585;
 inline constexpr double Pi = 3.141592653589793;
 inline constexpr double TwoPi = 2.0 * Pi;
 
+// ---- comparisons that hold at any magnitude -------------------------------
+// Survey data lie at grid coordinates (eastings near 5e5, northings up to
+// 1e7), where one rounding is already about 1e-9. A fixed absolute slack that
+// suits values near the origin is then smaller than the rounding it is meant
+// to absorb, and `v < hi + tol` silently becomes `v < hi` once tol is below
+// half an ulp of hi. Slacks for computed values grow with the magnitude of
+// the coordinates they were computed from (MagnitudeSlack), and widened
+// bounds are tested on the difference (BelowWidened, AboveWidened).
+
+// How many multiples of the machine epsilon, times the largest coordinate
+// involved, a rounding slack covers: a few ulps of that coordinate, above the
+// rounding of the few operations of a crossing or side computation.
+inline constexpr double RoundingUlps = 8.0;
+
+// The largest absolute value among the arguments (0 for none); not-a-number
+// arguments are skipped, they fail every comparison anyway.
+template <class... Doubles>
+constexpr double LargestMagnitude(Doubles... values) noexcept {
+  double largest = 0;
+  const auto take = [&largest](double v) {
+    const double m = v < 0 ? -v : v;
+    if (m > largest) largest = m;
+  };
+  (take(values), ...);
+  return largest;
+}
+
+// The slack for comparing a value computed from coordinates of at most
+// `magnitude`: `fixedSlack` (the value that is right near the origin) or
+// RoundingUlps * epsilon * magnitude, whichever is larger. Below magnitude
+// fixedSlack / (RoundingUlps * epsilon) the answer is fixedSlack itself, so
+// results near the origin do not change.
+constexpr double MagnitudeSlack(double fixedSlack, double magnitude) noexcept {
+  constexpr double epsilon = 2.220446049250313e-16;  // DBL_EPSILON
+  const double scaled = RoundingUlps * epsilon * magnitude;
+  return scaled > fixedSlack ? scaled : fixedSlack;
+}
+
+// v < hi + tol, decided on the difference so that it cannot round to v < hi.
+constexpr bool BelowWidened(double v, double hi, double tol) noexcept { return v - hi < tol; }
+// v > lo - tol, decided on the difference so that it cannot round to v > lo.
+constexpr bool AboveWidened(double v, double lo, double tol) noexcept { return lo - v < tol; }
+
 }  // namespace KelLib

@@ -44,12 +44,12 @@ class Point3dArrayBase : public Array<P> {
 
   // Three-way vertex comparison: 0 when every coordinate differs by less
   // than 1e-6, otherwise the first coordinate (X, Y, Z) that differs by
-  // 1e-6 or more decides.
+  // 1e-6 or more decides. A not-a-number difference is never within the
+  // tolerance (it compares +1), so a vertex with a NaN equals nothing.
   static int CompareVertices(const P& a, const P& b) noexcept {
     const double d[3] = {a.X - b.X, a.Y - b.Y, a.Z - b.Z};
     for (double v : d) {
-      if (v <= -VertexTolerance) return -1;
-      if (v >= VertexTolerance) return 1;
+      if (!((v < 0 ? -v : v) < VertexTolerance)) return v < 0 ? -1 : 1;
     }
     return 0;
   }

@@ -15,11 +15,16 @@ inline double SegmentLength(const Point3d& a, const Point3d& b) noexcept {
 }
 
 // Twice the signed plan area of the vertices read as a closed outline
-// (positive counterclockwise).
+// (positive counterclockwise). The shoelace sum is taken relative to vertex
+// 0: the same sum mathematically, but products of coordinates at survey-grid
+// magnitudes would lose the digits of the area. The terms of the two
+// segments at vertex 0 vanish there.
 double TwiceSignedArea(const Point3d* v, unsigned n) noexcept {
+  if (n < 3) return 0.0;
+  const double x0 = v[0].X, y0 = v[0].Y;
   double sum = 0.0;
-  for (unsigned i = 0; i + 1 < n; ++i) sum += v[i].X * v[i + 1].Y - v[i + 1].X * v[i].Y;
-  if (n > 0) sum += v[n - 1].X * v[0].Y - v[0].X * v[n - 1].Y;
+  for (unsigned i = 1; i + 1 < n; ++i)
+    sum += (v[i].X - x0) * (v[i + 1].Y - y0) - (v[i + 1].X - x0) * (v[i].Y - y0);
   return sum;
 }
 }  // namespace

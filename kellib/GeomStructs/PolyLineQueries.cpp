@@ -13,8 +13,10 @@ namespace KelLib {
 
 namespace {
 
-// Half-width of the band around a segment's line inside which the winding
-// count treats a point as lying on that line (both directions count it).
+// Half-width (a plan distance) of the band around a segment's line inside
+// which the winding count treats a point as lying on that line, so that both
+// directions count it. It applies only level with the segment: within its X
+// range widened by the coincidence tolerance.
 constexpr double WindingBand = 5e-8;
 
 // Plan cross product of (b - a) and (p - a): positive when p lies left of
@@ -38,9 +40,22 @@ inline int CornerSide(const Point3d& a, const Point3d& b, const Point3d& q) noex
 inline bool OnSegment(const Point3d& a, const Point3d& b, const Point3d& p) noexcept {
   const double lo = a.Y < b.Y ? a.Y : b.Y;
   const double hi = a.Y < b.Y ? b.Y : a.Y;
-  if (!(p.Y > lo - CoincidenceTolerance && p.Y < hi + CoincidenceTolerance)) return false;
+  if (!(AboveWidened(p.Y, lo, CoincidenceTolerance) && BelowWidened(p.Y, hi, CoincidenceTolerance)))
+    return false;
   if (std::fabs(PlanCross(a, b, p)) >= CrossProductTolerance) return false;
   return Line(a, b).SegmOfLineDistance(p, nullptr, nullptr) < CoincidenceTolerance;
+}
+
+// p lies in the winding band of the segment a -> b whose plan cross product
+// with p is c: level with the segment and within WindingBand of its line.
+// Compared in squares, so the count needs no square root.
+inline bool InWindingBand(const Point3d& a, const Point3d& b, const Point3d& p, double c) noexcept {
+  const double lo = a.X < b.X ? a.X : b.X;
+  const double hi = a.X < b.X ? b.X : a.X;
+  if (!(AboveWidened(p.X, lo, CoincidenceTolerance) && BelowWidened(p.X, hi, CoincidenceTolerance)))
+    return false;
+  const double dx = b.X - a.X, dy = b.Y - a.Y;
+  return c * c < WindingBand * WindingBand * (dx * dx + dy * dy);
 }
 
 }  // namespace
@@ -57,8 +72,8 @@ PointContainment PolyLine::PointInPoly(const Point3d& testPoint, bool testBounds
     const double grow = wantOnBoundary ? CoincidenceTolerance : 0.0;
     const Point3d& lo = ExtentsMinimum();
     const Point3d& hi = ExtentsMaximum();
-    if (testPoint.X < lo.X - grow || testPoint.X > hi.X + grow || testPoint.Y < lo.Y - grow ||
-        testPoint.Y > hi.Y + grow)
+    if (lo.X - testPoint.X > grow || testPoint.X - hi.X > grow || lo.Y - testPoint.Y > grow ||
+        testPoint.Y - hi.Y > grow)
       return PointContainment::Outside;
   }
 
@@ -80,8 +95,8 @@ PointContainment PolyLine::PointInPoly(const Point3d& testPoint, bool testBounds
     if (!upward && !downward) continue;
     const double c = PlanCross(a, b, testPoint);
     if (upward) {
-      if (c > -WindingBand) ++winding;
-    } else if (c < WindingBand) {
+      if (c > 0 || InWindingBand(a, b, testPoint, c)) ++winding;
+    } else if (c < 0 || InWindingBand(a, b, testPoint, c)) {
       --winding;
     }
   }
@@ -105,8 +120,8 @@ PointContainment PolyLine::Crosses(const Line& line, Point3d& crossPnt, bool int
     const Point3d p1 = line.Point1();
     const Point3d p2 = line.Point2();
     const double g = CoincidenceTolerance;
-    if ((p1.X < lo.X - g && p2.X < lo.X - g) || (p1.X > hi.X + g && p2.X > hi.X + g) ||
-        (p1.Y < lo.Y - g && p2.Y < lo.Y - g) || (p1.Y > hi.Y + g && p2.Y > hi.Y + g))
+    if ((lo.X - p1.X > g && lo.X - p2.X > g) || (p1.X - hi.X > g && p2.X - hi.X > g) ||
+        (lo.Y - p1.Y > g && lo.Y - p2.Y > g) || (p1.Y - hi.Y > g && p2.Y - hi.Y > g))
       return PointContainment::Outside;
   }
 

@@ -459,8 +459,10 @@ class Array : public Vector<T> {
     return static_cast<int>(pos);
   }
 
+  // The index of the equal element found by PositionOf: IndexOf's answer,
+  // never -1 for a value that Contains finds (even under a stale `sorted`).
   int AddUnique(const T& value) override {
-    if (Contains(value)) return IndexOf(value);
+    if (Contains(value)) return PositionOf(value);
     return Append(value);
   }
 
@@ -481,13 +483,14 @@ class Array : public Vector<T> {
     return static_cast<int>(upos);
   }
 
-  // Position index (index >= 0) or length + index + 1 (index < 0). Raises
-  // KelExpRange, leaving the array unchanged, outside 0 ... length. Does
-  // nothing when `unique` is set and the value is already there.
+  // Does nothing when `unique` is set and the value is already there (tested
+  // first, whatever the index). Otherwise inserts at position index
+  // (index >= 0) or length + index + 1 (index < 0); raises KelExpRange,
+  // leaving the array unchanged, outside 0 ... length.
   void InsertAt(int index, const T& value) override {
+    if (unique && Contains(value)) return;
     const std::int64_t pos = index >= 0 ? std::int64_t{index} : std::int64_t{length} + index + 1;
     if (pos < 0 || pos > std::int64_t{length}) throw KelExpRange("", __LINE__, KELLIB_FILE);
-    if (unique && Contains(value)) return;
     T copy(value);
     OpenGap(static_cast<unsigned>(pos), 1);
     data[pos] = std::move(copy);
@@ -515,6 +518,24 @@ class Array : public Vector<T> {
 
   int IndexOf(const T& value) const override {
     if (sorted) return SortedIndexOf(value, false);
+    return FirstEqualIndex(value);
+  }
+
+  // An index that is safe to use as the position of an element equal to
+  // `value` (compare gives 0): IndexOf's answer when it names one, else the
+  // first equal element by a linear scan; -1 only when there is none. The
+  // sorted lookup trusts `sorted`, which SetAt, InsertAt and SetSorted may
+  // leave set over contents that are no longer in order; a miss there must
+  // not turn into Remove(-1, ...) or an index of -1 for a present value.
+  int PositionOf(const T& value) const {
+    const int found = IndexOf(value);
+    if (found >= 0 && static_cast<unsigned>(found) < length && compare(value, data[found]) == 0)
+      return found;
+    return FirstEqualIndex(value);
+  }
+
+  // The first index i with compare(value, element i) = 0, or -1.
+  int FirstEqualIndex(const T& value) const {
     for (unsigned i = 0; i < length; ++i)
       if (compare(value, data[i]) == 0) return static_cast<int>(i);
     return -1;
@@ -532,11 +553,12 @@ class Array : public Vector<T> {
   void SortUnique() override;
 
   // The last occurrence of each value survives, in the order of the last
-  // occurrences.
+  // occurrences. The element removed is always one equal to element i
+  // (PositionOf), so a stale `sorted` flag cannot remove another value.
   void RemoveDuplicates() override {
     if (unique) return;
     for (unsigned i = 0; i < length; ++i) {
-      while (CountOf(data[i]) > 1) Remove(IndexOf(data[i]), 1);
+      while (CountOf(data[i]) > 1) Remove(PositionOf(data[i]), 1);
     }
     unique = true;
   }

@@ -39,9 +39,12 @@ class Object {
   }
 };
 
-// The text the managed runtime gives a double by its parameterless
-// conversion: the shortest form that reads back to the same value
-// ("1.5", "2", "-3", "1E+20", "NaN", "Infinity").
+// The text form of a double: the shortest digits that read back to the same
+// value, laid out as the managed runtime lays out its numbers (plain for
+// decimal exponents -4 to 14, else "d.dddE+XX"): "1.5", "2", "-3", "1E+20",
+// "NaN", "Infinity". This is not that runtime's default rendering, which
+// keeps 15 significant digits (0.1 + 0.2 gives "0.3" there and
+// "0.30000000000000004" here); the shortest round-trip form loses no value.
 std::string DoubleToString(double value);
 
 // Raised for an argument outside its valid range; keeps the parameter name.

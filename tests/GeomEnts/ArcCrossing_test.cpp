@@ -3,6 +3,7 @@
 #include <kellib/GeomEnts/Arc.h>
 #include <kellib/GeomEnts/Circle.h>
 #include <kellib/GeomStructs/Point3dArrayBase.h>
+#include <kellib/GeomStructs/PolyLine.h>
 #include <kellib/datastruct/Array.h>
 
 #include <gtest/gtest.h>
@@ -348,6 +349,55 @@ TEST(ArcDistanceTest, AgainstDenseSampling) {
     }
   }
   EXPECT_GT(compared, 400);
+}
+
+}  // namespace
+
+namespace {
+
+bool Finite(const Point3d& p) {
+  return std::isfinite(p.X) && std::isfinite(p.Y) && std::isfinite(p.Z);
+}
+
+// Degenerate arcs answer every operation with finite values.
+TEST(ArcDegenerateTest, EveryOperationStaysFinite) {
+  const Arc arcs[] = {
+      Arc(1, Line(3, 4, 0, 3, 4, 2)),          // no plan chord, curved
+      Arc(0, Line(3, 4, 0, 3, 4, 0)),          // a point
+      Arc(1e-9, Line(0, 0, 0, 1e-6, 0, 0)),     // tiny chord, tiny sagitta
+      Arc(5, Line(0, 0, 0, 1e-7, 0, 0)),        // tiny chord, nearly a full circle
+      Arc(-1e6, Line(0, 0, 0, 1, 1, 0)),        // huge sagitta
+      Arc(2e-9, Line(0, 0, 0, 1e4, 0, 0)),      // huge radius
+      Arc(0.5, Line(512345.5, 5432109.5, 0, 512345.5, 5432110.5, 0)),
+  };
+  const Point3d probes[] = {{3, 4, 0}, {0, 0, 0}, {1, 1, 5}, {-2, 3, 0}, {512345.5, 5432110, 0}};
+  for (const Arc& a : arcs) {
+    SCOPED_TRACE(testing::Message() << a.Point1() << "-" << a.Point2() << " c " << a.curvature);
+    EXPECT_TRUE(std::isfinite(a.Radius()));
+    EXPECT_TRUE(Finite(a.Center()));
+    EXPECT_TRUE(std::isfinite(a.Length()));
+    EXPECT_TRUE(std::isfinite(a.Area()));
+    EXPECT_TRUE(std::isfinite(a.CenterAngle()));
+    EXPECT_TRUE(std::isfinite(a.Bulge()));
+    EXPECT_TRUE(std::isfinite(a.StartAngle()));
+    EXPECT_TRUE(std::isfinite(a.EndAngle()));
+    for (double t : {0.0, 0.3, 1.0}) EXPECT_TRUE(Finite(a.Interpolate(t)));
+    const KelLib::BoundingBox box = a.GetBoundingBox();
+    EXPECT_TRUE(std::isfinite(box.MinX) && std::isfinite(box.MaxY));
+    const KelLib::PolyLine split = a.Split(a.Length() > 0 ? a.Length() / 7 : 0.1, false);
+    for (const Point3d& v : split) EXPECT_TRUE(Finite(v));
+    for (const Point3d& p : probes) {
+      a.Side(p, true);
+      a.IsOnSector(p);
+      double station = -1;
+      EXPECT_TRUE(std::isfinite(a.SegmOfArcDistance(p, &station)));
+      EXPECT_TRUE(std::isfinite(station));
+      for (const Point3d& q : Points(a.Crossing(Line(p, Point3d(p.X + 3, p.Y - 2, 0)))))
+        EXPECT_TRUE(Finite(q));
+    }
+    for (const Arc& b : arcs)
+      for (const Point3d& q : Points(a.Crossing(b))) EXPECT_TRUE(Finite(q));
+  }
 }
 
 }  // namespace

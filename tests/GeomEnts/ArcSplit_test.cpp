@@ -164,6 +164,9 @@ TEST(ArcSplitTest, OneAllocationForTheVertices) {
   const PolyLine p = a.Split(0.001, false);
   EXPECT_EQ(KelLib::ArrayAllocator::RequestCount() - before, 1u);
   EXPECT_EQ(p.Length(), static_cast<unsigned>(std::ceil(kPi / 0.001) - 1) + 1);
+  // When that one allocation fails, the storage error comes through.
+  KelLib::ArrayAllocator::FailureGuard failNext(0);
+  EXPECT_THROW(a.Split(0.001, false), KelLib::KelExpNoMem);
 }
 
 }  // namespace

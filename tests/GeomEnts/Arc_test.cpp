@@ -333,6 +333,8 @@ TEST(ArcTest, ArcWithoutPlanChordIsStraight) {
   EXPECT_FALSE(a.IsOnSector(Point3d(3, 5, 0)));
   EXPECT_FALSE(a.IsInsideSpan(Point3d(3, 5, 0)));
   ExpectPoint(a.InterpolateDist(0.5), 3, 4, 7, 0);
+  // A sagitta too small for the radius to be a double: the largest double.
+  EXPECT_EQ(Arc(1e-300, Line(0, 0, 0, 1e10, 0, 0)).Radius(), Arc::StraightRadius);
   // Collinear three points and a zero chord give the straight chord.
   EXPECT_EQ(Arc(Line(1, 1, 0, 1, 1, 0), Point3d(2, 2, 0)).Curvature(), 0.0);
   EXPECT_EQ(Arc(Line(0, 0, 0, 0, 0, 0), 0.7).Curvature(), 0.0);

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <ostream>
+#include <random>
 
 namespace KelLib {
 // Lets failure messages and SCOPED_TRACE show lines and results.
@@ -250,7 +253,19 @@ INSTANTIATE_TEST_SUITE_P(
         CrossingCase{"two verticals", {0, 0, 0, 0, 10, 0}, {0, 5, 0, 0, 15, 0}, false, kOutside,
                      {0, 10, 0}},
         CrossingCase{"two verticals", {0, 0, 0, 0, 10, 0}, {1, 5, 0, 1, 15, 0}, true, kOutside,
-                     {0, 10, 0}}));
+                     {0, 10, 0}},
+        // An end of the level segment lies on the line of the vertical one,
+        // 3 below its bottom: the ray meets the level segment there, but that
+        // end touches nothing. Either order, with or without boundaries.
+        CrossingCase{"end below vertical", {1, -4, 0, -2, -4, 0}, {1, -1, 0, 1, 4, 0}, true,
+                     kOutside, {1, -4, 0}},
+        CrossingCase{"end below vertical", {1, -1, 0, 1, 4, 0}, {1, -4, 0, -2, -4, 0}, true,
+                     kOutside, {1, -4, 0}},
+        CrossingCase{"end below vertical", {1, -4, 0, -2, -4, 0}, {1, -1, 0, 1, 4, 0}, false,
+                     kOutside, {1, -4, 0}},
+        // The same end within 0.0001 below the bottom is contact.
+        CrossingCase{"end at vertical's bottom", {1, -1.00005, 0, -2, -1.00005, 0},
+                     {1, -1, 0, 1, 4, 0}, true, kOnBoundary, {1, -1.00005, 0}}));
 
 // ---- Crossing2dZ -----------------------------------------------------------
 
@@ -516,6 +531,299 @@ TEST(LineDownCrossing, StartPointMayAlsoBeTheOutput) {
     EXPECT_EQ(expected, r.ray(line, same, same));
     EXPECT_EQ(separate.X, same.X);
     EXPECT_EQ(separate.Y, same.Y);
+  }
+}
+
+
+// ---- magnitude: survey-grid coordinates --------------------------------------
+
+namespace before_mend {
+
+// Crossing2d as it was before its slacks grew with the coordinates and before
+// contact at an end of the non-vertical segment had to lie on the vertical
+// one. Kept here only to show that results near the origin are unchanged.
+constexpr double kRangeSlack = 1e-10;
+constexpr double kBottomTolerance = 1e-8;
+
+double Abs(double v) { return v < 0 ? -v : v; }
+
+bool InRange(double w, double a, double b) {
+  return (a <= w && w <= b) || (b <= w && w <= a) ||
+         (Abs(a - w) < kRangeSlack && Abs(b - w) < kRangeSlack);
+}
+
+PointContainment WithVertical(const Line& vert, const Line& other, Point3d& crossPoint,
+                              bool wantBoundaries, bool vertIsWith) {
+  const Point3d top(vert.X1, std::max(vert.Y1, vert.Y2), 0.0);
+  const PointContainment r =
+      other.DownCrossing2d(top, crossPoint, vertIsWith ? true : wantBoundaries);
+  const double bottom = std::min(vert.Y1, vert.Y2);
+  if (wantBoundaries) {
+    if (r == kInside) {
+      const bool atEndOfVert =
+          Abs(crossPoint.Y - vert.Y1) < 0.0001 || Abs(crossPoint.Y - vert.Y2) < 0.0001;
+      const bool atEndOfOther =
+          (Abs(crossPoint.X - other.X1) < 0.0001 && Abs(crossPoint.Y - other.Y1) < 0.0001) ||
+          (Abs(crossPoint.X - other.X2) < 0.0001 && Abs(crossPoint.Y - other.Y2) < 0.0001);
+      if (atEndOfVert || atEndOfOther) return kOnBoundary;
+    } else if (r == kOnBoundary) {
+      if (Abs(crossPoint.Y - bottom) < 0.0001) return kOnBoundary;
+      return bottom >= crossPoint.Y ? kOutside : kOnBoundary;
+    }
+  }
+  if (r != kInside) return kOutside;
+  return crossPoint.Y > bottom || Abs(crossPoint.Y - bottom) < kBottomTolerance ? kInside
+                                                                                : kOutside;
+}
+
+PointContainment Crossing2d(const Line& a, const Line& b, Point3d& crossPoint,
+                            bool wantBoundaries) {
+  if (Abs(a.X1 - a.X2) < 1e-8) return WithVertical(a, b, crossPoint, wantBoundaries, false);
+  if (Abs(b.X1 - b.X2) < 1e-8) return WithVertical(b, a, crossPoint, wantBoundaries, true);
+  if (wantBoundaries) {
+    const Point3d ends[4] = {b.Point1(), b.Point2(), a.Point1(), a.Point2()};
+    for (int i = 0; i < 4; ++i) {
+      crossPoint.X = ends[i].X;
+      crossPoint.Y = ends[i].Y;
+      if ((i < 2 ? a : b).PointOnLine2d(ends[i], 0.0001)) return kOnBoundary;
+    }
+  }
+  const double mA = (a.Y2 - a.Y1) / (a.X2 - a.X1);
+  const double mB = (b.Y2 - b.Y1) / (b.X2 - b.X1);
+  if (Abs(mA - mB) >= 1e-8) {
+    const double d = ((b.X1 - a.X1) * mA + a.Y1 - b.Y1) / (mB - mA);
+    const double x = b.X1 + d;
+    const double y = b.Y1 + d * mB;
+    crossPoint.X = x;
+    crossPoint.Y = y;
+    return InRange(x, a.X1, a.X2) && InRange(x, b.X1, b.X2) && InRange(y, a.Y1, a.Y2) &&
+                   InRange(y, b.Y1, b.Y2)
+               ? kInside
+               : kOutside;
+  }
+  if (std::min(a.X1, a.X2) > std::max(b.X1, b.X2) || std::max(a.X1, a.X2) < std::min(b.X1, b.X2))
+    return kOutside;
+  if (Abs((a.Y1 - a.X1 * mA) - (b.Y1 - b.X1 * mB)) >= 0.0001) return kOutside;
+  const double x0 = std::max(std::min(a.X1, a.X2), std::min(b.X1, b.X2));
+  crossPoint.X = x0;
+  if (Abs(x0 - a.X1) < 1e-9)
+    crossPoint.Y = a.Y1;
+  else if (Abs(x0 - a.X2) < 1e-9)
+    crossPoint.Y = a.Y2;
+  else if (Abs(x0 - b.X1) < 1e-9)
+    crossPoint.Y = b.Y1;
+  else if (Abs(x0 - b.X2) < 1e-9)
+    crossPoint.Y = b.Y2;
+  else
+    crossPoint.Y = mB * x0 + b.Y1 - mB * b.X1;
+  return wantBoundaries ? kOnBoundary : kInside;
+}
+
+}  // namespace before_mend
+
+bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// Coordinates below 1e4 of the kinds that reach every branch: small integers
+// and quarters (ends touching, collinear and vertical segments, level ones),
+// offsets of 0.00005 (tolerance edges) and arbitrary doubles.
+class SmallCoordinates {
+ public:
+  double Next() {
+    switch (kind_(rng_)) {
+      case 0: return static_cast<double>(small_(rng_));
+      case 1: return small_(rng_) / 4.0;
+      case 2: return small_(rng_) + 0.00005 * small_(rng_) / 2;
+      default: return wide_(rng_);
+    }
+  }
+  Line NextLine() {
+    Line l(Next(), Next(), 0, Next(), Next(), 0);
+    const int shape = shape_(rng_);
+    if (shape == 0) l.X2 = l.X1;  // vertical
+    if (shape == 1) l.Y2 = l.Y1;  // level
+    if (shape == 2) l.X2 = l.X1 + 5e-9;  // vertical within 1e-8
+    return l;
+  }
+
+ private:
+  std::mt19937_64 rng_{20261223};
+  std::uniform_int_distribution<int> kind_{0, 3};
+  std::uniform_int_distribution<int> small_{-6, 6};
+  std::uniform_int_distribution<int> shape_{0, 7};
+  std::uniform_real_distribution<double> wide_{-9999.0, 9999.0};
+};
+
+// Near the origin the mended Crossing2d answers bit for bit as before, except
+// where the old one claimed contact at an end of the non-vertical segment
+// that lies off the vertical one.
+TEST(LineCrossingTest, ResultsBelowTenThousandAreUnchanged) {
+  SmallCoordinates gen;
+  int compared = 0, mended = 0;
+  for (int i = 0; i < 100000; ++i) {
+    const Line a = gen.NextLine();
+    const Line b = gen.NextLine();
+    for (bool want : {false, true}) {
+      Point3d oldPoint = kSentinel, newPoint = kSentinel;
+      const PointContainment oldResult = before_mend::Crossing2d(a, b, oldPoint, want);
+      const PointContainment newResult = a.Crossing2d(b, newPoint, want);
+      ++compared;
+      ASSERT_TRUE(SameBits(oldPoint.X, newPoint.X) && SameBits(oldPoint.Y, newPoint.Y) &&
+                  SameBits(oldPoint.Z, newPoint.Z))
+          << a << " x " << b << " want=" << want;
+      if (oldResult == newResult) continue;
+      // The one intended change: old contact at a point off the vertical
+      // segment (more than the tolerance below its bottom).
+      const bool aVertical = std::fabs(a.X1 - a.X2) < 1e-8;
+      const Line& vert = aVertical ? a : b;
+      ASSERT_TRUE(want && oldResult == kOnBoundary &&
+                  (aVertical || std::fabs(b.X1 - b.X2) < 1e-8) &&
+                  std::min(vert.Y1, vert.Y2) - newPoint.Y >= 0.0001)
+          << a << " x " << b << " want=" << want << ": " << oldResult << " became " << newResult;
+      ++mended;
+    }
+  }
+  EXPECT_EQ(compared, 200000);
+  EXPECT_GT(mended, 0) << "the generator should reach the mended contact";
+}
+
+// The review's reproducer: a proper crossing with a level segment at about
+// 5e5, where the computed Y is 1.16e-10 off the level segment.
+TEST(LineCrossingTest, ProperCrossingWithALevelSegmentAtGridMagnitude) {
+  const Line level(-454000, -454000, 0, 506000, -454000, 0);
+  const Line other(-521000, 508000, 0, 102000, -505000, 0);
+  for (bool want : {false, true}) {
+    SCOPED_TRACE(want ? "with boundaries" : "without boundaries");
+    Point3d cp;
+    EXPECT_EQ(kInside, level.Crossing2d(other, cp, want));
+    EXPECT_NEAR(-454000, cp.Y, 1e-9);  // a few ulps of 5e5
+    EXPECT_EQ(kInside, other.Crossing2d(level, cp, want));
+    EXPECT_EQ(-454000, cp.Y);  // the level segment as argument: exact
+  }
+  Point3d cp;
+  EXPECT_EQ(kOutside, before_mend::Crossing2d(level, other, cp, false));
+}
+
+// Random proper crossings, each well inside both segments, with a level (or
+// within two ulps of level) segment and one at any other direction, vertical
+// included: none may be lost at any magnitude, in either order.
+TEST(LineCrossingTest, ProperCrossingsAreFoundAtEveryMagnitude) {
+  std::mt19937_64 rng(5432109876);
+  std::uniform_real_distribution<double> unit(-1.0, 1.0), share(0.05, 0.5);
+  std::uniform_real_distribution<double> direction(0.1, KelLib::Pi - 0.1);
+  std::uniform_int_distribution<int> ulps(0, 2), coin(0, 1);
+  int oldMisses = 0;
+  for (const double magnitude : {1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9}) {
+    int misses = 0;
+    for (int i = 0; i < 3000; ++i) {
+      const double x0 = unit(rng) * magnitude, y0 = unit(rng) * magnitude;
+      double y2 = y0;
+      for (int k = ulps(rng); k > 0; --k) y2 = std::nextafter(y2, 1e300);
+      Line level(x0 - share(rng) * magnitude, y0, 0, x0 + share(rng) * magnitude, y2, 0);
+      const double theta = direction(rng), l1 = share(rng) * magnitude,
+                   l2 = share(rng) * magnitude;
+      Line other(x0 - l1 * std::cos(theta), y0 - l1 * std::sin(theta), 0,
+                 x0 + l2 * std::cos(theta), y0 + l2 * std::sin(theta), 0);
+      if (coin(rng)) level = Line(level.Point2(), level.Point1());
+      if (coin(rng)) other = Line(other.Point2(), other.Point1());
+      for (bool want : {false, true}) {
+        Point3d cp;
+        const bool found = level.Crossing2d(other, cp, want) == kInside &&
+                           other.Crossing2d(level, cp, want) == kInside;
+        if (!found && ++misses <= 3)
+          ADD_FAILURE() << "missed at magnitude " << magnitude << ": " << level << " x " << other
+                        << " want=" << want;
+        if (before_mend::Crossing2d(level, other, cp, want) != kInside) ++oldMisses;
+      }
+    }
+    EXPECT_EQ(0, misses) << "at magnitude " << magnitude;
+  }
+  EXPECT_GT(oldMisses, 0) << "the cases should reach the rounding that a fixed slack misses";
+}
+
+// A segment that reaches exactly the bottom of a vertical one crosses it
+// (without boundaries) and touches it (with them), at any magnitude. The
+// bottom is the double nearest to the other segment's line there, worked
+// out in extended precision.
+TEST(LineCrossingTest, ReachingTheBottomOfAVerticalSegmentCountsAtEveryMagnitude) {
+  if (std::numeric_limits<long double>::digits <= std::numeric_limits<double>::digits)
+    GTEST_SKIP() << "needs a long double wider than double";
+  std::mt19937_64 rng(9876543210);
+  std::uniform_real_distribution<double> unit(-1.0, 1.0), share(0.05, 0.5), slope(-1.2, 1.2);
+  int oldMisses = 0;
+  for (const double magnitude : {1e3, 1e5, 1e7, 1e9}) {
+    int misses = 0;
+    for (int i = 0; i < 2000; ++i) {
+      const double vx = unit(rng) * magnitude, vy = unit(rng) * magnitude;
+      const double t = std::tan(slope(rng)), a = share(rng) * magnitude, b = share(rng) * magnitude;
+      const Line other(vx - a, vy - a * t, 0, vx + b, vy + b * t, 0);
+      const long double onLine =
+          static_cast<long double>(other.Y1) +
+          (static_cast<long double>(vx) - other.X1) * (static_cast<long double>(other.Y2) - other.Y1) /
+              (static_cast<long double>(other.X2) - other.X1);
+      const double bottom = static_cast<double>(onLine);
+      const Line vert(vx, bottom, 0, vx, bottom + share(rng) * magnitude, 0);
+      Point3d cp;
+      const bool found = vert.Crossing2d(other, cp, false) == kInside &&
+                         other.Crossing2d(vert, cp, false) == kInside &&
+                         vert.Crossing2d(other, cp, true) == kOnBoundary &&
+                         other.Crossing2d(vert, cp, true) == kOnBoundary;
+      if (!found && ++misses <= 3)
+        ADD_FAILURE() << "missed at magnitude " << magnitude << ": " << vert << " x " << other;
+      if (before_mend::Crossing2d(vert, other, cp, false) != kInside) ++oldMisses;
+    }
+    EXPECT_EQ(0, misses) << "at magnitude " << magnitude;
+  }
+  EXPECT_GT(oldMisses, 0) << "the cases should reach the rounding that a fixed slack misses";
+}
+
+// Table cases moved to survey-grid coordinates keep their answers. Cases
+// that sit exactly at a tolerance are left out: moving rounds each
+// coordinate by up to about 1e-9, to either side of it.
+TEST(LineCrossingTest, CasesAgreeAtGridCoordinates) {
+  const Point3d offsets[] = {{512345.678, 5432109.876, 0}, {-498765.4321, 9876543.21, 0}};
+  const CrossingCase cases[] = {
+      {"proper X", {0, 0, 0, 10, 10, 0}, {0, 10, 0, 10, 0, 0}, true, kInside, {5, 5, kZ}},
+      {"proper X", {0, 0, 0, 10, 10, 0}, {0, 10, 0, 10, 0, 0}, false, kInside, {5, 5, kZ}},
+      {"apart", {0, 0, 0, 10, 0, 0}, {5, 1, 0, 6, 2, 0}, false, kOutside, {4, 0, kZ}},
+      {"touch", {0, 0, 0, 10, 0, 0}, {10, 0, 0, 20, 5, 0}, true, kOnBoundary, {10, 0, kZ}},
+      {"near end", {0, 0, 0, 10, 0, 0}, {5, 0.00005, 0, 6, 5, 0}, true, kOnBoundary,
+       {5, 0.00005, kZ}},
+      {"overlap", {0, 0, 0, 10, 0, 0}, {5, 0, 0, 15, 0, 0}, true, kOnBoundary, {5, 0, kZ}},
+      {"overlap sloped", {10, 10, 0, 0, 0, 0}, {5, 5, 0, 15, 15, 0}, false, kInside, {5, 5, kZ}},
+      {"distinct", {0, 0, 0, 10, 0, 0}, {0, 1, 0, 10, 1, 0}, false, kOutside, kSentinel},
+      {"B vertical", {0, 0, 0, 10, 0, 0}, {5, -5, 0, 5, 5, 0}, true, kInside, {5, 0, 0}},
+      {"A vertical", {5, -5, 0, 5, 5, 0}, {0, 0, 0, 10, 0, 0}, false, kInside, {5, 0, 0}},
+      {"B top near A", {0, 0, 0, 10, 0, 0}, {5, -10, 0, 5, 0.00005, 0}, true, kOnBoundary,
+       {5, 0, 0}},
+      {"B top near A", {0, 0, 0, 10, 0, 0}, {5, -10, 0, 5, 0.00005, 0}, false, kOutside,
+       {5, 0, 0}},
+      {"end on vertical", {5, 0, 0, 10, 0, 0}, {5, -10, 0, 5, 10, 0}, true, kOnBoundary,
+       {5, 0, 0}},
+      {"end on vertical", {5, -10, 0, 5, 10, 0}, {5, 0, 0, 10, 0, 0}, false, kInside, {5, 0, 0}},
+      {"below bottom", {0, 0, 0, 10, 0, 0}, {5, 5, 0, 5, 10, 0}, true, kOutside, {5, 0, 0}},
+      {"end below vertical", {1, -4, 0, -2, -4, 0}, {1, -1, 0, 1, 4, 0}, true, kOutside,
+       {1, -4, 0}},
+      {"end below vertical", {1, -1, 0, 1, 4, 0}, {1, -4, 0, -2, -4, 0}, true, kOutside,
+       {1, -4, 0}},
+  };
+  for (const Point3d& offset : offsets) {
+    for (const CrossingCase& c : cases) {
+      Line a = c.a, b = c.b;
+      a.Move(offset);
+      b.Move(offset);
+      SCOPED_TRACE(testing::Message() << c.what << ": " << a << " x " << b
+                                      << " want=" << c.wantBoundaries);
+      Point3d cp = kSentinel;
+      EXPECT_EQ(c.expected, a.Crossing2d(b, cp, c.wantBoundaries));
+      const bool untouched = c.crossPoint.X == kSentinel.X && c.crossPoint.Y == kSentinel.Y;
+      const Point3d expected =
+          untouched ? kSentinel : Point3d(c.crossPoint.X + offset.X, c.crossPoint.Y + offset.Y,
+                                          c.crossPoint.Z);
+      // A few ulps of coordinates near 1e7 (one ulp is 1.9e-9).
+      EXPECT_NEAR(expected.X, cp.X, 1e-8);
+      EXPECT_NEAR(expected.Y, cp.Y, 1e-8);
+      EXPECT_EQ(expected.Z, cp.Z);
+    }
   }
 }
 

@@ -350,6 +350,7 @@ TEST(LineTest, EqualityComparesEachCoordinatePairWithTheTolerance) {
       // Pairs are taken start X, end X, start Y, end Y, start Z, end Z: the
       // end X decides before the start Y and the start Z.
       {{0, 5, 9, 2, 0, 0}, {0, 0, 0, 1, 0, 0}, 1},
+      {{0, 0, 0, 2, 0, 0}, {0, 5, 0, 1, 0, 0}, 1},  // end X greater, start Y smaller
       {{0, 0, 9, 0, 0, 0}, {0, 5, 0, 0, 0, 0}, -1},
       {{0, 0, 1, 0, 0, 0}, {0, 0, 0, 0, 0, 5}, 1},
   };

@@ -63,6 +63,13 @@ TEST(Point3dTest, AnglesAndNoDirection) {
   EXPECT_EQ(KelLib::NoDirectionAngle, o.AngleZ(o));
   EXPECT_DOUBLE_EQ(pi / 2, o.Angle(Point3d(1, 0, 0), Point3d(0, 1, 0)));
   EXPECT_DOUBLE_EQ(3 * pi / 2, o.Angle(Point3d(0, 1, 0), Point3d(1, 0, 0)));
+  // The same direction twice turns by 0, not by a full turn.
+  EXPECT_EQ(0.0, o.Angle(Point3d(1, 0, 0), Point3d(2, 0, 0)));
+  EXPECT_EQ(0.0, o.Angle(Point3d(-1, -1, 0), Point3d(-3, -3, 0)));
+  // No reduction: with a no-direction operand the result can pass 2 pi.
+  const double noDirection = o.Angle(Point3d(0, -1, 0), o);
+  EXPECT_DOUBLE_EQ(KelLib::NoDirectionAngle + pi / 2, noDirection);
+  EXPECT_GT(noDirection, 2 * pi);
 }
 
 TEST(Point3dTest, Distances) {

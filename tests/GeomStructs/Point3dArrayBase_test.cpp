@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -40,6 +42,8 @@ void ExpectSameExact(const std::vector<Point3d>& expected, const Points& a) {
   }
 }
 
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
 TEST(Point3dArrayBase, VertexComparisonUsesOneMillionthNotTheCoincidenceTolerance) {
   struct Case {
     Point3d a, b;
@@ -55,6 +59,11 @@ TEST(Point3dArrayBase, VertexComparisonUsesOneMillionthNotTheCoincidenceToleranc
       // X within 1e-6 does not decide, Y does, although X differs exactly.
       {{5e-7, 0, 0}, {0, 1, 0}, -1},
       {{0, 0, 1}, {5e-7, 0, 0}, 1},
+      // A not-a-number coordinate equals nothing, not even itself.
+      {{kNaN, kNaN, kNaN}, {0, 0, 0}, 1},
+      {{0, 0, 0}, {kNaN, kNaN, kNaN}, 1},
+      {{kNaN, 0, 0}, {kNaN, 0, 0}, 1},
+      {{1, 2, kNaN}, {1, 2, 3}, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.a.X << "," << c.a.Y << "," << c.a.Z << " vs " << c.b.X
@@ -76,6 +85,21 @@ TEST(Point3dArrayBase, ArrayOperationsUseTheVertexComparisonAndRawCopies) {
   EXPECT_TRUE(fromPlain.HasRawElements());
   EXPECT_EQ(Array<Point3d>::CompareFunction(&Points::CompareVertices), fromPlain.Compare());
   EXPECT_FALSE(fromPlain.HasValidExtents());
+}
+
+// A vertex with not-a-number coordinates is no duplicate of anything, so
+// removing duplicates keeps every vertex.
+TEST(Point3dArrayBase, NotANumberVertexIsNoDuplicate) {
+  const Point3d nan(kNaN, kNaN, kNaN);
+  Points a = Make({{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, nan});
+  EXPECT_FALSE(a.Contains(nan));
+  EXPECT_EQ(0u, a.CountOf(nan));
+  EXPECT_EQ(1u, a.CountOf({0, 0, 0}));
+  a.RemoveDuplicates();
+  ASSERT_EQ(4u, a.Length());
+  EXPECT_EQ(10, a[2].Y);
+  EXPECT_TRUE(std::isnan(a[3].X));
+  EXPECT_FALSE(Make({nan}) == Make({nan}));
 }
 
 TEST(Point3dArrayBase, IndexOfFindsTheNearestVertexWhenItCoincides) {
@@ -120,6 +144,17 @@ TEST(Point3dArrayBase, SortUsesPointOrderAndShrinksTheBlock) {
   EXPECT_EQ(a.Length(), a.Capacity());
   EXPECT_TRUE(a.IsSorted());
   EXPECT_FALSE(a.IsUnique());
+}
+
+// Two points equal within the point tolerance keep their order: the sort of
+// two elements swaps only a pair that is out of order.
+TEST(Point3dArrayBase, SortOfTwoEqualPointsKeepsTheirOrder) {
+  Points a = Make({{1.00005, 0, 0}, {1, 0, 0}});
+  a.Sort();
+  ExpectSameExact({{1.00005, 0, 0}, {1, 0, 0}}, a);
+  Points b = Make({{2, 0, 0}, {1, 0, 0}});
+  b.Sort();
+  ExpectSameExact({{1, 0, 0}, {2, 0, 0}}, b);
 }
 
 TEST(Point3dArrayBase, SortUniqueDropsPointsEqualWithinOneBillionth) {

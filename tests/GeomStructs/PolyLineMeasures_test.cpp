@@ -75,6 +75,31 @@ TEST(PolyLineMeasures, AreaAndOrientation) {
   }
 }
 
+// A parcel keeps its area and orientation wherever it lies: at survey-grid
+// coordinates (eastings near 5e5, northings up to 1e7) as at the origin.
+TEST(PolyLineMeasures, AreaAndOrientationAtGridCoordinates) {
+  const Pts parcel = {{0, 0, 0},           {150.123, 2.345, 0}, {160.789, 95.321, 0},
+                      {20.57, 110.253, 0}, {-5.751, 60.129, 0}, {0, 0, 0}};
+  const Point3d offsets[] = {
+      {9.9e6, 9.9e6, 0}, {5e5, 5.4e6, 0}, {512345.678, 5432109.876, 0}, {-5e5, -9.9e6, 0}};
+  for (bool reversed : {false, true}) {
+    PolyLine atOrigin = Make(parcel);
+    if (reversed) atOrigin.Reverse();
+    const double area = atOrigin.Area();
+    ASSERT_NEAR(15785.229729, area, 1e-9);  // the shoelace sum of the decimals above
+    for (const Point3d& offset : offsets) {
+      SCOPED_TRACE(testing::Message() << (reversed ? "clockwise" : "counterclockwise")
+                                      << " at (" << offset.X << ", " << offset.Y << ")");
+      PolyLine moved = atOrigin;
+      moved.Move(offset);
+      // Moving rounds each vertex to the grid's ulp (about 1e-9), which
+      // changes an area of this size by well under 1e-9 of itself.
+      EXPECT_NEAR(area, moved.Area(), area * 1e-9);
+      EXPECT_EQ(reversed, moved.GoesClockwise());
+    }
+  }
+}
+
 TEST(PolyLineMeasures, Is2d) {
   struct Case {
     Pts pts;
@@ -173,6 +198,12 @@ TEST(PolyLineMeasures, InterpolateAndInterpolateDist) {
        {1, 1, 1.00001}, kUnwritten, kPlaceUnwritten},
       {"zero-length chain, before the start", {{1, 1, 1}, {1, 1, 1.00001}}, -2, 0, true,
        {1, 1, 1}, kUnwritten, kPlaceUnwritten},
+      // Shorter than 0.0001 the distance is used as the fraction itself:
+      // 0.00002 is 1e-9 along the chain, place 2e-5. The point comes from the
+      // short-segment rule, which steps back from the end by the remainder
+      // (5e-5 - 1e-9) taken as a parameter: 5e-5 - (5e-5 - 1e-9) * 5e-5.
+      {"chain shorter than the tolerance, by distance", {{0, 0, 0}, {0.00005, 0, 0}}, 0.00002, 0,
+       true, {0.00005 - (0.00005 - 1e-9) * 0.00005, 0, 0}, 0, 0.00002},
   };
   for (const InterpolateCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -51,11 +51,25 @@ struct ContainmentCase {
   Point3d point;
   bool wantOnBoundary;
   PointContainment expected;
+  // The point lies exactly at a tolerance from the outline; translating it
+  // to grid coordinates rounds it to either side.
+  bool atToleranceEdge = false;
 };
 
 constexpr auto kIn = PointContainment::Inside;
 constexpr auto kOut = PointContainment::Outside;
 constexpr auto kOn = PointContainment::OnBoundary;
+
+// The square (0,0), (10,1e-9), (10,10), (0,10): its first edge rises by 1e-9.
+PolyLine SliverEdgedSquare() {
+  return MakePolyLine({{0, 0, 0}, {10, 1e-9, 0}, {10, 10, 0}, {0, 10, 0}, {0, 0, 0}});
+}
+
+// A unit square 1e13 north of the origin.
+PolyLine FarNorthSquare() {
+  return MakePolyLine(
+      {{0, 1e13, 0}, {1, 1e13, 0}, {1, 1e13 + 1, 0}, {0, 1e13 + 1, 0}, {0, 1e13, 0}});
+}
 
 std::vector<ContainmentCase> ContainmentCases() {
   using namespace KelLibTest;
@@ -82,10 +96,16 @@ std::vector<ContainmentCase> ContainmentCases() {
         {name, make, {0.5, 1.00009, 0}, true, kOn},
         // Exactly 0.0001 (a distance computed without rounding) from an edge
         // is no longer on it.
-        {name, make, {0.5, 0.0001, 0}, true, kIn},
-        {name, make, {0.5, -0.0001, 0}, true, kOut},
-        {name, make, {0.0001, 0.5, 0}, true, kIn},
-        {name, make, {-0.0001, 0.5, 0}, true, kOut},
+        {name, make, {0.5, 0.0001, 0}, true, kIn, true},
+        {name, make, {0.5, -0.0001, 0}, true, kOut, true},
+        {name, make, {0.0001, 0.5, 0}, true, kIn, true},
+        {name, make, {-0.0001, 0.5, 0}, true, kOut, true},
+        // Without the boundary test the count is half-open: points on the
+        // bottom and right edges are inside, on the top and left edges outside.
+        {name, make, {1, 0.5, 0}, false, kIn},
+        {name, make, {0, 0.5, 0}, false, kOut},
+        {name, make, {0.5, 0, 0}, false, kIn},
+        {name, make, {0.5, 1, 0}, false, kOut},
         // Near a corner the plan distance to the corner decides, not the
         // coordinate differences: 0.00005 in X and Y is 0.0000707 away,
         // 0.00008 in X and Y is 0.000113 away.
@@ -133,6 +153,21 @@ std::vector<ContainmentCase> ContainmentCases() {
       {"notched", Notched, {1.5, 1.00005, 0}, false, kOut},
       {"notched", Notched, {1.00005, 2, 0}, true, kOn},
       {"notched", Notched, {1.5, 3, 0}, true, kOut},
+      // An edge rising by 1e-9 over 10: the winding band applies only level
+      // with the edge, not to points far out on its extended line.
+      {"sliver edge", SliverEdgedSquare, {20, 0, 0}, false, kOut},
+      {"sliver edge", SliverEdgedSquare, {45, 0, 0}, false, kOut},
+      {"sliver edge", SliverEdgedSquare, {45, 0, 0}, true, kOut},
+      {"sliver edge", SliverEdgedSquare, {-5, 0, 0}, false, kOut},
+      {"sliver edge", SliverEdgedSquare, {5, 0, 0}, false, kIn},
+      {"sliver edge", SliverEdgedSquare, {5, 5, 0}, false, kIn},
+      // Far north (|Y| = 1e13, where one ulp is 0.002): a vertex and an edge
+      // are still on the boundary.
+      {"far north", FarNorthSquare, {1, 1e13 + 1, 0}, true, kOn},
+      {"far north", FarNorthSquare, {0.5, 1e13, 0}, true, kOn},
+      {"far north", FarNorthSquare, {0, 1e13 + 0.5, 0}, true, kOn},
+      {"far north", FarNorthSquare, {0.5, 1e13 + 0.5, 0}, true, kIn},
+      {"far north", FarNorthSquare, {0.5, 1e13 + 2, 0}, true, kOut},
   };
   cases.insert(cases.end(), std::begin(others), std::end(others));
   return cases;
@@ -151,6 +186,30 @@ TEST(PolyLinePointInPoly, OutlineCasesAgreeWithAndWithoutTheExtentsBox) {
     pl.CalcExtents();
     EXPECT_STREQ(Name(pl.PointInPoly(c.point, true, c.wantOnBoundary)), Name(c.expected))
         << "with the extents box";
+  }
+}
+
+// The same cases moved to survey-grid coordinates give the same answers:
+// nothing in the test depends on where the outline lies. (A move rounds each
+// coordinate by up to about 1e-9, so points exactly at a tolerance are left
+// out.)
+TEST(PolyLinePointInPoly, OutlineCasesAgreeAtGridCoordinates) {
+  const Point3d offsets[] = {{512345.678, 5432109.876, 0}, {-498765.4321, 9876543.21, 0}};
+  for (const Point3d& offset : offsets) {
+    for (const ContainmentCase& c : ContainmentCases()) {
+      if (c.atToleranceEdge) continue;
+      SCOPED_TRACE(std::string(c.outline) + " at (" + std::to_string(c.point.X) + ", " +
+                   std::to_string(c.point.Y) + ")" + (c.wantOnBoundary ? " on-boundary" : "") +
+                   " moved by (" + std::to_string(offset.X) + ", " + std::to_string(offset.Y) +
+                   ")");
+      PolyLine pl = c.make();
+      pl.Move(offset);
+      const Point3d p = c.point + offset;
+      EXPECT_STREQ(Name(pl.PointInPoly(p, false, c.wantOnBoundary)), Name(c.expected));
+      pl.CalcExtents();
+      EXPECT_STREQ(Name(pl.PointInPoly(p, true, c.wantOnBoundary)), Name(c.expected))
+          << "with the extents box";
+    }
   }
 }
 
@@ -254,23 +313,33 @@ TEST(PolyLineCrosses, HeightOfTheCrossingPointFromEitherSide) {
 // the coincidence tolerance just outside the box is found either way, and a
 // line far away is Outside either way.
 TEST(PolyLineCrosses, ExtentsBoxDoesNotChangeTheAnswer) {
+  const auto square = KelLibTest::UnitSquareCcw;
   struct {
     const char* what;
+    std::function<PolyLine()> make;
     Line line;
     PointContainment expected;
   } const cases[] = {
-      {"end 0.00005 off the corner, outside the box", Line(1.00005, 1.00005, 0, 2, 2, 0), kOn},
-      {"entirely right of the box", Line(1.5, -1, 0, 1.5, 2, 0), kOut},
-      {"entirely below the box", Line(-1, -0.5, 0, 2, -0.5, 0), kOut},
-      {"through the square", Line(-1, 0.5, 0, 2, 0.5, 0), kIn},
+      {"end 0.00005 off the corner, outside the box", square, Line(1.00005, 1.00005, 0, 2, 2, 0),
+       kOn},
+      {"entirely right of the box", square, Line(1.5, -1, 0, 1.5, 2, 0), kOut},
+      {"entirely below the box", square, Line(-1, -0.5, 0, 2, -0.5, 0), kOut},
+      {"through the square", square, Line(-1, 0.5, 0, 2, 0.5, 0), kIn},
+      // The line's end (3,-4) lies on the line of the vertical segment but 4
+      // below it: no contact, with or without the box.
+      {"end below a vertical segment", [] { return MakePolyLine({{3, 0, 0}, {3, 3, 0}}); },
+       Line(3, -4, 0, 0, -5, 0), kOut},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    PolyLine square = KelLibTest::UnitSquareCcw();
+    PolyLine pl = c.make();
     Point3d cross;
-    EXPECT_STREQ(Name(square.Crosses(c.line, cross, false, nullptr)), Name(c.expected));
-    square.CalcExtents();
-    EXPECT_STREQ(Name(square.Crosses(c.line, cross, false, nullptr)), Name(c.expected))
+    EXPECT_STREQ(Name(pl.Crosses(c.line, cross, false, nullptr)), Name(c.expected));
+    EXPECT_STREQ(Name(pl.Crosses(c.line, cross, true, nullptr)), Name(c.expected));
+    pl.CalcExtents();
+    EXPECT_STREQ(Name(pl.Crosses(c.line, cross, false, nullptr)), Name(c.expected))
+        << "with the extents box";
+    EXPECT_STREQ(Name(pl.Crosses(c.line, cross, true, nullptr)), Name(c.expected))
         << "with the extents box";
   }
 }
@@ -330,6 +399,12 @@ TEST(PolyLineNearestLine, SegmentDistanceAndSide) {
       // Off the free ends there is no corner: the segment's own side counts.
       {"beyond the start", OpenCorner, {-1, 0.5, 0}, 0, std::sqrt(1.25), LineSide::LEFT},
       {"beyond the end, in line", OpenCorner, {1, 2, 0}, 1, 1, LineSide::ONLINE},
+      // The chain doubles back on its own line: past the end of segment 0
+      // the corner at (2,0) does not turn, so the side is ONLINE (the tie
+      // with segment 1, which reaches the same corner, goes to segment 0).
+      {"corner of a chain folding back on itself",
+       [] { return MakePolyLine({{0, 0, 0}, {2, 0, 0}, {1, 0, 0}}); }, {3, 0.5, 0}, 0,
+       std::sqrt(1.25), LineSide::ONLINE},
       // On an inner vertex: the first segment reaches it, exactly on its line.
       {"on a vertex of a straight chain",
        [] { return MakePolyLine({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}}); }, {1, 0, 0}, 0, 0,

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -243,6 +244,28 @@ TEST(ArrayRemove, ShrinksWhenMoreThanAStepIsSpare) {
   EXPECT_EQ(a.Capacity(), 15u);  // length plus 5
   EXPECT_EQ(Elements(a), (std::vector<int>{0, 1, 2, 3, 4, 25, 26, 27, 28, 29}));
   for (unsigned i = 10; i < 15; ++i) EXPECT_EQ(a.Data()[i], 0);
+
+  // The step decides when to shrink (strictly more spare slots than it), the
+  // five spare slots after shrinking do not depend on it.
+  struct Case {
+    unsigned enlargement, removed, capacity;
+  };
+  const Case cases[] = {
+      {7, 7, 30},  // exactly a step spare: kept
+      {7, 8, 27},  // one more: length 22 plus 5, not plus the step
+      {12, 13, 22},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "enlargement " << c.enlargement << ", " << c.removed
+                                    << " removed");
+    Array<int> b(30);
+    b.SetEnlargement(c.enlargement);
+    for (int i = 0; i < 30; ++i) b.Append(i);
+    ASSERT_EQ(b.Capacity(), 30u);
+    b.Remove(0, c.removed);
+    EXPECT_EQ(b.Length(), 30u - c.removed);
+    EXPECT_EQ(b.Capacity(), c.capacity);
+  }
 }
 
 TEST(ArrayRemove, RefusedShrinkKeepsTheLargerBlock) {
@@ -299,6 +322,12 @@ TEST(ArrayInsertAt, UniqueArrayIgnoresPresentValue) {
   ASSERT_TRUE(a.IsUnique());
   a.InsertAt(0, 3);
   EXPECT_EQ(Elements(a), (std::vector<int>{1, 3}));
+  // The unique test comes before the position: a present value is ignored
+  // at any index, only an absent one is checked against the range.
+  EXPECT_NO_THROW(a.InsertAt(50, 3));
+  EXPECT_NO_THROW(a.InsertAt(-50, 1));
+  EXPECT_EQ(Elements(a), (std::vector<int>{1, 3}));
+  EXPECT_THROW(a.InsertAt(50, 7), KelExpRange);
   a.InsertAt(0, 7);
   EXPECT_EQ(Elements(a), (std::vector<int>{7, 1, 3}));
 }
@@ -392,6 +421,64 @@ TEST(ArrayRemoveDuplicates, LastOccurrencesSurviveInTheirOrder) {
     EXPECT_EQ(Elements(a), c.expected);
     EXPECT_TRUE(a.IsUnique());
   }
+
+  // Once `unique` is set the duplicates are taken as gone: nothing is looked at.
+  Array<int> a = IntArray({1, 3});
+  a.RemoveDuplicates();
+  a.Append(3);
+  a.RemoveDuplicates();
+  EXPECT_EQ(Elements(a), (std::vector<int>{1, 3, 3}));
+}
+
+// SetAt, InsertAt and SetSorted may leave `sorted` set over contents that are
+// out of order; the sorted lookup then misses present values. Lookups whose
+// answer is used as a position still find the equal element (the first one,
+// by a linear scan) and never hand on -1.
+TEST(ArrayRemoveDuplicates, StaleSortedFlagLosesNothing) {
+  const auto sortedThen = [](std::vector<int> values, auto edit) {
+    return [values, edit] {
+      Array<int> a;
+      for (int v : values) a.Append(v);
+      a.Sort();
+      edit(a);
+      return a;
+    };
+  };
+  struct Case {
+    const char* what;
+    std::function<Array<int>()> make;
+    std::vector<int> afterRemoveDuplicates;
+    int present;      // a value the array contains
+    int addUniqueAt;  // where AddUnique(present) finds it
+  };
+  const Case cases[] = {
+      {"SetAt(1, 0), SetAt(2, 0) after sorting (1, 5, 9, 10)",
+       sortedThen({10, 1, 9, 5}, [](Array<int>& a) { a.SetAt(1, 0), a.SetAt(2, 0); }),
+       {1, 0, 10}, 0, 1},
+      {"SetAt(1, 0) after sorting (1, 5, 9, 10)",
+       sortedThen({10, 1, 9, 5}, [](Array<int>& a) { a.SetAt(1, 0); }), {1, 0, 9, 10}, 0, 1},
+      {"InsertAt(2, 0), InsertAt(4, 0) after sorting (1, 5, 9, 10)",
+       sortedThen({10, 1, 9, 5}, [](Array<int>& a) { a.InsertAt(2, 0), a.InsertAt(4, 0); }),
+       {1, 5, 9, 0, 10}, 0, 2},
+      {"SetSorted(true) by hand on (2, 7, 0, 7, 1)",
+       [] {
+         Array<int> a = IntArray({2, 7, 0, 7, 1});
+         a.SetSorted(true);
+         return a;
+       },
+       {2, 0, 7, 1}, 7, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Array<int> a = c.make();
+    ASSERT_TRUE(a.IsSorted());
+    ASSERT_EQ(a.IndexOf(c.present), -1) << "the case must make the sorted lookup miss";
+    const std::vector<int> before = Elements(a);
+    EXPECT_EQ(a.AddUnique(c.present), c.addUniqueAt);
+    EXPECT_EQ(Elements(a), before);
+    a.RemoveDuplicates();
+    EXPECT_EQ(Elements(a), c.afterRemoveDuplicates);
+  }
 }
 
 TEST(ArrayReverse, EvenAndOddLengths) {
@@ -466,6 +553,25 @@ TEST(ArraySortedLookup, FindsEveryElementAndNearestBracket) {
     EXPECT_EQ(a.IndexOf(c.value), c.exact);
   }
   EXPECT_EQ(Array<int>().SortedIndexOf(1, true), -1);
+
+  // Among equal elements the search returns where its steps stop, not the
+  // first of them.
+  struct Duplicates {
+    std::initializer_list<int> values;
+    int value, index;
+  };
+  const Duplicates duplicates[] = {
+      {{1, 2, 2, 2, 3}, 2, 2},  // lo moves to the middle one
+      {{1, 2, 2}, 2, 2},        // the upper bound hi matches
+      {{2, 2, 3}, 2, 0},        // lo matches at once
+  };
+  for (const Duplicates& d : duplicates) {
+    Array<int> b = IntArray(d.values);
+    b.Sort();
+    SCOPED_TRACE(testing::Message() << "length " << b.Length());
+    EXPECT_EQ(b.SortedIndexOf(d.value, false), d.index);
+    EXPECT_EQ(b.IndexOf(d.value), d.index);
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -497,6 +603,12 @@ TEST(ArrayIteratorTest, EmptyOneAndMany) {
   EXPECT_EQ(m.Seek(3), -1);
   EXPECT_EQ(m.Position(), 0);
   EXPECT_FALSE(m.GoTo(-1));
+  EXPECT_TRUE(m.GoTo(1));
+  EXPECT_TRUE(m.Prev());  // from 1 down to 0 ...
+  EXPECT_EQ(m.Position(), 0);
+  EXPECT_EQ(m.Current(), 1);
+  EXPECT_FALSE(m.Prev());  // ... and no further
+  EXPECT_EQ(m.Position(), 0);
   EXPECT_TRUE(m.GoTo(2));
   m.Current() = 9;
   EXPECT_EQ(many[2], 9);

@@ -31,7 +31,7 @@ TEST(RuntimeObject, ToStringNamesTheClass) {
   EXPECT_EQ(list.ToString(), "KelLibNet::ArrayList");
 }
 
-TEST(RuntimeDoubleText, MatchesTheManagedDefaultRendering) {
+TEST(RuntimeDoubleText, ShortestRoundTripDigitsInTheManagedLayout) {
   struct Case {
     double value;
     const char* text;
