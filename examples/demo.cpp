@@ -42,6 +42,7 @@ void DemoPoints() {
 void DemoSegments();
 void DemoParcel();
 void DemoFreeSpace();
+void DemoPolylineOps();
 void DemoArc();
 
 int main() {
@@ -50,6 +51,7 @@ int main() {
   DemoSegments();
   DemoParcel();
   DemoFreeSpace();
+  DemoPolylineOps();
   DemoArc();
   return 0;
 }

@@ -6,13 +6,15 @@
 // The index files the segments' plan boxes in a uniform grid; a query
 // collects the segments filed in the cells it covers and hands them out in
 // ascending order: exactly the order of a plain loop over all segments, with
-// the segments that cannot meet the query left out. Boxes are grown far enough that every pair of segments for which
-// Line::Crossing2d can answer anything but Outside is a candidate pair:
+// the segments that cannot meet the query left out. Boxes are grown far
+// enough that every pair of segments for which Line::Crossing2d can answer
+// anything but Outside is a candidate pair:
 //  - contacts reach 0.0001 beyond a segment (end point on the other one);
 //  - differences of large coordinates carry rounding (relative term);
 //  - the collinear test compares intercepts at X = 0, which for steep lines
 //    are large products whose rounding grows with the slope;
-//  - a segment that counts as vertical reaches down without limit (below);
+//  - a segment that counts as vertical reaches down without limit (below;
+//    such segments are kept ordered by X rather than in the grid);
 //  - a segment with a coordinate that is not finite gets an unbounded box,
 //    so it is always a candidate (its answer is whatever Crossing2d says).
 #include <kellib/GeomEnts/Containment.h>
@@ -35,12 +37,6 @@ struct PlanBox {
 
   bool Meets(const PlanBox& o) const noexcept {
     return MinX <= o.MaxX && o.MinX <= MaxX && MinY <= o.MaxY && o.MinY <= MaxY;
-  }
-  void Take(const PlanBox& o) noexcept {
-    MinX = std::min(MinX, o.MinX);
-    MaxX = std::max(MaxX, o.MaxX);
-    MinY = std::min(MinY, o.MinY);
-    MaxY = std::max(MaxY, o.MaxY);
   }
 
   // The reach of the segment a -> b for the crossing test (see above).
@@ -90,8 +86,8 @@ class SegmentIndex {
   // ascending order of i. Not reentrant: one query at a time.
   template <class Visit>
   void ForEachCandidate(const PlanBox& query, Visit&& visit) {
-    if (!Bounded(query) || cells_ == 0) {
-      // Unbounded on some side beyond the bottom, or no grid: look at all.
+    if (!Bounded(query)) {
+      // Unbounded on a side other than the bottom: look at every segment.
       for (unsigned i = 0; i < segments_; ++i)
         if (reach_[i].Meets(query)) visit(i);
       return;
@@ -101,9 +97,7 @@ class SegmentIndex {
       std::fill(stamp_.begin(), stamp_.end(), 0u);
       query_ = 1;
     }
-    // A query below the grid still looks at its bottom row, where the
-    // segments that reach down without limit are filed.
-    if (query.MaxX >= x0_ && query.MinX <= x1_ && query.MinY <= y1_) {
+    if (query.MaxX >= x0_ && query.MinX <= x1_ && query.MaxY >= y0_ && query.MinY <= y1_) {
       const unsigned cx0 = Column(query.MinX), cx1 = Column(query.MaxX);
       const unsigned cy0 = Row(query.MinY), cy1 = Row(query.MaxY);
       for (unsigned cy = cy0; cy <= cy1; ++cy)
@@ -113,6 +107,10 @@ class SegmentIndex {
         }
     }
     for (unsigned i : loose_) Consider(i, query);
+    // Segments reaching down without limit, by their left edge.
+    auto tall = std::lower_bound(tall_.begin(), tall_.end(), query.MinX - tallWidth_,
+                                 [&](unsigned i, double x) { return reach_[i].MinX < x; });
+    for (; tall != tall_.end() && reach_[*tall].MinX <= query.MaxX; ++tall) Consider(*tall, query);
     std::sort(found_.begin(), found_.end());
     for (unsigned i : found_) visit(i);
   }
@@ -123,6 +121,9 @@ class SegmentIndex {
     return std::isfinite(b.MinX) && std::isfinite(b.MaxX) && std::isfinite(b.MaxY) &&
            !std::isnan(b.MinY);
   }
+
+  // Filed in the grid: finite on every side.
+  static bool Filed(const PlanBox& b) noexcept { return Bounded(b) && std::isfinite(b.MinY); }
 
   void Consider(unsigned i, const PlanBox& query) {
     if (stamp_[i] == query_) return;
@@ -140,10 +141,10 @@ class SegmentIndex {
   }
 
   // A uniform grid over the reach boxes, with about one cell per segment and
-  // cells no smaller than a typical segment. Each segment is filed in every
-  // cell its reach box covers (down to the grid's bottom for the segments
-  // that reach down without limit); segments with an unbounded box in any
-  // other direction are kept apart and looked at for every query.
+  // cells no smaller than a typical segment; each segment is filed in every
+  // cell its reach box covers. The segments that reach down without limit
+  // are kept in a list ordered by their left edge instead, and segments with
+  // a box unbounded in any other direction are looked at for every query.
   void BuildGrid() {
     constexpr double inf = std::numeric_limits<double>::infinity();
     x0_ = y0_ = inf;
@@ -156,17 +157,31 @@ class SegmentIndex {
         loose_.push_back(i);
         continue;
       }
-      const double low = std::isfinite(b.MinY) ? b.MinY : b.MaxY;
+      if (!std::isfinite(b.MinY)) {
+        tall_.push_back(i);
+        tallWidth_ = std::max(tallWidth_, b.MaxX - b.MinX);
+        continue;
+      }
       x0_ = std::min(x0_, b.MinX);
       x1_ = std::max(x1_, b.MaxX);
-      y0_ = std::min(y0_, low);
+      y0_ = std::min(y0_, b.MinY);
       y1_ = std::max(y1_, b.MaxY);
       sumW += b.MaxX - b.MinX;
-      sumH += b.MaxY - low;
+      sumH += b.MaxY - b.MinY;
       ++gridded;
     }
+    std::stable_sort(tall_.begin(), tall_.end(),
+                     [&](unsigned a, unsigned b) { return reach_[a].MinX < reach_[b].MinX; });
     if (gridded == 0) return;
     const double w = x1_ - x0_, h = y1_ - y0_;
+    if (!std::isfinite(w) || !std::isfinite(h)) {
+      // Coordinates near the ends of the double range: one cell holds all.
+      perCell_ = 0;
+      nx_ = ny_ = 1;
+      cells_ = 1;
+      FileSegments();
+      return;
+    }
     const double typical = std::max(sumW, sumH) / gridded;
     double cell = std::sqrt(w * h / gridded);
     if (!(cell >= typical)) cell = typical;
@@ -178,7 +193,10 @@ class SegmentIndex {
     nx_ = static_cast<unsigned>(std::floor(w / cell)) + 1;
     ny_ = static_cast<unsigned>(std::floor(h / cell)) + 1;
     cells_ = std::size_t{nx_} * ny_;
+    FileSegments();
+  }
 
+  void FileSegments() {
     // Counting pass, then filing in ascending segment order; each gridded
     // segment's cell range is worked out once.
     struct Span {
@@ -188,9 +206,9 @@ class SegmentIndex {
     start_.assign(cells_ + 1, 0);
     for (unsigned i = 0; i < segments_; ++i) {
       const PlanBox& b = reach_[i];
-      if (!Bounded(b)) continue;
+      if (!Filed(b)) continue;
       Span& sp = spans[i];
-      sp = {Column(b.MinX), Column(b.MaxX), std::isfinite(b.MinY) ? Row(b.MinY) : 0, Row(b.MaxY)};
+      sp = {Column(b.MinX), Column(b.MaxX), Row(b.MinY), Row(b.MaxY)};
       for (unsigned cy = sp.cy0; cy <= sp.cy1; ++cy)
         for (unsigned cx = sp.cx0; cx <= sp.cx1; ++cx) ++start_[std::size_t{cy} * nx_ + cx + 1];
     }
@@ -198,7 +216,7 @@ class SegmentIndex {
     entries_.resize(start_[cells_]);
     std::vector<std::size_t> fill(start_.begin(), start_.end() - 1);
     for (unsigned i = 0; i < segments_; ++i) {
-      if (!Bounded(reach_[i])) continue;
+      if (!Filed(reach_[i])) continue;
       const Span& sp = spans[i];
       for (unsigned cy = sp.cy0; cy <= sp.cy1; ++cy)
         for (unsigned cx = sp.cx0; cx <= sp.cx1; ++cx) entries_[fill[std::size_t{cy} * nx_ + cx]++] = i;
@@ -213,6 +231,8 @@ class SegmentIndex {
   std::vector<std::size_t> start_;
   std::vector<unsigned> entries_;
   std::vector<unsigned> loose_;
+  std::vector<unsigned> tall_;  // by reach MinX
+  double tallWidth_ = 0;
   std::vector<unsigned> stamp_;
   unsigned query_ = 0;
   std::vector<unsigned> found_;

@@ -2,6 +2,8 @@
 #include <kellib/GeomEnts/Point3d.h>
 #include <kellib/GeomStructs/PolyArray.h>
 #include <kellib/GeomStructs/PolyLine.h>
+#include <kellib/Kel/KelExceptions.h>
+#include <kellib/datastruct/Array.h>
 
 #include <gtest/gtest.h>
 
@@ -119,6 +121,34 @@ TEST(PolyLineJoin, ReversesPiecesInPlaceAndSkipsNullSlots) {
   EXPECT_EQ(3u, joined.Length());
   EXPECT_EQ(Point3d(5, 0, 0), (*pieces[0])[0]);  // reversed where it lies
   EXPECT_EQ(Point3d(10, 0, 0), (*pieces[0])[1]);
+}
+
+}  // namespace
+
+namespace {
+
+// Every storage request of a trimmed offset and of the joining may fail: each
+// failure must come out as KelExpNoMem, leaving nothing behind (the sanitizer
+// build checks for leaks), and the run without failures must succeed.
+TEST(PolyArray, StorageFailuresDuringOffsetAndJoinRaiseAndLeakNothing) {
+  const PolyLine notched = MakePolyLine({{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {6, 10, 0},
+                                         {5.3, 16, 0}, {4.7, 16, 0}, {4, 10, 0}, {0, 10, 0},
+                                         {0, 0, 0}});
+  unsigned failures = 0;
+  for (unsigned k = 0;; ++k) {
+    ASSERT_LT(k, 10000u);
+    try {
+      KelLib::ArrayAllocator::FailureGuard guard(k);
+      PolyArray pieces = notched.Offset(-1, true);
+      PolyArray copy(pieces);
+      const PolyLine joined(copy);
+      EXPECT_TRUE(joined.IsClosed());
+      break;
+    } catch (const KelLib::KelExpNoMem&) {
+      ++failures;
+    }
+  }
+  EXPECT_GT(failures, 5u);
 }
 
 }  // namespace

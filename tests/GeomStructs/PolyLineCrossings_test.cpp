@@ -240,8 +240,10 @@ TEST(PolyLineCrossingPoints, IndexedSearchEqualsPlainLoopOnDegenerateInput) {
   const PolyLine odd = MakePolyLine({{1, -1, 0}, {nan, 1, 0}, {3, 1, 0}, {3, -1, 0},
                                      {inf, 0, 0}, {4, 2, 0}, {1e-9, 1, 0}, {1e-9, -2, 0}});
   const PolyLine steep = MakePolyLine({{3, -5, 0}, {3 + 1e-7, 5, 0}, {3 + 2e-7, -5, 0}});
-  for (const PolyLine* a : {&spiky, &odd, &steep})
-    for (const PolyLine* b : {&spiky, &odd, &steep}) ExpectAsPlainLoop(*a, *b);
+  const double big = std::numeric_limits<double>::max() * 0.9;  // spans overflow
+  const PolyLine vast = MakePolyLine({{-big, 0, 0}, {big, 1, 0}, {0, -big, 0}, {1, big, 0}, {2, 2, 0}});
+  for (const PolyLine* a : {&spiky, &odd, &steep, &vast})
+    for (const PolyLine* b : {&spiky, &odd, &steep, &vast}) ExpectAsPlainLoop(*a, *b);
 }
 
 TEST(PolyLineCrossingPoints, TranslatedChainsCrossAsOften) {
