@@ -293,12 +293,8 @@ def test_query_and_edit_from_two_threads(rng):
 
 # ---- Shapely as an independent oracle ---------------------------------------
 
-def test_area_against_shapely(rng, shift, request):
+def test_area_against_shapely(rng, shift):
     sg = pytest.importorskip("shapely.geometry")
-    if shift[0] != 0:
-        request.applymarker(pytest.mark.xfail(
-            reason="known core fault: the area sum over absolute coordinates loses digits at "
-                   "grid coordinates (to be computed relative to vertex 0)", strict=False))
     for n in (5, 50, 300):
         outline = random_outline(rng, n, center=shift)
         assert PolyLine(outline).area() == pytest.approx(sg.Polygon(outline).area, rel=1e-9)
