@@ -144,14 +144,20 @@ class PolyArc : public PolyLine {
   double Distance(const Point3d& pt) const;
   // The nearest segment, with its distance, the station of the nearest
   // point along the path and the side of pt (LineSide numbers); outputs may
-  // be null.
+  // be null. A distance tie (within 0.0001) goes to the segment whose arc
+  // centre (chord middle when straight) is nearer. A point nearest to a
+  // vertex lies on the outside of the turn there, judged by the directions
+  // of travel into and out of the vertex; the closing vertex of a closed
+  // chain is a corner like the others.
   unsigned NearestArc(const Point3d& pt, double* distance, double* distOnPolyArc,
                       int* side) const;
   // The side NearestArc reports.
   int Side(const Point3d& pt) const;
-  // Outside for an open chain; otherwise Inside or Outside by the crossings
-  // of the ray to +X with the arcs, and with wantOnBoundary OnBoundary when
-  // the plan distance to the path is below the coincidence tolerance.
+  // Outside for an open chain; otherwise Inside or Outside by the parity of
+  // the crossings of the ray to +X with the path, counted with half-open Y
+  // ranges (arcs cut at the top and bottom of their circles), so that a ray
+  // through a vertex or an extreme counts right. With wantOnBoundary,
+  // OnBoundary when the plan distance to the path is below 0.0001.
   PointContainment PointInPoly(const Point3d& testPoint, bool testBounds,
                                bool wantOnBoundary) const;
   // The point at a distance along the path (clamped to the ends), with the
@@ -184,7 +190,13 @@ class PolyArc : public PolyLine {
   // ---- offset ---------------------------------------------------------------------------
   // The parallel curve at plan distance |dist|: to the left of travel for a
   // positive dist on an open polyarc, to the right for a negative one, and
-  // always inwards for a closed one (which gives a closed result).
+  // always inwards for a closed one (which gives a closed result). Lines
+  // become parallel lines and arcs concentric arcs, meeting where the offset
+  // elements cross; shrunk arcs that no longer meet are joined by a half
+  // circle of radius |dist| about the vertex. Vertices take the heights of
+  // their source vertices. |dist| below 0.0001 gives a copy; fewer than two
+  // distinct vertices give an empty result; a dist that is not finite
+  // raises KelExpRange.
   PolyArc Offset(double dist) const;
 
  private:

@@ -1,6 +1,8 @@
 // PolyArc crossings with an arc or another polyarc, and the split into chords.
 #include <kellib/GeomStructs/PolyArc.h>
 
+#include <cmath>
+
 namespace KelLib {
 
 namespace {
@@ -22,10 +24,13 @@ void AppendAll(Point3dArrayBase<Point3d>& to, const Point3dArrayBase<Point3d>& f
 Point3dArrayBase<Point3d> PolyArc::CrossingPoints(const Arc& arc, Array<int>* indices) const {
   Point3dArrayBase<Point3d> result = EmptyCrossings();
   for (unsigned i = 0; i + 1 < length; ++i) {
-    const Point3dArrayBase<Point3d> found = SegmentArc(i).Crossing(arc);
-    AppendAll(result, found);
-    if (indices != nullptr)
-      for (unsigned k = 0; k < found.Length(); ++k) indices->Append(static_cast<int>(i));
+    // The pair form of the arc crossing: no allocation per segment.
+    Point3d found[2];
+    const int count = SegmentArc(i).Crossing(arc, found);
+    for (int k = 0; k < count; ++k) {
+      result.Append(found[k]);
+      if (indices != nullptr) indices->Append(static_cast<int>(i));
+    }
   }
   return result;
 }
@@ -39,7 +44,15 @@ Point3dArrayBase<Point3d> PolyArc::CrossingPoints(const PolyArc& other, Array<in
 
 PolyLine PolyArc::Split(double step, bool isAngle) const {
   PolyLine result(VertexStep);
+  if (length > 1) result.EnsureCapacity(2 * (length - 1));
   for (unsigned i = 0; i + 1 < length; ++i) {
+    // Below the arc split's own straightness bound a segment gives its two
+    // ends, whatever the step: appended here without a piece of their own.
+    if (!(std::fabs(SegmentCurvature(i)) >= Arc::CentreCurvature)) {
+      result.Append(data[i]);
+      result.Append(data[i + 1]);
+      continue;
+    }
     PolyLine piece = SegmentArc(i).Split(step, isAngle);
     if (piece.Length() == 0) continue;
     // The arc's split may run from its end; the chain runs from the start.

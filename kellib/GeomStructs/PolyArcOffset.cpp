@@ -175,39 +175,42 @@ PolyArc PolyArc::Offset(double dist) const {
                                : Cap(local(n - 1), tangentAt(n - 2, local(n - 1)), d);
     const Point3d v = local(i);
 
-    Point3dArrayBase<Point3d> candidates;
+    // At most two candidates: two circles or a circle and a line meet in
+    // two points at most, two lines in one.
+    Point3d candidates[2];
+    int count = 0;
     bool lineCase = false;
     if (in.circle && out.circle) {
       if (in.centre == out.centre) {
         if (std::fabs(in.radius - out.radius) < CoincidenceTolerance) {
           // One circle on both sides: its point on the radius through v.
           const Point3d r = PlanUnit(v - in.centre);
-          candidates.Append(in.centre + r * in.radius);
+          candidates[count++] = in.centre + r * in.radius;
         } else {
           lineCase = true;
         }
       } else {
-        candidates = Circle(in.centre, in.radius).Crossing(Circle(out.centre, out.radius));
+        count = Circle(in.centre, in.radius).Crossing(Circle(out.centre, out.radius), candidates);
       }
     } else if (in.circle || out.circle) {
       const Element& c = in.circle ? in : out;
       const Element& l = in.circle ? out : in;
-      candidates = Circle(c.centre, c.radius).Crossing(l.line);
+      count = Circle(c.centre, c.radius).Crossing(l.line, candidates);
     } else {
       lineCase = true;
     }
     if (lineCase) {
       Point3d at;
       if (LineCrossing(in, out, at)) {
-        candidates.Append(at);
+        candidates[count++] = at;
       } else {
         const Point3d m = (in.lineDir + out.lineDir).Normalized();
-        candidates.Append(v + Point3d(-m.Y, m.X, 0.0) * (s * d));
+        candidates[count++] = v + Point3d(-m.Y, m.X, 0.0) * (s * d);
       }
     }
 
     bool added = false;
-    if (candidates.Length() == 2) {
+    if (count == 2) {
       const Point3d p0 = candidates[0], p1 = candidates[1];
       // Segments that do not exist (before vertex 0 and after the last one
       // of an open chain) count as not negative.
@@ -232,7 +235,7 @@ PolyArc PolyArc::Offset(double dist) const {
         takeP1 = nearerIsP1;
       }
       added = add(takeP1 ? p1 : p0, i);
-    } else if (candidates.Length() > 0) {
+    } else if (count > 0) {
       added = add(candidates[0], i);
     } else if (in.circle != out.circle) {
       const Element& c = in.circle ? in : out;

@@ -2,7 +2,7 @@
 // station and side, and containment. They work relative to the query point,
 // so survey-grid coordinates keep their digits, and skip segments whose box
 // (the chord's box grown by the sagitta, which holds the whole arc) cannot
-// matter. Nothing here allocates except the station of the nearest arc.
+// matter. Nothing here allocates.
 #include <kellib/GeomStructs/PolyArc.h>
 
 #include <kellib/GeomEnts/Tolerances.h>
@@ -44,11 +44,11 @@ inline Box SegmentBox(const LocalSegment& s) noexcept {
           std::max(s.a.Y, s.b.Y) + g};
 }
 
-// Plan distance from the origin to the box (0 inside).
-inline double DistanceToBox(const Box& b) noexcept {
+// Squared plan distance from the origin to the box (0 inside).
+inline double SquaredDistanceToBox(const Box& b) noexcept {
   const double dx = std::max({b.minX, 0.0, -b.maxX});
   const double dy = std::max({b.minY, 0.0, -b.maxY});
-  return std::sqrt(dx * dx + dy * dy);
+  return dx * dx + dy * dy;
 }
 
 // Rounds to float like the bounding box does (monotone, so a point of the
@@ -120,6 +120,40 @@ int ArcRayCrossings(const LocalSegment& s, const Arc& arc) noexcept {
   return crossings;
 }
 
+// Plan distance from the origin to a segment as a finite curve, with the
+// station of the nearest point along it (when wanted). Straight segments
+// are the arc's chord distance. For bent ones the sector test works with
+// cross and dot products of the radii, which stay exact enough for the far
+// centres of nearly straight arcs (where a crossing of the radius line with
+// the chord loses its digits); a point off the sector is nearest to an end,
+// the end point winning a tie.
+double SegmentDistance(const LocalSegment& s, double* station) noexcept {
+  const Arc arc(s.c, Line(s.a, s.b));
+  Point3d centre;
+  double r = 0.0;
+  if (!s.bent || !HasCircle(arc, centre, r)) return arc.SegmOfArcDistance(Point3d(), station);
+  if (station != nullptr) *station = 0.0;
+  const double ux = s.a.X - centre.X, uy = s.a.Y - centre.Y;
+  const double qx = -centre.X, qy = -centre.Y;
+  if (std::fabs(qx) < CoincidenceTolerance && std::fabs(qy) < CoincidenceTolerance) return r;
+  // Angle from the start radius in the direction of travel, in [0, 2 pi).
+  const double turn = s.c > 0 ? -1.0 : 1.0;  // clockwise travel for positive curvature
+  auto travelled = [&](double vx, double vy) {
+    double a = std::atan2(turn * (ux * vy - uy * vx), ux * vx + uy * vy);
+    if (a < 0) a += TwoPi;
+    return a;
+  };
+  const double sweep = travelled(s.b.X - centre.X, s.b.Y - centre.Y);
+  const double at = travelled(qx, qy);
+  if (at <= sweep) {
+    if (station != nullptr) *station = r * at;
+    return std::fabs(std::sqrt(qx * qx + qy * qy) - r);
+  }
+  const double d1 = s.a.DistanceToXY(Point3d()), d2 = s.b.DistanceToXY(Point3d());
+  if (d2 <= d1 && station != nullptr) *station = arc.Length();
+  return d1 < d2 ? d1 : d2;
+}
+
 // Plan unit direction of travel at the start (or end) of a segment: the
 // chord's for a straight one, across the radius for an arc.
 Point3d Direction(const LocalSegment& s, bool atStart) noexcept {
@@ -134,6 +168,19 @@ Point3d Direction(const LocalSegment& s, bool atStart) noexcept {
   return len > 0.0 ? Point3d(v.X / len, v.Y / len, 0.0) : Point3d();
 }
 
+// The plan distance from pt to the nearest vertex: an upper bound of the
+// distance to the path, which lets the segment loops skip far segments from
+// the start.
+double NearestVertexDistance(const Point3d* v, unsigned n, const Point3d& pt) noexcept {
+  double best = std::numeric_limits<double>::max();
+  for (unsigned i = 0; i < n; ++i) {
+    const double dx = v[i].X - pt.X, dy = v[i].Y - pt.Y;
+    const double d2 = dx * dx + dy * dy;
+    if (d2 < best) best = d2;
+  }
+  return std::sqrt(best);
+}
+
 }  // namespace
 
 double PolyArc::Distance(const Point3d& pt) const {
@@ -142,12 +189,15 @@ double PolyArc::Distance(const Point3d& pt) const {
   const Point3d origin = pt;
   const Point3d p0;  // the query point, locally
   double best = Local(data[0], origin).DistanceToXY(p0);
+  const double bound = NearestVertexDistance(data, n, origin);
+  const double bound2 = bound * bound;
   for (unsigned i = 0; i + 1 < n; ++i) {
     const double c = SegmentCurvature(i);
     const LocalSegment s{Local(data[i], origin), Local(data[i + 1], origin), c,
                          std::fabs(c) >= CoincidenceTolerance};
-    if (DistanceToBox(SegmentBox(s)) >= best) continue;
-    const double d = Arc(c, Line(s.a, s.b)).SegmOfArcDistance(p0, nullptr);
+    const double lower2 = SquaredDistanceToBox(SegmentBox(s));
+    if (lower2 > bound2 || lower2 >= best * best) continue;
+    const double d = SegmentDistance(s, nullptr);
     if (d < best) best = d;
   }
   return best;
@@ -172,15 +222,22 @@ unsigned PolyArc::NearestArc(const Point3d& pt, double* distance, double* distOn
   // closed chain of three vertices is one segment walked there and back).
   const bool closed = n >= 4 && IsClosed();
 
+  // A segment at least this far (the nearest vertex's distance plus twice
+  // the tie band) can neither become nor influence the nearest.
+  const double reach = NearestVertexDistance(data, n, origin) + 2 * CoincidenceTolerance;
   double bestDist = std::numeric_limits<double>::max();
   double bestCentre = std::numeric_limits<double>::max();
   double bestStation = 0.0;
   unsigned best = 0;
   for (unsigned i = 0; i + 1 < n; ++i) {
     const LocalSegment s = segment(i);
-    if (DistanceToBox(SegmentBox(s)) >= bestDist + CoincidenceTolerance) continue;
+    const double lower2 = SquaredDistanceToBox(SegmentBox(s));
+    if (lower2 >= reach * reach) continue;
+    const double lower = std::sqrt(lower2);
+    if (lower >= bestDist + CoincidenceTolerance) continue;
     const Arc arc(s.c, Line(s.a, s.b));
-    const double d = arc.SegmOfArcDistance(p0, nullptr);
+    double t = 0.0;
+    const double d = SegmentDistance(s, &t);
     const Point3d m = s.bent ? arc.Center() : Line(s.a, s.b).MidPoint2d();
     const double centreDist = m.DistanceToXY(p0);
     const bool nearer = d <= bestDist - CoincidenceTolerance;
@@ -189,8 +246,6 @@ unsigned PolyArc::NearestArc(const Point3d& pt, double* distance, double* distOn
     bestDist = d;
     bestCentre = centreDist;
     best = i;
-    double t = 0.0;
-    arc.SegmOfArcDistance(p0, &t);
     bestStation = t;
     if (side == nullptr) continue;
 
@@ -245,7 +300,6 @@ PointContainment PolyArc::PointInPoly(const Point3d& testPoint, bool testBounds,
       return PointContainment::Outside;
   }
   const Point3d origin = testPoint;
-  const Point3d p0;
   int count = 0;
   for (unsigned i = 0; i + 1 < length; ++i) {
     const double c = SegmentCurvature(i);
@@ -253,7 +307,7 @@ PointContainment PolyArc::PointInPoly(const Point3d& testPoint, bool testBounds,
                          std::fabs(c) >= CoincidenceTolerance};
     const Box box = SegmentBox(s);
     if (wantOnBoundary && box.minX < grow && box.maxX > -grow && box.minY < grow &&
-        box.maxY > -grow && Arc(c, Line(s.a, s.b)).SegmOfArcDistance(p0, nullptr) < grow)
+        box.maxY > -grow && SegmentDistance(s, nullptr) < grow)
       return PointContainment::OnBoundary;
     if (!(box.minY <= 0.0 && box.maxY >= 0.0 && box.maxX >= 0.0)) continue;
     if (s.bent) {

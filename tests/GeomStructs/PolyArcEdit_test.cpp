@@ -235,6 +235,13 @@ TEST(PolyArcEditing, InheritedEditorsKeepOneCurvaturePerSegment) {
        [&](PolyArc& p) { p.AddLine(Line(Point3d(9, 30, 0), Point3d(11, 20, 0))); },
        {A, B, C, Point3d(11, 20, 0), Point3d(9, 30, 0)},
        {1, 2, 0, 0}},
+      {"Simplify: a merged segment is straight, a whole one keeps its arc",
+       [&](PolyArc& p) {
+         p = Make({A, Point3d(5, 0.01, 0), B, C}, {1, 2, 3});
+         EXPECT_EQ(3, p.Simplify(0.1, 0));
+       },
+       {A, B, C},
+       {0, 3}},
       {"RemoveSuccessiveXYDups",
        [&](PolyArc& p) {
          p = Make({A, Point3d(0, 0, 5), B, Point3d(10, 0.00000001, 0), C, C}, {9, 1, 8, 2, 7});

@@ -259,3 +259,28 @@ TEST(PolyArcQueries, BoundingBoxAndBulges) {
 }
 
 }  // namespace
+
+namespace {
+
+// Found by fuzzing: a long, nearly straight arc (radius about 1.6e7) whose
+// far centre defeated the sector test through the chord crossing, so that
+// points beside the arc were measured to its ends (250 instead of 0.0006).
+TEST(PolyArcQueries, NearlyStraightLongArc) {
+  for (const Point3d& shift : {Point3d(), GridShift}) {
+    PolyArc pa(Arc(-0.001953125, Line(Point3d(-2.0625, -0.015625, 0) + shift,
+                                      Point3d(499.984375, -0.015625, 0) + shift)));
+    // The arc bows down by the sagitta: at x = 250 it is at about -0.017578.
+    const Point3d q = Point3d(250, -0.017, 0) + shift;
+    EXPECT_NEAR(0.000578, pa.Distance(q), 1e-5);
+    double d = 0, station = 0;
+    int side = 0;
+    pa.NearestArc(q, &d, &station, &side);
+    EXPECT_NEAR(252.0625, station, 1e-3);
+    EXPECT_EQ(-1, side);  // above the arc: left of travel towards +X
+    const Point3d onArc = pa.InterpolateDist(station);
+    EXPECT_NEAR(d, onArc.DistanceToXY(q), 1e-9);
+    EXPECT_EQ(PointContainment::Outside, pa.PointInPoly(q, true, true));  // not closed
+  }
+}
+
+}  // namespace

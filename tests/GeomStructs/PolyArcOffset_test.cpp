@@ -253,6 +253,19 @@ TEST(PolyArcCrossings, ArcsAndPolyarcs) {
   EXPECT_EQ(2, indices[0]);
   EXPECT_EQ(2, indices[1]);
   for (unsigned k = 0; k < 2; ++k) EXPECT_NEAR(10.0, x[k].Y, 1e-9);
+  // The same far out on the grid.
+  PolyArc far = pa;
+  far.Move(GridShift);
+  Arc farAcross = across;
+  farAcross.Move(GridShift);
+  KelLib::Array<int> farIndices;
+  const auto fx = far.CrossingPoints(farAcross, &farIndices);
+  ASSERT_EQ(2u, fx.Length());
+  for (unsigned k = 0; k < 2; ++k) {
+    EXPECT_EQ(indices[k], farIndices[k]);
+    EXPECT_NEAR(x[k].X, fx[k].X - GridShift.X, 1e-8);
+    EXPECT_NEAR(x[k].Y, fx[k].Y - GridShift.Y, 1e-8);
+  }
 
   // Crossing itself finds the shared vertices of neighbouring segments.
   KelLib::Array<int> self;
@@ -294,6 +307,33 @@ TEST(PolyArcSplit, ChordsAlongTheArcs) {
       for (unsigned k = 0; k + 2 < chords.Length(); ++k)
         EXPECT_NEAR(arc.Radius(), chords[k].DistanceToXY(arc.Center()), 1e-8);
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Found by fuzzing: crossings on a long, nearly straight arc (radius about
+// 1.6e7) and a major arc; every point lies on both paths. Within the
+// coincidence tolerance: the circle crossing of a radius of 1.6e7 is good to
+// a few 1e-5 only (an angle from acos, times the radius).
+TEST(PolyArcCrossings, NearlyStraightArcAgainstAMajorArc) {
+  PolyArc a = Make({{497.9375, -283.21875, 0},
+                    {0, 0.15625, 0},
+                    {3.984375, 0.296875, 0},
+                    {-2.0625, -0.015625, 0},
+                    {499.984375, -0.015625, 0}},
+                   {19.970703125, -0.001953125, -0.001953125, -0.001953125});
+  a.MakeClosed();
+  const PolyArc b = Make({{-0.015625, -160.015625, 0}, {425.421875, 76, 0}, {-160.015625, -290.296875, 0}},
+                         {-0.001953125, 53.177734375});
+  KelLib::Array<int> indices;
+  const auto x = a.CrossingPoints(b, &indices);
+  ASSERT_EQ(4u, x.Length());
+  for (unsigned k = 0; k < x.Length(); ++k) {
+    EXPECT_LT(a.Distance(x[k]), KelLib::CoincidenceTolerance);
+    EXPECT_LT(b.Distance(x[k]), KelLib::CoincidenceTolerance);
   }
 }
 
