@@ -395,9 +395,18 @@ double StrokeAngle(double r, double sagitta) {
   return std::min(2.0 * std::acos(1.0 - sagitta / r), KelLib::Pi / 2);
 }
 
-template <std::size_t N>
-py::array_t<double> CrossingArray(const Point3d (&points)[N], int count) {
+// The allocation-free crossing of two shapes (at most two points), as a
+// (k, 3) array.
+template <class Shape, class Other>
+py::array_t<double> Crossings(const Shape& shape, const Other& other) {
+  Point3d points[2];
+  const int count = shape.Crossing(other, points);
   return PointsArray(points, static_cast<std::size_t>(count));
+}
+
+bool SameArc(const Arc& a, const Arc& b) {
+  return static_cast<const Line&>(a) == static_cast<const Line&>(b) &&
+         std::fabs(a.Curvature() - b.Curvature()) < KelLib::CoincidenceTolerance;
 }
 
 std::string ArcRepr(const Arc& a) {
@@ -491,17 +500,11 @@ void BindArc(py::module_& m) {
       // The Arc form first: an Arc is also a Line, and overloads are tried in order.
       .def(
           "crossing",
-          [](const Arc& a, const Arc& other) {
-            Point3d pts[2];
-            return CrossingArray(pts, a.Crossing(other, pts));
-          },
+          &Crossings<Arc, Arc>,
           py::arg("arc"), "Plan crossing points with another arc, as a (k, 3) array.")
       .def(
           "crossing",
-          [](const Arc& a, const Line& l) {
-            Point3d pts[2];
-            return CrossingArray(pts, a.Crossing(l, pts));
-          },
+          &Crossings<Arc, Line>,
           py::arg("line"), "Plan crossing points with the segment, as a (k, 3) array.")
       .def(
           "segm_of_arc_distance",
@@ -511,16 +514,8 @@ void BindArc(py::module_& m) {
             return py::make_tuple(d, along);
           },
           py::arg("pt"), "(plan distance to the arc, arc length from point1 to the nearest point).")
-      .def("__eq__",
-           [](const Arc& a, const Arc& b) {
-             return static_cast<const Line&>(a) == static_cast<const Line&>(b) &&
-                    std::fabs(a.Curvature() - b.Curvature()) < KelLib::CoincidenceTolerance;
-           })
-      .def("__ne__",
-           [](const Arc& a, const Arc& b) {
-             return !(static_cast<const Line&>(a) == static_cast<const Line&>(b) &&
-                      std::fabs(a.Curvature() - b.Curvature()) < KelLib::CoincidenceTolerance);
-           })
+      .def("__eq__", &SameArc)
+      .def("__ne__", [](const Arc& a, const Arc& b) { return !SameArc(a, b); })
       .def("__copy__", [](const Arc& a) { return a; })
       .def("__deepcopy__", [](const Arc& a, py::dict) { return a; })
       .def("__repr__", &ArcRepr)
@@ -584,17 +579,11 @@ void BindCircle(py::module_& m) {
       .def("is_inside", &Circle::IsInside, py::arg("pt"), py::arg("on_boundary") = false)
       .def(
           "crossing",
-          [](const Circle& c, const Line& l) {
-            Point3d pts[2];
-            return CrossingArray(pts, c.Crossing(l, pts));
-          },
+          &Crossings<Circle, Line>,
           py::arg("line"), "Plan crossing points with the segment, as a (k, 3) array.")
       .def(
           "crossing",
-          [](const Circle& c, const Circle& other) {
-            Point3d pts[2];
-            return CrossingArray(pts, c.Crossing(other, pts));
-          },
+          &Crossings<Circle, Circle>,
           py::arg("circle"), "Crossing points with another circle, as a (k, 3) array.")
       .def("__eq__",
            [](const Circle& a, const Circle& b) {
