@@ -123,18 +123,27 @@ void ForRowsWithoutGil(const std::shared_ptr<const Chain>& keep, std::size_t k,
   std::vector<std::thread> workers;
   workers.reserve(n - 1);
   const std::size_t chunk = (k + n - 1) / n;
+  // A failure in any chunk is raised once all threads have finished.
+  std::vector<std::exception_ptr> failures(n);
+  auto run = [&rows, &failures](std::size_t slot, std::size_t begin, std::size_t end) {
+    try {
+      rows(begin, end);
+    } catch (...) {
+      failures[slot] = std::current_exception();
+    }
+  };
   std::size_t begin = chunk;  // the first chunk runs on this thread
   try {
-    for (; begin < k; begin += chunk) {
-      const std::size_t end = std::min(k, begin + chunk);
-      workers.emplace_back([&rows, begin, end] { rows(begin, end); });
-    }
+    for (std::size_t slot = 1; begin < k; begin += chunk, ++slot)
+      workers.emplace_back(run, slot, begin, std::min(k, begin + chunk));
   } catch (const std::system_error&) {
     // No more threads: this thread does the rest after its own chunk.
   }
-  rows(std::size_t{0}, std::min(k, chunk));
-  if (begin < k) rows(begin, k);
+  run(0, 0, std::min(k, chunk));
+  if (begin < k) run(0, begin, k);
   for (std::thread& w : workers) w.join();
+  for (const std::exception_ptr& f : failures)
+    if (f) std::rethrow_exception(f);
 }
 
 // PointInPoly(p, true, on_boundary) of each row as int8 codes.
