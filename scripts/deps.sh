@@ -10,6 +10,10 @@ have_cmd cmake || need+=(cmake)
 have_cmd ninja || need+=(ninja-build)
 have_pkg libgtest-dev || need+=(libgtest-dev)
 have_pkg libgmock-dev || need+=(libgmock-dev)
+# The Python module and its test suite (scripts/test.sh runs it).
+for p in pybind11-dev python3-dev python3-numpy python3-pytest python3-shapely; do
+  have_pkg "$p" || need+=("$p")
+done
 if [ "${1:-}" = bench ]; then
   have_pkg libbenchmark-dev || need+=(libbenchmark-dev)
   have_pkg libboost-dev || need+=(libboost-dev)

@@ -1,0 +1,234 @@
+#pragma once
+// The Python holders of chains (PolyLine, PolyArc) and their NumPy views,
+// shared by the binding files that return chains.
+#include "Support.h"
+
+#include <kellib/GeomEnts/Arc.h>
+#include <kellib/GeomEnts/Point3d.h>
+#include <kellib/GeomStructs/PolyLine.h>
+#include <kellib/datastruct/Array.h>
+
+#include <pybind11/stl.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <system_error>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace kellib_python {
+
+// A chain held for Python. The vertices are shared copy-on-write with the
+// NumPy views handed out by `vertices` and with queries running without the
+// GIL: an edit first gives the chain storage of its own when anyone else
+// still holds the current one, so a view never changes or dangles and a
+// running query never sees an edit. Every use_count test and copy happens
+// with the GIL held.
+template <class Chain>
+class SharedChain {
+ public:
+  SharedChain() : chain_(std::make_shared<Chain>()) {}
+  explicit SharedChain(Chain&& chain) : chain_(std::make_shared<Chain>(std::move(chain))) {}
+
+  const Chain& Get() const noexcept { return *chain_; }
+  // The chain for an edit, unshared first.
+  Chain& Edit() {
+    if (chain_.use_count() > 1) chain_ = std::make_shared<Chain>(*chain_);
+    return *chain_;
+  }
+  // A reference that keeps the current vertices alive and unchanged.
+  std::shared_ptr<const Chain> Share() const { return chain_; }
+
+ private:
+  std::shared_ptr<Chain> chain_;
+};
+
+// A read-only (n, 3) view of the chain's vertices; its base keeps them
+// alive.
+template <class Chain>
+py::array VerticesView(const SharedChain<Chain>& self) {
+  auto keep = std::make_unique<std::shared_ptr<const Chain>>(self.Share());
+  const Chain& chain = **keep;
+  const auto n = static_cast<py::ssize_t>(chain.Length());
+  py::array view;
+  if (n == 0) {
+    view = NewPointArray(0);
+  } else {
+    const double* data = reinterpret_cast<const double*>(chain.Data());
+    py::capsule base(keep.get(),
+                     [](void* p) { delete static_cast<std::shared_ptr<const Chain>*>(p); });
+    keep.release();
+    view = py::array_t<double>({n, py::ssize_t{3}},
+                               {py::ssize_t{sizeof(KelLib::Point3d)}, py::ssize_t{sizeof(double)}},
+                               data, base);
+  }
+  py::detail::array_proxy(view.ptr())->flags &= ~py::detail::npy_api::NPY_ARRAY_WRITEABLE_;
+  return view;
+}
+
+// The arc as chords whose sagitta stays within `sagitta` (a positive
+// length), appended to `out` (its first point skipped when `out` already
+// ends there). ValueError for a sagitta that is not a positive number.
+void StrokeArc(const KelLib::Arc& arc, double sagitta, KelLib::PolyLine& out);
+// The coordinate list of a __geo_interface__ from a chain's vertices.
+py::list GeoCoordList(const KelLib::Point3d* points, std::size_t count);
+
+// A new (k, 3) array holding the points.
+py::array_t<double> PointsArray(const KelLib::Point3d* points, std::size_t count);
+inline py::array_t<double> PointsArray(const KelLib::Array<KelLib::Point3d>& points) {
+  return PointsArray(points.Data(), points.Length());
+}
+// A new int64 array holding the numbers.
+py::array_t<std::int64_t> IndexArray(const KelLib::Array<int>& indices);
+
+// ---- shared by the chain bindings (GeomStructs.cpp) ------------------------
+
+// A Python index as the native int; IndexError beyond its range.
+int NativeIndex(py::ssize_t index);
+// ValueError unless every coordinate is a finite number.
+void CheckFinite(const KelLib::Point3d& p);
+// A polyline from a block of points in one copy-and-check pass; ValueError
+// for a coordinate that is not finite (a chain with a NaN vertex has no
+// length, area or inside).
+KelLib::PolyLine FromBlock(const PointBlock& block);
+// Vertices from any accepted source: a PolyLine (copied), a sequence of
+// Point3d, or an (n, 2) / (n, 3) array-like of numbers.
+KelLib::PolyLine VerticesFrom(py::handle source);
+// Vertices of a GeoJSON LineString, LinearRing or hole-free Polygon.
+KelLib::PolyLine VerticesFromGeo(py::handle obj);
+
+// Threads for a query over `rows` rows: `threads` when given (at least 1),
+// else one per hardware thread, at most one per RowsPerThread rows.
+constexpr std::size_t RowsPerThread = 16384;
+unsigned ThreadCount(std::optional<unsigned> threads, std::size_t rows);
+
+// Runs rows(begin, end) over [0, k) without the GIL, split over `threads`
+// threads. The queries it runs only read the chain (its extents cache is
+// filled before), and `keep` holds the vertices unchanged for the whole
+// call: an edit from another Python thread meanwhile works on a copy.
+template <class Chain, class Rows>
+void ForRowsWithoutGil(const std::shared_ptr<const Chain>& keep, std::size_t k,
+                       std::optional<unsigned> threads, Rows&& rows) {
+  (void)keep;
+  const unsigned n = ThreadCount(threads, k);
+  py::gil_scoped_release release;
+  if (n == 1) {
+    rows(std::size_t{0}, k);
+    return;
+  }
+  std::vector<std::thread> workers;
+  workers.reserve(n - 1);
+  const std::size_t chunk = (k + n - 1) / n;
+  // A failure in any chunk is raised once all threads have finished.
+  std::vector<std::exception_ptr> failures(n);
+  auto run = [&rows, &failures](std::size_t slot, std::size_t begin, std::size_t end) {
+    try {
+      rows(begin, end);
+    } catch (...) {
+      failures[slot] = std::current_exception();
+    }
+  };
+  std::size_t begin = chunk;  // the first chunk runs on this thread
+  try {
+    for (std::size_t slot = 1; begin < k; begin += chunk, ++slot)
+      workers.emplace_back(run, slot, begin, std::min(k, begin + chunk));
+  } catch (const std::system_error&) {
+    // No more threads: this thread does the rest after its own chunk.
+  }
+  run(0, 0, std::min(k, chunk));
+  if (begin < k) run(0, begin, k);
+  for (std::thread& w : workers) w.join();
+  for (const std::exception_ptr& f : failures)
+    if (f) std::rethrow_exception(f);
+}
+
+// PointInPoly(p, true, on_boundary) of each row as int8 codes.
+template <class Chain>
+py::array_t<std::int8_t> ContainsQuery(const SharedChain<Chain>& self, py::handle points,
+                                       bool on_boundary, std::optional<unsigned> threads) {
+  const PointBlock block(points, "points");
+  const auto keep = self.Share();
+  keep->CalcExtents();  // a cache write, so before other threads may read it
+  auto result = NewArray<std::int8_t>(block.Count());
+  std::int8_t* out = result.mutable_data();
+  ForRowsWithoutGil(keep, block.Count(), threads, [&](std::size_t begin, std::size_t end) {
+    const Chain& chain = *keep;
+    for (std::size_t i = begin; i < end; ++i)
+      out[i] = static_cast<std::int8_t>(chain.PointInPoly(block.At(i), true, on_boundary));
+  });
+  return result;
+}
+
+// Distance of one point (a float) or of each row (an array).
+template <class Chain>
+py::object DistanceQuery(const SharedChain<Chain>& self, py::handle points,
+                         std::optional<unsigned> threads) {
+  if (py::isinstance<KelLib::Point3d>(points) || py::isinstance<py::tuple>(points))
+    return py::float_(self.Get().Distance(points.cast<KelLib::Point3d>()));
+  const PointBlock block(points, "points");
+  const auto keep = self.Share();
+  auto result = NewArray<double>(block.Count());
+  double* out = result.mutable_data();
+  ForRowsWithoutGil(keep, block.Count(), threads, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) out[i] = keep->Distance(block.At(i));
+  });
+  return result;
+}
+
+// one(chain, station) for a number (a Point3d) or each element of an array
+// (a (k, 3) array).
+template <class Chain, class One>
+py::object InterpolateQuery(const SharedChain<Chain>& self, py::handle stations,
+                            std::optional<unsigned> threads, One one) {
+  const auto block = NumberBlock(stations, "stations");
+  if (py::array::ensure(stations).ndim() == 0) return py::cast(one(self.Get(), block.at(0)));
+  const auto keep = self.Share();
+  const auto k = static_cast<std::size_t>(block.size());
+  auto result = NewPointArray(k);
+  double* out = result.mutable_data();
+  const double* in = block.data();
+  ForRowsWithoutGil(keep, k, threads, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) {
+      const KelLib::Point3d p = one(*keep, in[i]);
+      out[3 * i] = p.X;
+      out[3 * i + 1] = p.Y;
+      out[3 * i + 2] = p.Z;
+    }
+  });
+  return result;
+}
+
+// Runs the thinning on a copy, so that a failing can_remove callback leaves
+// the chain as it was; the callback's exception is raised afterwards.
+template <class Chain>
+int SimplifyChain(SharedChain<Chain>& self, double max_declination, double max_len,
+                  bool check_vertical, py::object can_remove) {
+  Chain work(self.Get());
+  struct Context {
+    py::object fn;
+    std::exception_ptr failure;
+  } context{std::move(can_remove), nullptr};
+  auto ask = [](const KelLib::Point3d& p, void* c) -> bool {
+    auto* ctx = static_cast<Context*>(c);
+    if (ctx->failure) return false;
+    try {
+      return ctx->fn(p).template cast<bool>();
+    } catch (...) {
+      ctx->failure = std::current_exception();
+      return false;
+    }
+  };
+  const bool hasCallback = !context.fn.is_none();
+  const int n = work.Simplify(max_declination, max_len, check_vertical,
+                              hasCallback ? +ask : nullptr, hasCallback ? &context : nullptr);
+  if (context.failure) std::rethrow_exception(context.failure);
+  self.Edit() = std::move(work);
+  return n;
+}
+
+
+}  // namespace kellib_python
