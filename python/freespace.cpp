@@ -1,5 +1,5 @@
 // The integer and height free-space maps, through their public API only
-// (specifySlice, slices(), Clear, bDoDebug, the self-check).
+// (specifySlice, slices(), the queries, Clear, bDoDebug, the self-check).
 #include "Support.h"
 
 #include <kellib/datastruct/StringBase.h>
@@ -200,6 +200,39 @@ void BindMap(py::module_& m, const char* name, const char* sliceName, const char
            })
       .def("__iter__", [](const Map& map) { return py::iter(SliceList(map)); })
       .def("slices", &SliceList<Map>, "The slices in ascending pos order, as a new list.")
+      .def(
+          "type_at",
+          [](const Map& map, P pos) -> py::object {
+            const auto found = map.TypeAt(pos);
+            if (!found) return py::none();
+            return py::cast(SliceOut<Map>(*found));
+          },
+          py::arg("pos"), "The slice holding pos (pos <= p < pos + size), or None. O(log n).")
+      .def(
+          "slices_in",
+          [](const Map& map, P pos, P size) {
+            py::list out;
+            for (const auto& s : map.SlicesIn(pos, size)) out.append(py::cast(SliceOut<Map>(s)));
+            return out;
+          },
+          py::arg("pos"), py::arg("size"),
+          "The slices overlapping [pos, pos + size), in map order, as a new list.")
+      .def(
+          "find_first",
+          [](const Map& map, py::handle type, P minSize, P from) -> py::object {
+            const auto found = map.FindFirst(TypeRules<Map>::FromPython(type), minSize, from);
+            if (!found) return py::none();
+            return py::cast(SliceOut<Map>(*found));
+          },
+          py::arg("type"), py::arg("min_size"), py::arg("start") = P{},
+          "The first slice of `type` with size >= min_size that starts at or after `start`, "
+          "or None: where an allocator finds room.")
+      .def(
+          "total_size",
+          [](const Map& map, py::handle type) {
+            return map.TotalSize(TypeRules<Map>::FromPython(type));
+          },
+          py::arg("type"), "The sum of the sizes of the slices of `type`.")
       .def("clear", &Map::Clear, "Removes every slice.")
       .def_readwrite("debug", &Map::bDoDebug,
                      "When set, run_self_test writes its trace and reports to standard output.")

@@ -100,3 +100,20 @@ def test_construction_from_slices():
                 [("a", 5, 5), ("f", 0, 5)]):     # out of order
         with pytest.raises(ValueError):
             FreeSpace(bad)
+
+
+def test_queries_answer_like_a_scan_of_the_slices():
+    m = written(FreeSpace, ("f", 0, 10000), ("a", 1000, 1500), ("f", 4000, 100), ("a", 6000, 4096))
+    slices = triples(m)
+    assert triples([m.type_at(1200)]) == [("a", 1000, 1500)]
+    assert m.type_at(-1) is None and m.type_at(10096) is None
+    assert triples(m.slices_in(2400, 200)) == [s for s in slices if s[1] < 2600 and s[1] + s[2] > 2400]
+    first = m.find_first("f", 3000, 0)
+    assert triples([first]) == [next(s for s in slices if s[0] == "f" and s[2] >= 3000)]
+    assert m.find_first("a", 5000) is None
+    assert m.total_size("a") == sum(s[2] for s in slices if s[0] == "a")
+    with pytest.raises(ValueError):
+        m.slices_in(0, -1)
+    h = written(HeightFreeSpace, ("L2", 0, 8.6), ("M0", 8.6, 63.6))
+    assert triples([h.type_at(10.0)]) == [("M0", 8.6, 63.6)]
+    assert h.total_size("L2") == 8.6
