@@ -93,7 +93,7 @@ static_assert(sizeof(BoundingBox) == 6 * sizeof(float), "BoundingBox is six pack
 // move them as raw memory. The one virtual member is Length, which Arc
 // overrides; lines are never deleted through a base pointer, so the
 // destructor stays trivial.
-class Line {
+class KELLIB_API Line {
  public:
   // Field order: both plan ends first, the two heights last.
   double X1 = 0.0;  // start X

@@ -1,5 +1,6 @@
 #pragma once
 // The coordinate value of the library, also used as a 3-D vector.
+#include <kellib/Export.h>
 #include <kellib/GeomEnts/Tolerances.h>
 
 #include <cmath>
@@ -9,7 +10,7 @@ namespace KelLib {
 
 class Line;
 
-class Point3d {
+class KELLIB_API Point3d {
  public:
   double X = 0.0;
   double Y = 0.0;

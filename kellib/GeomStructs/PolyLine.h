@@ -15,7 +15,7 @@
 
 namespace KelLib {
 
-class PolyLine : public Point3dArrayBase<Point3d> {
+class KELLIB_API PolyLine : public Point3dArrayBase<Point3d> {
  public:
   // Empty chain; the growth step is max(enlargement, 5), and a non-zero
   // enlargement reserves exactly that many vertex slots.

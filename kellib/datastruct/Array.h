@@ -60,7 +60,7 @@ static_assert(sizeof(int) == 4 && sizeof(unsigned) == 4, "32-bit int and unsigne
 
 // ---------------------------------------------------------------------------
 // The storage allocator shared by every array (malloc/realloc/free behind it).
-class ArrayAllocator {
+class KELLIB_API ArrayAllocator {
  public:
   // A fresh block of `bytes`, or null.
   static void* Allocate(std::size_t bytes, std::size_t oldBytes, std::size_t elementSize) noexcept;
@@ -95,11 +95,11 @@ class ArrayAllocator {
 
 // Raises KelExpNoMem with the storage message of _Allocate (reallocate
 // false) or _ReAllocate (true), formatted with 32-bit values.
-[[noreturn]] void ThrowArrayNoMem(bool reallocate, unsigned elementSize, unsigned count,
+[[noreturn]] KELLIB_API void ThrowArrayNoMem(bool reallocate, unsigned elementSize, unsigned count,
                                   unsigned oldCount, int line, const char* file);
 // The storage message itself (for tests and for the raise above): at most
 // 299 characters plus the terminator written into `buffer` (300 characters).
-void FormatArrayNoMemMessage(char (&buffer)[300], bool reallocate, unsigned elementSize,
+KELLIB_API void FormatArrayNoMemMessage(char (&buffer)[300], bool reallocate, unsigned elementSize,
                              unsigned count, unsigned oldCount);
 
 // ---------------------------------------------------------------------------

@@ -8,7 +8,7 @@
 
 namespace KelLibNet {
 
-class Line : public Geometry, public ICloneable {
+class KELLIB_API Line : public Geometry, public ICloneable {
  public:
   // All six coordinates 0.
   Line();
