@@ -137,6 +137,21 @@ class KELLIB_API Point3d {
   void RotateAboutAxis(const Line& axis, double theta) noexcept;
 };
 
+// The sorting order of points (the comparison type of datastruct/Ordering.h):
+// equal within 0.0001 in every coordinate, else exact lexicographic order on
+// X, Y, Z.
+template <class T>
+struct FuncCompare;
+template <>
+struct FuncCompare<Point3d> {
+  static constexpr int Compare(const Point3d& a, const Point3d& b) noexcept {
+    return Point3d::Compare(a, b);
+  }
+  constexpr int operator()(const Point3d& a, const Point3d& b) const noexcept {
+    return Compare(a, b);
+  }
+};
+
 static_assert(sizeof(Point3d) == 3 * sizeof(double), "Point3d is three packed doubles");
 static_assert(std::is_trivially_copyable_v<Point3d>, "arrays move points as raw memory");
 static_assert(std::is_standard_layout_v<Point3d>, "the facade copies points as a block");

@@ -98,7 +98,7 @@ KELLIB_API const char* EmptyText() noexcept;
 // The library's string hash: h = h + ((c_i + i) | ((h & 255) * 256)) over the
 // characters, each taken as a signed byte, in wrapping 32-bit arithmetic.
 // "" hashes to 0, "abc" to 75305.
-std::uint32_t StringHashValue(const StringBase<char>& key) noexcept;
+KELLIB_API std::uint32_t StringHashValue(const StringBase<char>& key) noexcept;
 
 // A small list with no capacity field: the block always has room for the
 // count rounded up to the next multiple of N + 1, and grows by that many
