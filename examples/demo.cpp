@@ -42,6 +42,7 @@ void DemoPoints() {
 void DemoSegments();
 void DemoParcel();
 void DemoFreeSpace();
+void DemoPrinting();
 
 int main() {
   std::printf("kellib demo\n");
@@ -49,5 +50,6 @@ int main() {
   DemoSegments();
   DemoParcel();
   DemoFreeSpace();
+  DemoPrinting();
   return 0;
 }

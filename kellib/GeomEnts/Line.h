@@ -637,6 +637,11 @@ class KELLIB_API Line {
 static_assert(sizeof(Line) == 64, "arrays of lines are laid out with 64-byte elements");
 static_assert(std::is_trivially_destructible_v<Line>, "arrays drop lines without destructors");
 
+// "(x1, y1, z1) -> (x2, y2, z2)" and "[minX, maxX] x [minY, maxY] x [minZ,
+// maxZ]", with shortest round-trip digits (floats as floats).
+KELLIB_API std::ostream& operator<<(std::ostream& os, const Line& l);
+KELLIB_API std::ostream& operator<<(std::ostream& os, const BoundingBox& box);
+
 // The value of a line for the bytewise order and hash of Array<Line>: the six
 // coordinates in field order, never the vtable pointer or the spare slot.
 template <class T>
@@ -668,3 +673,11 @@ struct std::default_delete<KelLib::Line> {
     if (line != nullptr) ::operator delete(dynamic_cast<void*>(line));
   }
 };
+
+#if defined(__cpp_lib_format)
+template <>
+struct std::formatter<KelLib::Line> : KelLib::format_detail::StreamedFormatter<KelLib::Line> {};
+template <>
+struct std::formatter<KelLib::BoundingBox>
+    : KelLib::format_detail::StreamedFormatter<KelLib::BoundingBox> {};
+#endif

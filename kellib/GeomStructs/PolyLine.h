@@ -115,4 +115,13 @@ class KELLIB_API PolyLine : public Point3dArrayBase<Point3d> {
   Point3d OffsetVectorAt(double d, double offset) const;
 };
 
+// The vertices in path order, "[(0, 0, 0), (1, 0, 0)]" ("[]" when empty),
+// with shortest round-trip digits.
+KELLIB_API std::ostream& operator<<(std::ostream& os, const PolyLine& chain);
+
 }  // namespace KelLib
+
+#if defined(__cpp_lib_format)
+template <>
+struct std::formatter<KelLib::PolyLine> : KelLib::format_detail::StreamedFormatter<KelLib::PolyLine> {};
+#endif
