@@ -15,6 +15,7 @@
 #include <kellib/freespace/FreeSpace.h>
 
 #include <benchmark/benchmark.h>
+#include "BenchMain.h"
 
 #include <chrono>
 #include <cstdint>
@@ -171,4 +172,8 @@ BENCHMARK(BM_HeightMapWrites)->Apply(Sizes);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+KELLIB_BENCH_MAIN(
+    "bench_freespace: free-space writes on maps of 1,000 to 100,000 slices.\n"
+    "  ratio = kellib ns per write / icl ns per write; below 1 kellib is faster.\n"
+    "  Peer: boost::icl::interval_map (Boost.ICL) set() on the same slices, when Boost is\n"
+    "  found; without it only the kellib times are shown.\n");

@@ -10,6 +10,9 @@ have_cmd cmake || need+=(cmake)
 have_cmd ninja || need+=(ninja-build)
 have_pkg libgtest-dev || need+=(libgtest-dev)
 have_pkg libgmock-dev || need+=(libgmock-dev)
+# The clang build and the libFuzzer targets (scripts/test.sh clang / fuzz).
+have_cmd clang++-16 || need+=(clang-16)
+have_pkg libclang-rt-16-dev || need+=(libclang-rt-16-dev)
 if [ "${1:-}" = bench ]; then
   have_pkg libbenchmark-dev || need+=(libbenchmark-dev)
   have_pkg libboost-dev || need+=(libboost-dev)
