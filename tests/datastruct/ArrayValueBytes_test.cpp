@@ -18,7 +18,7 @@ using KelLib::ArrayTraits;
 using KelLib::Line;
 
 // A value derived from Line, as Arc is: another vtable, the same chord.
-class BentLine : public Line {
+class BentLine final : public Line {
  public:
   using Line::Line;
   double Length() const noexcept override { return 2.0 * Line::Length(); }
@@ -81,7 +81,7 @@ TEST(ArrayValueBytes, TypesWithoutAnyOrderAskForOne) {
 TEST(ArrayValueBytes, OwnedLinesAreFreedWholeThroughTheBasePointer) {
   // Under AddressSanitizer a wrong size or address in the release shows here.
   std::unique_ptr<Line> line = std::make_unique<Line>(0, 0, 0, 3, 4, 0);
-  std::unique_ptr<Line> bent = std::make_unique<BentLine>(0, 0, 0, 3, 4, 0);
+  std::unique_ptr<Line> bent(new BentLine(0, 0, 0, 3, 4, 0));
   EXPECT_DOUBLE_EQ(line->Length(), 5.0);
   EXPECT_DOUBLE_EQ(bent->Length(), 10.0);
 }
