@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the build tools and libraries kellib needs, when any is missing.
-# Usage: scripts/deps.sh [bench]   ("bench" adds Google Benchmark and Boost)
+# Usage: scripts/deps.sh [bench|clang|fuzz]   ("bench" adds Google Benchmark and
+# Boost, "clang" and "fuzz" Debian's clang 16 with its sanitizer and libFuzzer
+# runtimes)
 set -euo pipefail
 need=()
 have_cmd() { command -v "$1" >/dev/null 2>&1; }
@@ -11,8 +13,10 @@ have_cmd ninja || need+=(ninja-build)
 have_pkg libgtest-dev || need+=(libgtest-dev)
 have_pkg libgmock-dev || need+=(libgmock-dev)
 # The clang build and the libFuzzer targets (scripts/test.sh clang / fuzz).
-have_cmd clang++-16 || need+=(clang-16)
-have_pkg libclang-rt-16-dev || need+=(libclang-rt-16-dev)
+if [ "${1:-}" = clang ] || [ "${1:-}" = fuzz ]; then
+  have_cmd clang++-16 || need+=(clang-16)
+  have_pkg libclang-rt-16-dev || need+=(libclang-rt-16-dev)
+fi
 if [ "${1:-}" = bench ]; then
   have_pkg libbenchmark-dev || need+=(libbenchmark-dev)
   have_pkg libboost-dev || need+=(libboost-dev)

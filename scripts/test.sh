@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 preset="${1:-default}"
-scripts/deps.sh
+scripts/deps.sh "$preset"
 if [ "$preset" = fuzz ]; then exec fuzz/run.sh; fi
 cmake --preset "$preset" >/dev/null
 cmake --build --preset "$preset"
