@@ -12,6 +12,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <iostream>
+#include <limits>
 
 namespace {
 
@@ -90,16 +92,26 @@ void Query(FuzzInput& in, const PolyLine& chain, Point3d& previous) {
   Check(area >= 0 && std::isfinite(area), "area");
   Check(n < 2 || nearest < n - 1, "nearest segment index");
   Check(n < 2 || distance >= 0, "nearest distance");
-  // A vertex lies on the chain: distance 0 up to the rounding at its scale.
+  // A vertex lies on the chain: distance 0 up to the rounding at its scale,
+  // or up to the length of a segment shorter than 1e-8, which the segment
+  // distance measures from its start.
   const Point3d& vertex = chain[static_cast<unsigned>(in.Int(0, n - 1))];
-  Check(n < 2 || chain.Distance(vertex) < 1e-9 * scale, "a vertex is off its chain");
+  const double onChain = 1e-9 * scale + 2e-8;
+  if (n >= 2 && !(chain.Distance(vertex) < onChain))
+    std::cerr << chain << ": vertex " << vertex << " at " << chain.Distance(vertex) << '\n';
+  Check(n < 2 || chain.Distance(vertex) < onChain, "a vertex is off its chain");
   if (n >= 4 && chain.IsClosed()) {
     for (bool bounds : {false, true})
       Check(chain.PointInPoly(vertex, bounds, true) == PointContainment::OnBoundary,
             "a vertex of a closed chain is not on its boundary");
     PolyLine reversed(chain);
     reversed.Reverse();
-    Check(std::fabs(reversed.Area() - area) <= 1e-9 * (area + scale * scale * 1e-6),
+    // Each of the n cross products of the area sum is rounded at the size of
+    // the coordinates squared; reversed, the sum is rounded differently.
+    const double rounding = 8.0 * n * std::numeric_limits<double>::epsilon() * 4.0 * scale * scale;
+    if (!(std::fabs(reversed.Area() - area) <= 1e-12 * area + rounding))
+      std::cerr << chain << ": area " << area << ", reversed " << reversed.Area() << '\n';
+    Check(std::fabs(reversed.Area() - area) <= 1e-12 * area + rounding,
           "area depends on the direction");
   }
 }
