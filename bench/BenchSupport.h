@@ -32,6 +32,7 @@ namespace KelLibBench {
 // by benchmark name, for the closing ratio lines.
 class TimesReporter : public benchmark::ConsoleReporter {
  public:
+  using ConsoleReporter::ConsoleReporter;
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs) {
       if (r.run_type == Run::RT_Iteration && !r.error_occurred)

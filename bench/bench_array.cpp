@@ -3,6 +3,8 @@
 // every iteration and reports both totals and their ratio as counters
 // (ratio = kellib time / baseline time; lower is better).
 #include <benchmark/benchmark.h>
+#include "BenchMain.h"
+#include <kellib/GeomEnts/Point3d.h>
 #include <kellib/datastruct/Array.h>
 #include <kellib/datastruct/Ordering.h>
 
@@ -120,4 +122,8 @@ BENCHMARK(BM_SortUniqueDoubles)->UseManualTime()->Unit(benchmark::kMillisecond)-
 
 }  // namespace
 
-BENCHMARK_MAIN();
+KELLIB_BENCH_MAIN(
+    "bench_array: Array<T> against the C++ standard library on the same data.\n"
+    "  ratio = kellib time / baseline time, both timed in the same iteration; below 1 kellib\n"
+    "  is faster. Baselines: std::vector push_back (AppendPoints), std::sort with the same\n"
+    "  comparison (SortDoubles), std::sort + std::unique (SortUniqueDoubles).\n");

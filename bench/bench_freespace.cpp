@@ -16,6 +16,7 @@
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
+#include "BenchMain.h"
 
 #include <chrono>
 #include <cstdint>
@@ -362,16 +363,9 @@ BENCHMARK(BM_Memory)->Apply(Sizes)->Iterations(1);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  std::printf(
+KELLIB_BENCH_MAIN(
       "Free-space maps. Ratios are kellib time / peer time (below 1: kellib is faster).\n"
       "Peer: Boost.ICL interval_map<int64, char> with set() (absent when Boost is not found).\n"
       "height/int: the height map's time over the integer map's for the same writes.\n"
       "kellib/scan: FindFirst against a scan of ICL's slices from the start position.\n"
       "Memory: heap bytes per slice (kellib map, after random writes, ICL, contiguous list).\n\n");
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

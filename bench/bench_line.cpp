@@ -6,6 +6,7 @@
 #include <kellib/GeomEnts/Line.h>
 
 #include <benchmark/benchmark.h>
+#include "BenchMain.h"
 
 #include "BenchSupport.h"
 
@@ -174,10 +175,15 @@ BENCHMARK(BM_SegmOfLineDistance)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  if (!kellib_bench::Start(
+          argc, argv,
+          "bench_line: Line::Crossing2d over 1,000,000 random segment pairs.\n"
+          "  ratio to baseline = Crossing2d time / time of a plain orientation-test segment\n"
+          "  intersection on the same pairs in this program (no peer library); below 1 is\n"
+          "  faster. allocs_per_pair counts heap allocations per pair (expected 0).\n"))
+    return 1;
   Segments();  // build the data before any timing
-  KelLibBench::TimesReporter reporter;
+  KelLibBench::TimesReporter reporter(kellib_bench::ConsoleOptions());
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
 

@@ -8,6 +8,7 @@
 #include <kellib/GeomStructs/PolyLine.h>
 
 #include <benchmark/benchmark.h>
+#include "BenchMain.h"
 
 #include <chrono>
 #include <cmath>
@@ -270,4 +271,8 @@ BENCHMARK(BM_Ratio_GeomLength)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+KELLIB_BENCH_MAIN(
+    "bench_polyline: polyline queries on 100,000-vertex chains, ns per segment.\n"
+    "  ratio = kellib time / Boost time on the same vertices; below 1 kellib is faster.\n"
+    "  Peer: Boost.Geometry (boost::geometry::within with the winding strategy,\n"
+    "  boost::geometry::length), when Boost is found.\n");

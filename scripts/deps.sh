@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the build tools and libraries kellib needs, when any is missing.
-# Usage: scripts/deps.sh [bench]   ("bench" adds Google Benchmark, Boost and GEOS)
+# Usage: scripts/deps.sh [bench|clang|fuzz]   ("bench" adds Google Benchmark,
+# Boost and GEOS, "clang" and "fuzz" Debian's clang 16 with its sanitizer and libFuzzer
+# runtimes)
 set -euo pipefail
 need=()
 have_cmd() { command -v "$1" >/dev/null 2>&1; }
@@ -14,6 +16,11 @@ have_pkg libgmock-dev || need+=(libgmock-dev)
 for p in pybind11-dev python3-dev python3-numpy python3-pytest python3-shapely; do
   have_pkg "$p" || need+=("$p")
 done
+# The clang build and the libFuzzer targets (scripts/test.sh clang / fuzz).
+if [ "${1:-}" = clang ] || [ "${1:-}" = fuzz ]; then
+  have_cmd clang++-16 || need+=(clang-16)
+  have_pkg libclang-rt-16-dev || need+=(libclang-rt-16-dev)
+fi
 if [ "${1:-}" = bench ]; then
   have_pkg libbenchmark-dev || need+=(libbenchmark-dev)
   have_pkg libboost-dev || need+=(libboost-dev)

@@ -40,7 +40,7 @@ class PolyLine;
 template <class P>
 class Point3dArrayBase;
 
-class Arc final : public Line {
+class KELLIB_API Arc final : public Line {
  public:
   // Below this |curvature| the measures, tests and crossings treat the arc
   // as its chord.

@@ -20,9 +20,9 @@ class Point3dArrayBase;
 // The result array of the arc and circle crossings: growth step 10, the
 // first `count` of `points`, no storage when there are none, extents cache
 // cleared.
-Point3dArrayBase<Point3d> CrossingPointsArray(const Point3d* points, int count);
+KELLIB_API Point3dArrayBase<Point3d> CrossingPointsArray(const Point3d* points, int count);
 
-class Circle {
+class KELLIB_API Circle {
  public:
   Point3d center;
   double radius = 0.0;

@@ -1,5 +1,7 @@
 #include <kellib/GeomEnts/Line.h>
 
+#include <ostream>
+
 namespace KelLib {
 
 // Declared with Point3d, which cannot see Line: shift the axis to the origin,
@@ -9,6 +11,21 @@ void Point3d::RotateAboutAxis(const Line& axis, double theta) noexcept {
   Point3d moved = *this - base;
   moved.RotateAboutAxis(axis.AsVector(), theta);
   *this = moved + base;
+}
+
+std::ostream& operator<<(std::ostream& os, const Line& l) {
+  return os << l.Point1() << " -> " << l.Point2();
+}
+
+std::ostream& operator<<(std::ostream& os, const BoundingBox& box) {
+  const auto axis = [&os](float lo, float hi) -> std::ostream& {
+    os << '[';
+    WriteShortest(os, lo) << ", ";
+    return WriteShortest(os, hi) << ']';
+  };
+  axis(box.MinX, box.MaxX) << " x ";
+  axis(box.MinY, box.MaxY) << " x ";
+  return axis(box.MinZ, box.MaxZ);
 }
 
 }  // namespace KelLib

@@ -8,7 +8,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 #include <limits>
+#include <memory>
+#include <new>
 #include <type_traits>
 
 namespace KelLib {
@@ -93,7 +97,7 @@ static_assert(sizeof(BoundingBox) == 6 * sizeof(float), "BoundingBox is six pack
 // move them as raw memory. The one virtual member is Length, which Arc
 // overrides; lines are never deleted through a base pointer, so the
 // destructor stays trivial.
-class Line {
+class KELLIB_API Line {
  public:
   // Field order: both plan ends first, the two heights last.
   double X1 = 0.0;  // start X
@@ -657,12 +661,54 @@ class Line {
   }
 
   // Keeps the stride of a line at the 64 bytes that arrays of lines are laid
-  // out for, and keeps every byte of a line defined: such arrays compare and
-  // hash their elements as raw bytes.
+  // out for. Arrays compare and hash only the six coordinates (below).
   [[maybe_unused]] double reserved_ = 0.0;
 };
 
 static_assert(sizeof(Line) == 64, "arrays of lines are laid out with 64-byte elements");
 static_assert(std::is_trivially_destructible_v<Line>, "arrays drop lines without destructors");
 
+// "(x1, y1, z1) -> (x2, y2, z2)" and "[minX, maxX] x [minY, maxY] x [minZ,
+// maxZ]", with shortest round-trip digits (floats as floats).
+KELLIB_API std::ostream& operator<<(std::ostream& os, const Line& l);
+KELLIB_API std::ostream& operator<<(std::ostream& os, const BoundingBox& box);
+
+// The value of a line for the bytewise order and hash of Array<Line>: the six
+// coordinates in field order, never the vtable pointer or the spare slot.
+template <class T>
+struct ArrayValueBytes;
+template <>
+struct ArrayValueBytes<Line> {
+  static constexpr bool described = true;
+  static constexpr std::size_t size = 6 * sizeof(double);
+  static void Write(const Line& l, unsigned char* out) noexcept {
+    const double values[6] = {l.X1, l.Y1, l.X2, l.Y2, l.Z1, l.Z2};
+    std::memcpy(out, values, size);
+  }
+};
+
 }  // namespace KelLib
+
+// A line owned through std::unique_ptr (as the facade owns its native line)
+// is freed without a destructor call: Line's destructor is trivial and stays
+// non-virtual, so that arrays keep lines as plain values. Freeing the whole
+// object through dynamic_cast<void*> is right for a derived value (Arc) too,
+// as long as it adds no destructor either.
+template <>
+struct std::default_delete<KelLib::Line> {
+  constexpr default_delete() noexcept = default;
+  template <class U>
+    requires std::is_convertible_v<U*, KelLib::Line*>
+  default_delete(const std::default_delete<U>&) noexcept {}
+  void operator()(KelLib::Line* line) const noexcept {
+    if (line != nullptr) ::operator delete(dynamic_cast<void*>(line));
+  }
+};
+
+#if defined(__cpp_lib_format)
+template <>
+struct std::formatter<KelLib::Line> : KelLib::format_detail::StreamedFormatter<KelLib::Line> {};
+template <>
+struct std::formatter<KelLib::BoundingBox>
+    : KelLib::format_detail::StreamedFormatter<KelLib::BoundingBox> {};
+#endif

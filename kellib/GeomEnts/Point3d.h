@@ -1,15 +1,23 @@
 #pragma once
 // The coordinate value of the library, also used as a 3-D vector.
+#include <kellib/Export.h>
 #include <kellib/GeomEnts/Tolerances.h>
 
 #include <cmath>
+#include <iosfwd>
 #include <type_traits>
+#include <version>
+#if defined(__cpp_lib_format)
+#include <format>
+#include <sstream>
+#include <string_view>
+#endif
 
 namespace KelLib {
 
 class Line;
 
-class Point3d {
+class KELLIB_API Point3d {
  public:
   double X = 0.0;
   double Y = 0.0;
@@ -136,8 +144,51 @@ class Point3d {
   void RotateAboutAxis(const Line& axis, double theta) noexcept;
 };
 
+// The sorting order of points (the comparison type of datastruct/Ordering.h):
+// equal within 0.0001 in every coordinate, else exact lexicographic order on
+// X, Y, Z.
+template <class T>
+struct FuncCompare;
+template <>
+struct FuncCompare<Point3d> {
+  static constexpr int Compare(const Point3d& a, const Point3d& b) noexcept {
+    return Point3d::Compare(a, b);
+  }
+  constexpr int operator()(const Point3d& a, const Point3d& b) const noexcept {
+    return Compare(a, b);
+  }
+};
+
+// Writes `value` with the fewest digits that read back as the same number
+// (std::to_chars; "nan", "inf" and "-0" as they are), whatever the stream's
+// precision. The printed forms of the geometry values use it.
+KELLIB_API std::ostream& WriteShortest(std::ostream& os, double value);
+KELLIB_API std::ostream& WriteShortest(std::ostream& os, float value);
+
+// "(X, Y, Z)" with shortest round-trip digits, e.g. "(512345.678, 0.1, -0)".
+KELLIB_API std::ostream& operator<<(std::ostream& os, const Point3d& p);
+
 static_assert(sizeof(Point3d) == 3 * sizeof(double), "Point3d is three packed doubles");
 static_assert(std::is_trivially_copyable_v<Point3d>, "arrays move points as raw memory");
 static_assert(std::is_standard_layout_v<Point3d>, "the facade copies points as a block");
 
 }  // namespace KelLib
+
+#if defined(__cpp_lib_format)
+namespace KelLib::format_detail {
+// std::format of a geometry value: its operator<< text, then the usual
+// string width, fill and alignment.
+template <class T>
+struct StreamedFormatter : std::formatter<std::string_view> {
+  template <class Context>
+  auto format(const T& value, Context& ctx) const {
+    std::ostringstream text;
+    text << value;
+    return std::formatter<std::string_view>::format(text.str(), ctx);
+  }
+};
+}  // namespace KelLib::format_detail
+
+template <>
+struct std::formatter<KelLib::Point3d> : KelLib::format_detail::StreamedFormatter<KelLib::Point3d> {};
+#endif

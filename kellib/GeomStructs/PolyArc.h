@@ -28,7 +28,7 @@
 
 namespace KelLib {
 
-class PolyArc : public PolyLine {
+class KELLIB_API PolyArc : public PolyLine {
  public:
   // The growth step and initial capacity of the curvature array.
   static constexpr unsigned CurvatureStep = 10;

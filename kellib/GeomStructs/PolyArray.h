@@ -8,7 +8,7 @@
 
 namespace KelLib {
 
-class PolyArray : public Array<PolyLine*> {
+class KELLIB_API PolyArray : public Array<PolyLine*> {
  public:
   // Empty; growth step max(enlargement, 5), and a non-zero enlargement
   // reserves that many slots. A negative enlargement counts as 0.

@@ -1,6 +1,7 @@
 // PolyLine construction, copying and the basic queries.
 #include <kellib/GeomStructs/PolyLine.h>
 
+#include <ostream>
 #include <utility>
 
 namespace KelLib {
@@ -70,6 +71,12 @@ bool PolyLine::operator==(const PolyLine& other) const {
   for (unsigned i = 0; i < length; ++i)
     if (CompareVertices(data[i], other.data[i]) != 0) return false;
   return true;
+}
+
+std::ostream& operator<<(std::ostream& os, const PolyLine& chain) {
+  os << '[';
+  for (unsigned i = 0; i < chain.Length(); ++i) os << (i == 0 ? "" : ", ") << chain[i];
+  return os << ']';
 }
 
 }  // namespace KelLib

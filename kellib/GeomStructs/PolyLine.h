@@ -19,7 +19,7 @@ class PolyArray;  // GeomStructs/PolyArray.h: an owning array of polylines
 class Arc;        // GeomEnts/Arc.h
 class Circle;     // GeomEnts/Circle.h
 
-class PolyLine : public Point3dArrayBase<Point3d> {
+class KELLIB_API PolyLine : public Point3dArrayBase<Point3d> {
  public:
   // Empty chain; the growth step is max(enlargement, 5), and a non-zero
   // enlargement reserves exactly that many vertex slots.
@@ -157,4 +157,13 @@ class PolyLine : public Point3dArrayBase<Point3d> {
   Point3d OffsetVectorAt(double d, double offset) const;
 };
 
+// The vertices in path order, "[(0, 0, 0), (1, 0, 0)]" ("[]" when empty),
+// with shortest round-trip digits.
+KELLIB_API std::ostream& operator<<(std::ostream& os, const PolyLine& chain);
+
 }  // namespace KelLib
+
+#if defined(__cpp_lib_format)
+template <>
+struct std::formatter<KelLib::PolyLine> : KelLib::format_detail::StreamedFormatter<KelLib::PolyLine> {};
+#endif

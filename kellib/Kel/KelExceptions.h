@@ -2,6 +2,8 @@
 // The failure objects of the native core. They are thrown and caught by
 // value, carry a bounded message, the raising module and its line, and own
 // nothing, so raising one allocates nothing (out-of-memory stays reportable).
+#include <kellib/Export.h>
+
 #include <cstddef>
 
 namespace KelLib {
@@ -21,7 +23,7 @@ consteval const char* ModulePath(const char* path) {
 // The module path of the current source file, for the `file` field.
 #define KELLIB_FILE (::KelLib::ModulePath(__FILE__))
 
-class KelExpBase {
+class KELLIB_API KelExpBase {
  public:
   static constexpr std::size_t MessageSize = 2048;  // text plus terminator
 
@@ -41,36 +43,36 @@ class KelExpBase {
 };
 
 // Raised inside the library; every thrown class derives from it.
-class KelExpInternal : public KelExpBase {
+class KELLIB_API KelExpInternal : public KelExpBase {
  public:
   using KelExpBase::KelExpBase;
 };
 
 // Division by a quantity that is exactly zero (degenerate geometry).
-class KelExpDivZero : public KelExpInternal {
+class KELLIB_API KelExpDivZero : public KelExpInternal {
  public:
   using KelExpInternal::KelExpInternal;
 };
 
 // Storage is not available.
-class KelExpNoMem : public KelExpInternal {
+class KELLIB_API KelExpNoMem : public KelExpInternal {
  public:
   using KelExpInternal::KelExpInternal;
   virtual const char* Description() const noexcept { return "Out of memory"; }
 };
 
 // An index or index range outside an array.
-class KelExpRange : public KelExpInternal {
+class KELLIB_API KelExpRange : public KelExpInternal {
  public:
   using KelExpInternal::KelExpInternal;
 };
 
 // Throws KelExpDivZero (empty message, this module) when `divisor` is
 // exactly zero; returns it otherwise.
-double CheckDivisor(double divisor);
+KELLIB_API double CheckDivisor(double divisor);
 
 // Prints the consistency report "Shouldn't happen <file>:<line>." to
 // standard output; the caller then carries on with the result it has.
-void ReportShouldntHappen(const char* file, int line) noexcept;
+KELLIB_API void ReportShouldntHappen(const char* file, int line) noexcept;
 
 }  // namespace KelLib

@@ -38,8 +38,9 @@
 // it fails exactly one request, then disarms itself. ResetFailure() disarms.
 // Only allocate and reallocate requests are counted, never frees. The hook
 // state is per thread.
-#include <kellib/GeomEnts/Point3d.h>
 #include <kellib/Kel/KelExceptions.h>
+#include <kellib/datastruct/ArrayStorage.h>
+#include <kellib/datastruct/Ordering.h>
 
 #include <algorithm>
 #include <cassert>
@@ -55,197 +56,6 @@
 #include <utility>
 
 namespace KelLib {
-
-static_assert(sizeof(int) == 4 && sizeof(unsigned) == 4, "32-bit int and unsigned are assumed");
-
-// ---------------------------------------------------------------------------
-// The storage allocator shared by every array (malloc/realloc/free behind it).
-class ArrayAllocator {
- public:
-  // A fresh block of `bytes`, or null.
-  static void* Allocate(std::size_t bytes, std::size_t oldBytes, std::size_t elementSize) noexcept;
-  // Releases a block obtained here (null is ignored).
-  static void Free(void* block, std::size_t bytes, std::size_t elementSize) noexcept;
-  // Resizes `block` (null: allocates). On failure returns null and leaves the
-  // old block allocated and unchanged.
-  static void* Reallocate(void* block, std::size_t newBytes, std::size_t oldBytes,
-                          std::size_t elementSize) noexcept;
-
-  // Test hook: the next `succeeding` requests succeed and the one after them
-  // returns null (once). FailAfter(0) fails the very next request.
-  static void FailAfter(unsigned succeeding) noexcept;
-  // Disarms the hook.
-  static void ResetFailure() noexcept;
-  // Allocate and reallocate requests made so far on this thread (failed
-  // ones included).
-  static std::uint64_t RequestCount() noexcept;
-
-  // Arms the hook for its lifetime and always disarms it on destruction.
-  class FailureGuard {
-   public:
-    explicit FailureGuard(unsigned succeeding) noexcept { FailAfter(succeeding); }
-    ~FailureGuard() { ResetFailure(); }
-    FailureGuard(const FailureGuard&) = delete;
-    FailureGuard& operator=(const FailureGuard&) = delete;
-  };
-
- private:
-  static bool ShouldFail() noexcept;
-};
-
-// Raises KelExpNoMem with the storage message of _Allocate (reallocate
-// false) or _ReAllocate (true), formatted with 32-bit values.
-[[noreturn]] void ThrowArrayNoMem(bool reallocate, unsigned elementSize, unsigned count,
-                                  unsigned oldCount, int line, const char* file);
-// The storage message itself (for tests and for the raise above): at most
-// 299 characters plus the terminator written into `buffer` (300 characters).
-void FormatArrayNoMemMessage(char (&buffer)[300], bool reallocate, unsigned elementSize,
-                             unsigned count, unsigned oldCount);
-
-// ---------------------------------------------------------------------------
-// Per-element-type defaults. Specialise for a type whose defaults do not fit
-// (a specialisation must provide all three members).
-template <class T>
-struct ArrayTraits {
-  // Set: equality through `compare`, slots cleared as zero bytes.
-  static constexpr bool rawElements =
-      std::is_arithmetic_v<T> || std::is_enum_v<T> || std::is_pointer_v<T>;
-
-  // The default element order, -1/0/+1.
-  static int Compare(const T& a, const T& b) noexcept {
-    if constexpr (std::is_arithmetic_v<T> || std::is_enum_v<T>) {
-      return a == b ? 0 : (a > b ? 1 : -1);
-    } else if constexpr (std::is_pointer_v<T>) {
-      const std::less<T> less;
-      return less(b, a) ? 1 : (less(a, b) ? -1 : 0);
-    } else {
-      const int r = std::memcmp(std::addressof(a), std::addressof(b), sizeof(T));
-      return r < 0 ? -1 : (r > 0 ? 1 : 0);
-    }
-  }
-
-  // The default element hash: sum of byte * (k + 1) * 7 over the element's
-  // bytes k, read as unsigned in memory order, with 32-bit wrap-around.
-  static unsigned Hash(const T* element) noexcept {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(element);
-    unsigned h = 0;
-    for (unsigned k = 0; k < sizeof(T); ++k) h += unsigned{bytes[k]} * (k + 1u) * 7u;
-    return h;
-  }
-};
-
-// Raw block handling for one element type; used by Array and by the sorting
-// routines so that every block comes from the same place with the same
-// errors.
-template <class T>
-struct ArrayStorage {
-  // Trivially copyable elements move as raw memory; others are constructed.
-  static constexpr bool bitwise = std::is_trivially_copyable_v<T>;
-  // Requests at or above this many elements are refused without asking.
-  static constexpr unsigned countLimit = static_cast<unsigned>(INT_MAX / sizeof(T));
-
-  // Uninitialised room for `count` elements (null for 0); KelExpNoMem with
-  // the _Allocate message and the caller's `line` when refused.
-  static T* Allocate(unsigned count, unsigned oldCount, int line) {
-    if (count == 0) return nullptr;
-    void* block = nullptr;
-    if (count < countLimit)
-      block = ArrayAllocator::Allocate(std::size_t{count} * sizeof(T),
-                                       std::size_t{oldCount} * sizeof(T), sizeof(T));
-    if (block == nullptr) ThrowArrayNoMem(false, sizeof(T), count, oldCount, line, KELLIB_FILE);
-    return static_cast<T*>(block);
-  }
-
-  // Resizes a bitwise block in place or by moving it (KelExpNoMem with the
-  // _ReAllocate message; the old block stays intact then).
-  static T* Reallocate(T* block, unsigned count, unsigned oldCount, int line) {
-    static_assert(bitwise, "only raw-memory blocks are reallocated");
-    void* result = nullptr;
-    if (count < countLimit)
-      result = ArrayAllocator::Reallocate(block, std::size_t{count} * sizeof(T),
-                                          std::size_t{oldCount} * sizeof(T), sizeof(T));
-    if (result == nullptr) ThrowArrayNoMem(true, sizeof(T), count, oldCount, line, KELLIB_FILE);
-    return static_cast<T*>(result);
-  }
-
-  // Fresh room for a block that replaces one of oldCount elements, for types
-  // that cannot be realloc'ed: refused like a reallocation (the _ReAllocate
-  // message), the old block untouched.
-  static T* AllocateReplacement(unsigned count, unsigned oldCount, int line) {
-    void* block = nullptr;
-    if (count > 0 && count < countLimit)
-      block = ArrayAllocator::Allocate(std::size_t{count} * sizeof(T),
-                                       std::size_t{oldCount} * sizeof(T), sizeof(T));
-    if (block == nullptr) ThrowArrayNoMem(true, sizeof(T), count, oldCount, line, KELLIB_FILE);
-    return static_cast<T*>(block);
-  }
-
-  // Releases the raw room (no destructors run).
-  static void Free(T* block, unsigned count) noexcept {
-    ArrayAllocator::Free(block, std::size_t{count} * sizeof(T), sizeof(T));
-  }
-
-  static void Destroy(T* first, unsigned n) noexcept {
-    if constexpr (!std::is_trivially_destructible_v<T>) std::destroy_n(first, n);
-  }
-
-  // Destroys the `count` elements of a block and releases it.
-  static void Release(T* block, unsigned count) noexcept {
-    if (block == nullptr) return;
-    Destroy(block, count);
-    Free(block, count);
-  }
-
-  // Puts default elements into raw room: zero bytes when `zeroBytes` (raw
-  // instances), value-initialised elements otherwise. Strong: on an
-  // exception nothing stays constructed.
-  static void ConstructDefault(T* first, unsigned n, bool zeroBytes) {
-    if (n == 0) return;
-    if constexpr (bitwise) {
-      if (zeroBytes) {
-        std::memset(static_cast<void*>(first), 0, std::size_t{n} * sizeof(T));
-        return;
-      }
-    }
-    std::uninitialized_value_construct_n(first, n);
-  }
-
-  // Sets already constructed slots back to the default value.
-  static void ResetDefault(T* first, unsigned n, bool zeroBytes) {
-    if (n == 0) return;
-    if constexpr (bitwise) {
-      if (zeroBytes) {
-        std::memset(static_cast<void*>(first), 0, std::size_t{n} * sizeof(T));
-        return;
-      }
-    }
-    for (unsigned i = 0; i < n; ++i) first[i] = T();
-  }
-
-  // Copies n elements into raw room. Strong.
-  static void CopyConstruct(const T* from, unsigned n, T* to) {
-    if (n == 0) return;
-    if constexpr (bitwise)
-      std::memcpy(static_cast<void*>(to), from, std::size_t{n} * sizeof(T));
-    else
-      std::uninitialized_copy_n(from, n, to);
-  }
-
-  // Moves n elements into raw room and destroys the sources. Strong: when an
-  // element can only be copied and a copy throws, the sources are intact.
-  static void Relocate(T* from, unsigned n, T* to) {
-    if (n == 0) return;
-    if constexpr (bitwise) {
-      std::memcpy(static_cast<void*>(to), from, std::size_t{n} * sizeof(T));
-    } else {
-      if constexpr (std::is_nothrow_move_constructible_v<T>)
-        std::uninitialized_move_n(from, n, to);
-      else
-        std::uninitialized_copy_n(from, n, to);
-      Destroy(from, n);
-    }
-  }
-};
 
 // ---------------------------------------------------------------------------
 template <class T>
@@ -698,7 +508,7 @@ class Array : public Vector<T> {
         std::move_backward(gap, data + length, data + length + count);
         for (unsigned i = 0; i < count; ++i) {
           gap[i] = std::move(spare[i]);
-          spare[i].~T();
+          Storage::Destroy(spare + i, 1);
         }
         return;
       }
@@ -930,7 +740,62 @@ bool ArrayIterator<T>::GoTo(int index) {
   return false;
 }
 
-}  // namespace KelLib
+// Array<T> members that sort.
 
-// The sorting routines, and the bodies of Array<T>::Sort / SortUnique.
-#include <kellib/datastruct/Ordering.h>
+namespace ordering_detail {
+// The type's default order as an inlinable call: used when an array's
+// `compare` is that default, with identical results.
+template <class T>
+struct DefaultOrder {
+  int operator()(const T& a, const T& b) const noexcept(noexcept(ArrayTraits<T>::Compare(a, b))) {
+    return ArrayTraits<T>::Compare(a, b);
+  }
+};
+}  // namespace ordering_detail
+
+template <class T>
+void Array<T>::Sort() {
+  if (length > 1) {
+    const int hi = static_cast<int>(length) - 1;
+    if (compare == &ArrayTraits<T>::Compare)
+      QuickSortWithFunction(data, ordering_detail::DefaultOrder<T>(), hi, 0);
+    else
+      QuickSortWithFunction(data, compare, hi, 0);
+  }
+  sorted = true;
+}
+
+template <class T>
+void Array<T>::SortUnique() {
+  if (compare == &ArrayTraits<T>::Compare)
+    SortUniqueBy(ordering_detail::DefaultOrder<T>(), UniqueKeepOne);
+  else
+    SortUniqueBy(ComparisonWithPayloadBase<T, FuncCompare<T>>(compare), UniqueKeepOne);
+  sorted = true;
+  unique = true;
+}
+
+template <class T>
+template <class Comparator>
+void Array<T>::SortByPointerTable(const Comparator& cmp) {
+  PointerTableSort(&data, static_cast<int>(length) - 1, &capacity, cmp);
+}
+
+template <class T>
+template <class Comparator>
+void Array<T>::SortUniqueBy(const Comparator& cmp, int mode) {
+  unsigned outLength = 0, outCapacity = 0;
+  bool fresh = false;
+  T* result = UniqueMergeSort(data, length, capacity, outLength, outCapacity, mode, cmp, fresh);
+  if (fresh) {
+    Storage::Release(data, capacity);
+    data = result;
+    capacity = outCapacity;
+    Storage::ResetDefault(data + outLength, outCapacity - outLength, rawElements);
+  } else if (outLength < length) {
+    Storage::ResetDefault(data + outLength, length - outLength, rawElements);
+  }
+  length = outLength;
+}
+
+}  // namespace KelLib

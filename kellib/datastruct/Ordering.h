@@ -23,25 +23,23 @@
 // The free functions below are the same routines on raw blocks. Every block
 // they allocate comes from ArrayAllocator; when a request is refused they
 // raise KelExpNoMem and the caller's elements are left exactly as they were.
-#include <kellib/datastruct/Array.h>
+#include <kellib/datastruct/ArrayStorage.h>
 
 #include <cstdlib>
 
 namespace KelLib {
 
-// The comparison type of the sorting templates: the default order of T.
+// The comparison type of the sorting templates: the default order of T. A
+// value type with an order of its own specialises it next to its definition
+// (FuncCompare<Point3d>, the tolerant point order, is in GeomEnts/Point3d.h).
 template <class T>
 struct FuncCompare {
-  static int Compare(const T& a, const T& b) noexcept { return ArrayTraits<T>::Compare(a, b); }
-  int operator()(const T& a, const T& b) const noexcept { return Compare(a, b); }
-};
-
-// Points: the library's tolerant point order (equal within 0.0001 in every
-// coordinate, else exact lexicographic order on X, Y, Z).
-template <>
-struct FuncCompare<Point3d> {
-  static int Compare(const Point3d& a, const Point3d& b) noexcept { return Point3d::Compare(a, b); }
-  int operator()(const Point3d& a, const Point3d& b) const noexcept { return Compare(a, b); }
+  static int Compare(const T& a, const T& b) noexcept(noexcept(ArrayTraits<T>::Compare(a, b))) {
+    return ArrayTraits<T>::Compare(a, b);
+  }
+  int operator()(const T& a, const T& b) const noexcept(noexcept(Compare(a, b))) {
+    return Compare(a, b);
+  }
 };
 
 // A comparator object carrying a payload and the comparison function to call
@@ -379,60 +377,4 @@ T* UniqueMergeSort(T* elements, unsigned count, unsigned capacity, unsigned& out
 }
 
 // ---------------------------------------------------------------------------
-// Array<T> members that sort.
-
-namespace ordering_detail {
-// The type's default order as an inlinable call: used when an array's
-// `compare` is that default, with identical results.
-template <class T>
-struct DefaultOrder {
-  int operator()(const T& a, const T& b) const noexcept { return ArrayTraits<T>::Compare(a, b); }
-};
-}  // namespace ordering_detail
-
-template <class T>
-void Array<T>::Sort() {
-  if (length > 1) {
-    const int hi = static_cast<int>(length) - 1;
-    if (compare == &ArrayTraits<T>::Compare)
-      QuickSortWithFunction(data, ordering_detail::DefaultOrder<T>(), hi, 0);
-    else
-      QuickSortWithFunction(data, compare, hi, 0);
-  }
-  sorted = true;
-}
-
-template <class T>
-void Array<T>::SortUnique() {
-  if (compare == &ArrayTraits<T>::Compare)
-    SortUniqueBy(ordering_detail::DefaultOrder<T>(), UniqueKeepOne);
-  else
-    SortUniqueBy(ComparisonWithPayloadBase<T, FuncCompare<T>>(compare), UniqueKeepOne);
-  sorted = true;
-  unique = true;
-}
-
-template <class T>
-template <class Comparator>
-void Array<T>::SortByPointerTable(const Comparator& cmp) {
-  PointerTableSort(&data, static_cast<int>(length) - 1, &capacity, cmp);
-}
-
-template <class T>
-template <class Comparator>
-void Array<T>::SortUniqueBy(const Comparator& cmp, int mode) {
-  unsigned outLength = 0, outCapacity = 0;
-  bool fresh = false;
-  T* result = UniqueMergeSort(data, length, capacity, outLength, outCapacity, mode, cmp, fresh);
-  if (fresh) {
-    Storage::Release(data, capacity);
-    data = result;
-    capacity = outCapacity;
-    Storage::ResetDefault(data + outLength, outCapacity - outLength, rawElements);
-  } else if (outLength < length) {
-    Storage::ResetDefault(data + outLength, length - outLength, rawElements);
-  }
-  length = outLength;
-}
-
 }  // namespace KelLib

@@ -32,7 +32,7 @@ template <typename C>
 class StringBase;
 
 template <>
-class StringBase<char> : public Array<char> {
+class KELLIB_API StringBase<char> : public Array<char> {
  public:
   // Empty string, unsigned character order (bytes 0 to 255), code page 0.
   StringBase() noexcept;
@@ -93,12 +93,12 @@ class StringBase<char> : public Array<char> {
 };
 
 // The shared empty text returned for strings without text.
-const char* EmptyText() noexcept;
+KELLIB_API const char* EmptyText() noexcept;
 
 // The library's string hash: h = h + ((c_i + i) | ((h & 255) * 256)) over the
 // characters, each taken as a signed byte, in wrapping 32-bit arithmetic.
 // "" hashes to 0, "abc" to 75305.
-std::uint32_t StringHashValue(const StringBase<char>& key) noexcept;
+KELLIB_API std::uint32_t StringHashValue(const StringBase<char>& key) noexcept;
 
 // A small list with no capacity field: the block always has room for the
 // count rounded up to the next multiple of N + 1, and grows by that many
@@ -292,6 +292,6 @@ struct StringTables {
 };
 
 // The two tables, for inspection.
-const StringTables& LibraryStringTables() noexcept;
+KELLIB_API const StringTables& LibraryStringTables() noexcept;
 
 }  // namespace KelLib

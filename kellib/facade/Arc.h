@@ -16,7 +16,7 @@ namespace KelLibNet {
 
 // The coordinate properties X1 ... Z2, Point1 and Point2 read and write the
 // chord (ChordCoordinates).
-class Arc : public Geometry, public ICloneable, public ChordCoordinates<Arc> {
+class KELLIB_API Arc : public Geometry, public ICloneable, public ChordCoordinates<Arc> {
  public:
   // A straight arc with all coordinates 0.
   Arc();

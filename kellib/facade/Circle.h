@@ -12,7 +12,7 @@
 
 namespace KelLibNet {
 
-class Circle : public Geometry, public ICloneable {
+class KELLIB_API Circle : public Geometry, public ICloneable {
  public:
   // Centre at the origin, radius 0.
   Circle();

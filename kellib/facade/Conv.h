@@ -11,6 +11,6 @@ namespace KelLibNet {
 // Appends every element of `ar`, in order, to `res` as a boxed int, after
 // what `res` already holds. A null `res` means the caller wants no indexes:
 // nothing happens.
-void Conv(const KelLib::Array<int>& ar, ArrayList* res);
+KELLIB_API void Conv(const KelLib::Array<int>& ar, ArrayList* res);
 
 }  // namespace KelLibNet

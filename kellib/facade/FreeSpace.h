@@ -33,7 +33,7 @@
 namespace KelLibNet {
 
 // One slice of a FreeSpace, copied out of the map.
-class FreeSpace_Slice : public Object {
+class KELLIB_API FreeSpace_Slice : public Object {
  public:
   FreeSpace_Slice() = default;
 
@@ -43,7 +43,7 @@ class FreeSpace_Slice : public Object {
 };
 
 // One slice of a HeightFreeSpace, copied out of the map.
-class HeightSlice : public Object {
+class KELLIB_API HeightSlice : public Object {
  public:
   HeightSlice() = default;
 
@@ -54,21 +54,21 @@ class HeightSlice : public Object {
 
 // Host text to a native string: the narrow text up to its first zero
 // character, code page 0. A null string gives the empty text.
-KelLib::StringBase<char> GetVmString(const std::string& str);
-KelLib::StringBase<char> GetVmString(const std::string* str);
+KELLIB_API KelLib::StringBase<char> GetVmString(const std::string& str);
+KELLIB_API KelLib::StringBase<char> GetVmString(const std::string* str);
 
 // A native string to host text: its characters up to the first zero
 // character (the text AsCharPtr gives), read without writing to the string.
-std::string GetManagedStringA(const KelLib::StringBase<char>& str);
+KELLIB_API std::string GetManagedStringA(const KelLib::StringBase<char>& str);
 
 // Copies between a facade record and a native height slice; `level` is not
 // used. b2to1 true: native to facade (creates the record when `ms` is null;
 // `ns` is only read). b2to1 false: facade to native (a null `ms` raises
 // std::invalid_argument); the slice's type is replaced only once its copy is made.
-void Convert(std::unique_ptr<HeightSlice>& ms, KelLib::HeightMapSlice& ns, bool b2to1,
+KELLIB_API void Convert(std::unique_ptr<HeightSlice>& ms, KelLib::HeightMapSlice& ns, bool b2to1,
              int level);
 // Native to facade from a slice as the map shows it.
-void Convert(std::unique_ptr<HeightSlice>& ms, const KelLib::HeightFreeSpaceMap::Ref& ns);
+KELLIB_API void Convert(std::unique_ptr<HeightSlice>& ms, const KelLib::HeightFreeSpaceMap::Ref& ns);
 
 // What FreeSpace and HeightFreeSpace share: the lazily created map, the
 // self-check, the debug flag and the disposable lifecycle.
@@ -117,7 +117,7 @@ class FreeSpaceMapOwner : public Object, public IDisposable {
   std::unique_ptr<NativeMap> freespace;
 };
 
-class FreeSpace : public FreeSpaceMapOwner<KelLib::IntFreeSpaceMap> {
+class KELLIB_API FreeSpace : public FreeSpaceMapOwner<KelLib::IntFreeSpaceMap> {
  public:
   FreeSpace() noexcept = default;
 
@@ -139,7 +139,7 @@ class FreeSpace : public FreeSpaceMapOwner<KelLib::IntFreeSpaceMap> {
   std::uint64_t TotalSize(signed char type);
 };
 
-class HeightFreeSpace : public FreeSpaceMapOwner<KelLib::HeightFreeSpaceMap> {
+class KELLIB_API HeightFreeSpace : public FreeSpaceMapOwner<KelLib::HeightFreeSpaceMap> {
  public:
   HeightFreeSpace() noexcept = default;
 
@@ -160,7 +160,7 @@ class HeightFreeSpace : public FreeSpaceMapOwner<KelLib::HeightFreeSpaceMap> {
 };
 
 // Text of a record, as the native slices print: Slice('a', 1000, 1000).
-std::ostream& operator<<(std::ostream& os, const FreeSpace_Slice& s);
-std::ostream& operator<<(std::ostream& os, const HeightSlice& s);
+KELLIB_API std::ostream& operator<<(std::ostream& os, const FreeSpace_Slice& s);
+KELLIB_API std::ostream& operator<<(std::ostream& os, const HeightSlice& s);
 
 }  // namespace KelLibNet

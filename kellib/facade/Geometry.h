@@ -46,7 +46,7 @@ namespace KelLibNet {
 using KelLib::LineSide;
 using KelLib::PointContainment;
 
-class Geometry : public Object {
+class KELLIB_API Geometry : public Object {
  public:
   Geometry() = default;
   ~Geometry() override = default;

@@ -11,7 +11,7 @@ namespace KelLibNet {
 
 // The coordinate properties X1 ... Z2, Point1 and Point2 come from
 // ChordCoordinates.
-class Line : public Geometry, public ICloneable, public ChordCoordinates<Line> {
+class KELLIB_API Line : public Geometry, public ICloneable, public ChordCoordinates<Line> {
  public:
   // All six coordinates 0.
   Line();

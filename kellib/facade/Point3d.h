@@ -10,7 +10,7 @@
 
 namespace KelLibNet {
 
-class Point3d : public Geometry, public ICloneable {
+class KELLIB_API Point3d : public Geometry, public ICloneable {
  public:
   Point3d();
   Point3d(double x, double y, double z);

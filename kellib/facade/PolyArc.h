@@ -18,7 +18,7 @@ namespace KelLibNet {
 
 class PolyArcEnumerator;
 
-class PolyArc : public ChainGeometry<PolyArc, KelLib::PolyArc> {
+class KELLIB_API PolyArc : public ChainGeometry<PolyArc, KelLib::PolyArc> {
  public:
   // Result of NearestArc: segment Idx runs from vertex Idx to Idx + 1.
   class NearestArcResult : public Object {
@@ -151,7 +151,7 @@ class PolyArc : public ChainGeometry<PolyArc, KelLib::PolyArc> {
 // Walks the segments of a polyarc it refers to (not a copy), reading it live
 // at every step: Count - 1 arcs, none for fewer than two vertices. The
 // polyarc must outlive the enumerator.
-class PolyArcEnumerator : public Object, public IEnumerator {
+class KELLIB_API PolyArcEnumerator : public Object, public IEnumerator {
  public:
   using value_type = Arc;
 

@@ -48,23 +48,23 @@ namespace ChainFacade {
 
 // A native point array with room for exactly the given points, holding
 // copies of them in order (plain appends, no end-point test).
-KelLib::Array<KelLib::Point3d> PointArrayOf(const std::vector<Point3d>& pts);
+KELLIB_API KelLib::Array<KelLib::Point3d> PointArrayOf(const std::vector<Point3d>& pts);
 // ArgumentOutOfRangeException(paramName) unless 0 <= idx < count.
-void CheckIndex(int idx, int count, const char* paramName);
+KELLIB_API void CheckIndex(int idx, int count, const char* paramName);
 // Checked vertex read and write ("idx"); the write drops the extents cache.
-KelLib::Point3d VertexOf(const KelLib::PolyLine& pl, int idx);
-void SetVertex(KelLib::PolyLine& pl, int idx, const KelLib::Point3d& value);
+KELLIB_API KelLib::Point3d VertexOf(const KelLib::PolyLine& pl, int idx);
+KELLIB_API void SetVertex(KelLib::PolyLine& pl, int idx, const KelLib::Point3d& value);
 // Moves vertex idx to line's Point1 and vertex idx + 1 to its Point2,
 // keeping a closed outline of three or more vertices closed. Only segments
 // 0 ... count - 2 can be set; ArgumentOutOfRangeException("idx") otherwise,
 // with nothing changed.
-void SetSegment(KelLib::PolyLine& pl, int idx, const KelLib::Line& line);
+KELLIB_API void SetSegment(KelLib::PolyLine& pl, int idx, const KelLib::Line& line);
 // A new facade Line for each segment 0 ... count - 2.
-ArrayList LinesOf(const KelLib::PolyLine& pl);
+KELLIB_API ArrayList LinesOf(const KelLib::PolyLine& pl);
 // count rows of X, Y, Z.
-Array2D<double> TableOf(const KelLib::PolyLine& pl);
+KELLIB_API Array2D<double> TableOf(const KelLib::PolyLine& pl);
 // The point of row i of a table of at least three columns.
-KelLib::Point3d TableRow(const Array2D<double>& coords, int i);
+KELLIB_API KelLib::Point3d TableRow(const Array2D<double>& coords, int i);
 
 // The crossing-point members: `collect(indexList)` runs the native search
 // with an index list when the caller gave one and none otherwise; the points
@@ -260,7 +260,7 @@ class Arc;
 class Circle;
 class PolyLineEnumerator;
 
-class PolyLine : public ChainGeometry<PolyLine, KelLib::PolyLine> {
+class KELLIB_API PolyLine : public ChainGeometry<PolyLine, KelLib::PolyLine> {
  public:
   // Result of NearestLine: segment Idx runs from vertex Idx to Idx + 1.
   class NearestLineResult : public Object {
@@ -365,7 +365,7 @@ class PolyLine : public ChainGeometry<PolyLine, KelLib::PolyLine> {
 
 // Walks the vertices of a polyline it refers to (not a copy), reading it
 // live at every step. The polyline must outlive the enumerator.
-class PolyLineEnumerator : public Object, public IEnumerator {
+class KELLIB_API PolyLineEnumerator : public Object, public IEnumerator {
  public:
   using value_type = Point3d;
 

@@ -4,6 +4,8 @@
 // array, the runtime interfaces and the two runtime exceptions. They carry
 // only what the facade classes need; how a facade class uses them is
 // described at the top of facade/Geometry.h.
+#include <kellib/Export.h>
+
 #include <any>
 #include <cstddef>
 #include <exception>
@@ -17,7 +19,7 @@ namespace KelLibNet {
 
 // Root of every facade class. Equality defaults to identity, the hash to the
 // object's identity, and the text to the class name, as in the managed root.
-class Object {
+class KELLIB_API Object {
  public:
   Object() = default;
   Object(const Object&) = default;
@@ -45,10 +47,10 @@ class Object {
 // "NaN", "Infinity". This is not that runtime's default rendering, which
 // keeps 15 significant digits (0.1 + 0.2 gives "0.3" there and
 // "0.30000000000000004" here); the shortest round-trip form loses no value.
-std::string DoubleToString(double value);
+KELLIB_API std::string DoubleToString(double value);
 
 // Raised for an argument outside its valid range; keeps the parameter name.
-class ArgumentOutOfRangeException : public std::exception {
+class KELLIB_API ArgumentOutOfRangeException : public std::exception {
  public:
   explicit ArgumentOutOfRangeException(std::string paramName);
   ArgumentOutOfRangeException(std::string paramName, std::string message);
@@ -63,7 +65,7 @@ class ArgumentOutOfRangeException : public std::exception {
 };
 
 // Raised when an object the facade creates on demand cannot be created.
-class OutOfMemoryException : public std::exception {
+class KELLIB_API OutOfMemoryException : public std::exception {
  public:
   OutOfMemoryException() = default;
   const char* what() const noexcept override {
@@ -74,7 +76,7 @@ class OutOfMemoryException : public std::exception {
 // The managed interfaces, as abstract classes of the same names. A facade
 // class derives from Object (through Geometry) and from the interfaces it
 // implements.
-class ICloneable {
+class KELLIB_API ICloneable {
  public:
   virtual ~ICloneable() = default;
   // A new, independent copy, returned as the root type.
@@ -86,7 +88,7 @@ class ICloneable {
   ICloneable& operator=(const ICloneable&) = default;
 };
 
-class IEnumerator {
+class KELLIB_API IEnumerator {
  public:
   virtual ~IEnumerator() = default;
   // Advances; false once past the last element (and on every later call).
@@ -102,7 +104,7 @@ class IEnumerator {
   IEnumerator& operator=(const IEnumerator&) = default;
 };
 
-class IEnumerable {
+class KELLIB_API IEnumerable {
  public:
   virtual ~IEnumerable() = default;
   virtual std::unique_ptr<IEnumerator> GetEnumerator() const = 0;
@@ -113,7 +115,7 @@ class IEnumerable {
   IEnumerable& operator=(const IEnumerable&) = default;
 };
 
-class IDisposable {
+class KELLIB_API IDisposable {
  public:
   virtual ~IDisposable() = default;
   virtual void Dispose() = 0;
@@ -127,7 +129,7 @@ class IDisposable {
 // Untyped list of boxed values. Any copyable value can be added (an int, a
 // facade Line, ...); it is read back by its type. Indexes are int, as in the
 // managed list.
-class ArrayList : public Object {
+class KELLIB_API ArrayList : public Object {
  public:
   ArrayList() = default;
 

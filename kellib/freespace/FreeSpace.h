@@ -206,7 +206,7 @@ class TypeTable<char> {
 };
 
 template <>
-class TypeTable<StringBase<char>> {
+class KELLIB_API TypeTable<StringBase<char>> {
  public:
   using Key = std::uint32_t;
   using Total = double;
@@ -257,8 +257,8 @@ class TypeTable<StringBase<char>> {
 };
 
 // Text of a slice, "Slice('t', pos, size)" with shortest round-trip digits.
-void AppendSliceText(std::string& out, std::string_view type, std::int64_t pos, std::int64_t size);
-void AppendSliceText(std::string& out, std::string_view type, double pos, double size);
+KELLIB_API void AppendSliceText(std::string& out, std::string_view type, std::int64_t pos, std::int64_t size);
+KELLIB_API void AppendSliceText(std::string& out, std::string_view type, double pos, double size);
 
 inline std::string_view TypeText(const char& c) noexcept { return std::string_view(&c, 1); }
 inline std::string_view TypeText(const StringBase<char>& s) noexcept { return s.View(); }
@@ -523,9 +523,9 @@ using HeightFreeSpaceMap = FreeSpaceT<double, StringBase<char>>;
 
 // The built-in scenarios live in FreeSpace.cpp.
 template <>
-bool FreeSpaceT<std::int64_t, char>::RunSelfTest();
+KELLIB_API bool FreeSpaceT<std::int64_t, char>::RunSelfTest();
 template <>
-bool FreeSpaceT<double, StringBase<char>>::RunSelfTest();
+KELLIB_API bool FreeSpaceT<double, StringBase<char>>::RunSelfTest();
 
 // ---------------------------------------------------------------------------
 

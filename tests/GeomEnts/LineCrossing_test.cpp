@@ -10,11 +10,8 @@
 #include <random>
 
 namespace KelLib {
-// Lets failure messages and SCOPED_TRACE show lines and results.
-std::ostream& operator<<(std::ostream& os, const Line& l) {
-  return os << "(" << l.X1 << "," << l.Y1 << "," << l.Z1 << ")-(" << l.X2 << "," << l.Y2 << ","
-            << l.Z2 << ")";
-}
+// Lets failure messages and SCOPED_TRACE show results (lines print with the
+// library's own operator<<).
 std::ostream& operator<<(std::ostream& os, PointContainment c) {
   switch (c) {
     case PointContainment::Outside: return os << "Outside";

@@ -8,14 +8,6 @@
 
 #include <ostream>
 
-namespace KelLib {
-// Lets failure messages and SCOPED_TRACE show the line.
-std::ostream& operator<<(std::ostream& os, const Line& l) {
-  return os << "(" << l.X1 << "," << l.Y1 << "," << l.Z1 << ")-(" << l.X2 << "," << l.Y2 << ","
-            << l.Z2 << ")";
-}
-}  // namespace KelLib
-
 using KelLib::BoundingBox;
 using KelLib::Line;
 using KelLib::LineSide;

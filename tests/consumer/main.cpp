@@ -5,6 +5,7 @@
 #include <kellib/facade/Line.h>
 
 #include <cstdio>
+#include <sstream>
 
 int main() {
   KelLib::PolyLine square;
@@ -24,8 +25,13 @@ int main() {
   map.specifySlice('a', 10, 20);
   const bool mapOk = map.GetSlices().size() == 3 && map.RunSelfTest();
 
-  if (!squareOk || !lineOk || !mapOk) {
-    std::printf("consumer failed: polyline %d, line %d, free-space %d\n", squareOk, lineOk, mapOk);
+  std::ostringstream printed;
+  printed << square;
+  const bool printOk = printed.str() == "[(0, 0, 0), (2, 0, 0), (2, 2, 0), (0, 2, 0), (0, 0, 0)]";
+
+  if (!squareOk || !lineOk || !mapOk || !printOk) {
+    std::printf("consumer failed: polyline %d, line %d, free-space %d, printing %d\n", squareOk,
+                lineOk, mapOk, printOk);
     return 1;
   }
   std::puts("consumer ok");

@@ -1,5 +1,8 @@
-# Install kellib into WORK_DIR/prefix, then configure, build and run the
-# consumer project against it. Any failing step fails the test.
+# Builds kellib from KELLIB_SOURCE_DIR (static, or shared with
+# BUILD_SHARED_LIBS=ON), installs it into WORK_DIR/prefix, then configures,
+# builds and runs the consumer project against the installed package. With
+# SUBPROJECT=ON the consumer takes kellib in with add_subdirectory instead.
+# Any failing step fails the test.
 file(REMOVE_RECURSE ${WORK_DIR})
 function(run_step)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc)
@@ -7,8 +10,24 @@ function(run_step)
     message(FATAL_ERROR "step failed (${rc}): ${ARGN}")
   endif()
 endfunction()
-run_step(${CMAKE_COMMAND} --install ${KELLIB_BINARY_DIR} --prefix ${WORK_DIR}/prefix)
-run_step(${CMAKE_COMMAND} -S ${CONSUMER_SOURCE_DIR} -B ${WORK_DIR}/build -G Ninja
-  -DCMAKE_PREFIX_PATH=${WORK_DIR}/prefix -DCMAKE_CXX_COMPILER=${CMAKE_CXX_COMPILER})
-run_step(${CMAKE_COMMAND} --build ${WORK_DIR}/build)
+cmake_host_system_information(RESULT cores QUERY NUMBER_OF_LOGICAL_CORES)
+if(cores GREATER 4)
+  set(cores 4)
+endif()
+if(SUBPROJECT)
+  run_step(${CMAKE_COMMAND} -S ${CONSUMER_SOURCE_DIR} -B ${WORK_DIR}/build -G Ninja
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=${CMAKE_CXX_COMPILER}
+    -DKELLIB_SUBPROJECT_DIR=${KELLIB_SOURCE_DIR})
+else()
+  run_step(${CMAKE_COMMAND} -S ${KELLIB_SOURCE_DIR} -B ${WORK_DIR}/kellib -G Ninja
+    -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=${BUILD_SHARED_LIBS}
+    -DCMAKE_CXX_COMPILER=${CMAKE_CXX_COMPILER}
+    -DKELLIB_BUILD_TESTS=OFF -DKELLIB_BUILD_EXAMPLES=OFF -DKELLIB_WARNINGS_AS_ERRORS=ON)
+  run_step(${CMAKE_COMMAND} --build ${WORK_DIR}/kellib -j ${cores})
+  run_step(${CMAKE_COMMAND} --install ${WORK_DIR}/kellib --prefix ${WORK_DIR}/prefix)
+  run_step(${CMAKE_COMMAND} -S ${CONSUMER_SOURCE_DIR} -B ${WORK_DIR}/build -G Ninja
+    -DCMAKE_PREFIX_PATH=${WORK_DIR}/prefix -DCMAKE_CXX_COMPILER=${CMAKE_CXX_COMPILER}
+    -DKELLIB_EXPECT_SHARED=${BUILD_SHARED_LIBS})
+endif()
+run_step(${CMAKE_COMMAND} --build ${WORK_DIR}/build -j ${cores})
 run_step(${WORK_DIR}/build/consumer)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <kellib/GeomEnts/Point3d.h>
 #include <kellib/Kel/KelExceptions.h>
+#include <kellib/datastruct/Array.h>
 #include <kellib/datastruct/Ordering.h>
 
 #include <algorithm>
