@@ -587,10 +587,17 @@ class KELLIB_API Line {
   static constexpr bool InClosedRange(double w, double a, double b) noexcept {
     return (a <= w && w <= b) || (b <= w && w <= a);
   }
-  // w between a and b inclusive, or within `slack` of both.
+  // w between a and b inclusive, or within `slack` of both. A slack above
+  // RangeSlack is the rounding of a computed w at large coordinates: it then
+  // widens every range by the excess, not only a degenerate one, so that a
+  // narrow range (a nearly level segment) is not missed by an ulp either.
+  // Near the origin the excess is 0 and answers are the plain range test's.
   static constexpr bool InRange(double w, double a, double b,
                                 double slack = RangeSlack) noexcept {
-    return InClosedRange(w, a, b) || (Abs(a - w) < slack && Abs(b - w) < slack);
+    if (InClosedRange(w, a, b) || (Abs(a - w) < slack && Abs(b - w) < slack)) return true;
+    const double widen = slack - RangeSlack;
+    return widen > 0 && AboveWidened(w, std::min(a, b), widen) &&
+           BelowWidened(w, std::max(a, b), widen);
   }
 
   // The largest plan coordinate of two segments: the scale of the rounding

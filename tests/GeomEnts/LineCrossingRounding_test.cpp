@@ -12,10 +12,8 @@ using KelLib::PointContainment;
 // units from its start, by a long steep segment at grid magnitudes. The
 // crossing's computed Y carries the rounding of coordinates near 5e6 (about
 // 1e-9) and lands just outside the narrow Y range when this segment asks,
-// so the answer depends on which segment asks.
-// Disabled until the range tests of Crossing2d widen every range (not only
-// a degenerate one) by the rounding at the coordinates' magnitude.
-TEST(LineCrossingRounding, DISABLED_NearlyLevelSegmentAtGridMagnitude) {
+// so the answer depended on which segment asks.
+TEST(LineCrossingRounding, NearlyLevelSegmentAtGridMagnitude) {
   const Line nearlyLevel(-0.00015, -0.00015, 512395.678, 5432109.876, 0, 512358.178);
   const Line steep(5432089.501, 5432089.501, 5431980.501, -4, -8, -8);
   for (bool boundaries : {false, true}) {
