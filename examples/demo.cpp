@@ -44,6 +44,7 @@ void DemoParcel();
 void DemoFreeSpace();
 void DemoPolylineOps();
 void DemoArc();
+void DemoPolyArc();
 
 int main() {
   std::printf("kellib demo\n");
@@ -53,5 +54,6 @@ int main() {
   DemoFreeSpace();
   DemoPolylineOps();
   DemoArc();
+  DemoPolyArc();
   return 0;
 }

@@ -1,0 +1,339 @@
+// Polyarc measures, queries, split and offset on chains of up to 100,000
+// segments, half of them bent, in nanoseconds per segment; the queries also
+// report how many array allocations one call makes (none expected).
+//
+// With GEOS (C API) present, the same geometry split into chords within a
+// sagitta of 0.01 is handed to GEOS, and the ratios kellib time / GEOS time
+// are reported by the benchmarks themselves, with the vertex counts each
+// side works on: GEOSOffsetCurve against Offset, GEOSDistance against
+// Distance, GEOSContains against PointInPoly.
+#include <kellib/GeomEnts/Point3d.h>
+#include <kellib/GeomStructs/PolyArc.h>
+#include <kellib/datastruct/Array.h>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#ifdef KELLIB_HAVE_GEOS
+#include <geos_c.h>
+#endif
+
+namespace {
+
+using KelLib::Point3d;
+using KelLib::PolyArc;
+
+constexpr unsigned kSegments = 100000;
+constexpr int kQueries = 16;
+// The chord tolerance of the split handed to the peer.
+constexpr double kSagitta = 0.01;
+// Every bent segment of the ring has this bulge (alternating sign), so all
+// arcs share one radius and one angle step splits them all within kSagitta.
+constexpr double kRingBulge = 0.1;
+constexpr double kRingRadius = 16000.0;
+
+// A closed ring of kSegments segments round the origin (counterclockwise),
+// every even segment an arc bowing alternately out and in.
+PolyArc Ring() {
+  PolyArc pa;
+  for (unsigned k = 0; k <= kSegments; ++k) {
+    const double a = KelLib::TwoPi * (k % kSegments) / kSegments;
+    pa.Append(Point3d(kRingRadius * std::cos(a), kRingRadius * std::sin(a), 0.0), 0.0, false);
+  }
+  for (unsigned k = 0; k < kSegments; k += 2) pa.SetBulgeAt(k, (k / 2) % 2 == 0 ? kRingBulge : -kRingBulge);
+  return pa;
+}
+
+// The angle step that keeps the chords of an arc of radius r within kSagitta.
+double AngleStep(double r) { return 2.0 * std::acos(1.0 - kSagitta / r); }
+
+// A road-like open chain: straights of 30 and arcs of radius 200 turning
+// 0.15 rad left and right in turn, tangent throughout; `segments` long.
+PolyArc Alignment(unsigned segments) {
+  PolyArc pa;
+  Point3d p(0, 0, 0);
+  double heading = 0.0;
+  pa.Append(p, 0.0, false);
+  const double r = 200.0, phi = 0.15;
+  for (unsigned k = 0; k < segments; ++k) {
+    if (k % 2 == 0) {
+      p = Point3d(p.X + 30.0 * std::cos(heading), p.Y + 30.0 * std::sin(heading), 0.0);
+      pa.Append(p, 0.0, false);
+      continue;
+    }
+    const double turn = (k / 2) % 2 == 0 ? phi : -phi;
+    const double chord = 2.0 * r * std::sin(phi / 2.0);
+    const double mean = heading + turn / 2.0;
+    p = Point3d(p.X + chord * std::cos(mean), p.Y + chord * std::sin(mean), 0.0);
+    pa.Append(p, 0.0, false);
+    pa.SetBulgeAt(k, std::tan(turn / 4.0));
+    heading += turn;
+  }
+  return pa;
+}
+
+const PolyArc& RingArc() {
+  static const PolyArc ring = Ring();
+  return ring;
+}
+
+double RingArcRadius() { return RingArc().ArcAt(0).Radius(); }
+
+// Query points near the ring, half just inside and half just outside.
+std::vector<Point3d> QueryPoints() {
+  std::vector<Point3d> q;
+  for (int i = 0; i < kQueries; ++i) {
+    const double a = 0.1 + KelLib::TwoPi * i / kQueries;
+    const double r = kRingRadius + (i % 2 == 0 ? -3.0 : 3.0);
+    q.emplace_back(r * std::cos(a), r * std::sin(a), 0.0);
+  }
+  return q;
+}
+
+void SetPerSegment(benchmark::State& state, double segmentsPerIteration) {
+  state.counters["time_per_segment"] = benchmark::Counter(
+      segmentsPerIteration,
+      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+// Array allocations made by one run of `work`.
+template <typename F>
+double AllocationsOf(F&& work) {
+  const std::uint64_t before = KelLib::ArrayAllocator::RequestCount();
+  benchmark::DoNotOptimize(work());
+  return double(KelLib::ArrayAllocator::RequestCount() - before);
+}
+
+int KellibInside(const PolyArc& pa, const std::vector<Point3d>& queries) {
+  int inside = 0;
+  for (const Point3d& q : queries)
+    inside += pa.PointInPoly(q, false, false) == KelLib::PointContainment::Inside;
+  return inside;
+}
+
+double KellibDistances(const PolyArc& pa, const std::vector<Point3d>& queries) {
+  double sum = 0.0;
+  for (const Point3d& q : queries) sum += pa.Distance(q);
+  return sum;
+}
+
+// ---- kellib alone ------------------------------------------------------------
+
+void BM_GeomLength(benchmark::State& state) {
+  const PolyArc& pa = RingArc();
+  for (auto _ : state) benchmark::DoNotOptimize(pa.GeomLength());
+  SetPerSegment(state, kSegments);
+  state.counters["allocations"] = AllocationsOf([&] { return pa.GeomLength(); });
+}
+BENCHMARK(BM_GeomLength);
+
+void BM_Area(benchmark::State& state) {
+  const PolyArc& pa = RingArc();
+  for (auto _ : state) benchmark::DoNotOptimize(pa.Area());
+  SetPerSegment(state, kSegments);
+  state.counters["allocations"] = AllocationsOf([&] { return pa.Area(); });
+}
+BENCHMARK(BM_Area);
+
+void BM_PointInPoly(benchmark::State& state) {
+  const PolyArc& pa = RingArc();
+  const std::vector<Point3d> queries = QueryPoints();
+  for (auto _ : state) benchmark::DoNotOptimize(KellibInside(pa, queries));
+  SetPerSegment(state, double(kQueries) * kSegments);
+  state.counters["allocations"] = AllocationsOf([&] { return KellibInside(pa, queries); });
+}
+BENCHMARK(BM_PointInPoly);
+
+void BM_Distance(benchmark::State& state) {
+  const PolyArc& pa = RingArc();
+  const std::vector<Point3d> queries = QueryPoints();
+  for (auto _ : state) benchmark::DoNotOptimize(KellibDistances(pa, queries));
+  SetPerSegment(state, double(kQueries) * kSegments);
+  state.counters["allocations"] = AllocationsOf([&] { return KellibDistances(pa, queries); });
+}
+BENCHMARK(BM_Distance);
+
+void BM_Split(benchmark::State& state) {
+  const PolyArc& pa = RingArc();
+  const double step = AngleStep(RingArcRadius());
+  unsigned vertices = 0;
+  for (auto _ : state) {
+    const KelLib::PolyLine chords = pa.Split(step, true);
+    vertices = chords.Length();
+    benchmark::DoNotOptimize(vertices);
+  }
+  SetPerSegment(state, kSegments);
+  state.counters["vertices"] = vertices;
+}
+BENCHMARK(BM_Split)->Unit(benchmark::kMillisecond);
+
+void BM_Offset(benchmark::State& state) {
+  const auto segments = static_cast<unsigned>(state.range(0));
+  const PolyArc pa = Alignment(segments);
+  for (auto _ : state) benchmark::DoNotOptimize(pa.Offset(3.5).Length());
+  SetPerSegment(state, segments);
+}
+BENCHMARK(BM_Offset)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+#ifdef KELLIB_HAVE_GEOS
+// ---- against GEOS on the split chords ----------------------------------------------
+
+template <typename F>
+double SecondsPerCall(F&& work, int calls) {
+  using Clock = std::chrono::steady_clock;
+  const auto start = Clock::now();
+  for (int i = 0; i < calls; ++i) benchmark::DoNotOptimize(work());
+  return std::chrono::duration<double>(Clock::now() - start).count() / calls;
+}
+
+class Geos {
+ public:
+  Geos() : h_(GEOS_init_r()) {}
+  ~Geos() { GEOS_finish_r(h_); }
+  Geos(const Geos&) = delete;
+  Geos& operator=(const Geos&) = delete;
+  GEOSContextHandle_t h() const { return h_; }
+
+  GEOSCoordSequence* Sequence(const KelLib::PolyLine& pl) const {
+    GEOSCoordSequence* seq = GEOSCoordSeq_create_r(h_, pl.Length(), 2);
+    for (unsigned i = 0; i < pl.Length(); ++i) GEOSCoordSeq_setXY_r(h_, seq, i, pl[i].X, pl[i].Y);
+    return seq;
+  }
+  GEOSGeometry* LineString(const KelLib::PolyLine& pl) const {
+    return GEOSGeom_createLineString_r(h_, Sequence(pl));
+  }
+  GEOSGeometry* Polygon(const KelLib::PolyLine& pl) const {
+    return GEOSGeom_createPolygon_r(h_, GEOSGeom_createLinearRing_r(h_, Sequence(pl)), nullptr, 0);
+  }
+  std::vector<GEOSGeometry*> Points(const std::vector<Point3d>& pts) const {
+    std::vector<GEOSGeometry*> out;
+    for (const Point3d& p : pts) out.push_back(GEOSGeom_createPointFromXY_r(h_, p.X, p.Y));
+    return out;
+  }
+
+ private:
+  GEOSContextHandle_t h_;
+};
+
+// The chain as chords for the peer: every arc cut into the fewest equal
+// chords whose sagitta stays within kSagitta (the polyarc's own Split
+// leaves one chord of up to two steps, which would exceed it), straight
+// segments as they are, no repeated vertices.
+KelLib::PolyLine ChordsWithinSagitta(const PolyArc& pa) {
+  KelLib::PolyLine pl(static_cast<int>(pa.Length()));
+  if (pa.Length() > 0) pl.Append(pa[0]);
+  for (unsigned i = 0; i + 1 < pa.Length(); ++i) {
+    const KelLib::Arc arc = pa.ArcAt(i);
+    if (arc.IsBent()) {
+      const auto k = static_cast<unsigned>(std::ceil(arc.CenterAngle() / AngleStep(arc.Radius())));
+      for (unsigned j = 1; j < k; ++j) pl.Append(arc.InterpolateDist(arc.Length() * j / k));
+    }
+    pl.Append(pa[i + 1]);
+  }
+  return pl;
+}
+
+KelLib::PolyLine RingChords() { return ChordsWithinSagitta(RingArc()); }
+
+void ReportRatio(benchmark::State& state, double kellib, double geos, double segments) {
+  state.counters["ratio"] = kellib / geos;
+  state.counters["kellib_ns_per_segment"] = kellib / state.iterations() / segments * 1e9;
+  state.counters["geos_ns_per_segment"] = geos / state.iterations() / segments * 1e9;
+}
+
+void BM_Ratio_PointInPoly_GEOS(benchmark::State& state) {
+  const Geos g;
+  const PolyArc& pa = RingArc();
+  const KelLib::PolyLine chords = RingChords();
+  GEOSGeometry* poly = g.Polygon(chords);
+  const std::vector<Point3d> queries = QueryPoints();
+  std::vector<GEOSGeometry*> pts = g.Points(queries);
+  auto geosInside = [&] {
+    int inside = 0;
+    for (GEOSGeometry* p : pts) inside += GEOSContains_r(g.h(), poly, p) == 1;
+    return inside;
+  };
+  if (geosInside() != KellibInside(pa, queries)) state.SkipWithError("kellib and GEOS disagree");
+  double kellib = 0, geos = 0;
+  for (auto _ : state) {
+    kellib += SecondsPerCall([&] { return KellibInside(pa, queries); }, 2);
+    geos += SecondsPerCall(geosInside, 2);
+  }
+  ReportRatio(state, kellib, geos, double(kQueries) * kSegments);
+  state.counters["kellib_vertices"] = pa.Length();
+  state.counters["geos_vertices"] = chords.Length();
+  for (GEOSGeometry* p : pts) GEOSGeom_destroy_r(g.h(), p);
+  GEOSGeom_destroy_r(g.h(), poly);
+}
+BENCHMARK(BM_Ratio_PointInPoly_GEOS)->Unit(benchmark::kMillisecond);
+
+void BM_Ratio_Distance_GEOS(benchmark::State& state) {
+  const Geos g;
+  const PolyArc& pa = RingArc();
+  const KelLib::PolyLine chords = RingChords();
+  GEOSGeometry* line = g.LineString(chords);
+  const std::vector<Point3d> queries = QueryPoints();
+  std::vector<GEOSGeometry*> pts = g.Points(queries);
+  auto geosDistances = [&] {
+    double sum = 0.0;
+    for (GEOSGeometry* p : pts) {
+      double d = 0.0;
+      GEOSDistance_r(g.h(), line, p, &d);
+      sum += d;
+    }
+    return sum;
+  };
+  // The chords lie within the sagitta of the arcs.
+  if (std::fabs(geosDistances() - KellibDistances(pa, queries)) > kQueries * kSagitta)
+    state.SkipWithError("kellib and GEOS disagree");
+  double kellib = 0, geos = 0;
+  for (auto _ : state) {
+    kellib += SecondsPerCall([&] { return KellibDistances(pa, queries); }, 2);
+    geos += SecondsPerCall(geosDistances, 2);
+  }
+  ReportRatio(state, kellib, geos, double(kQueries) * kSegments);
+  state.counters["kellib_vertices"] = pa.Length();
+  state.counters["geos_vertices"] = chords.Length();
+  for (GEOSGeometry* p : pts) GEOSGeom_destroy_r(g.h(), p);
+  GEOSGeom_destroy_r(g.h(), line);
+}
+BENCHMARK(BM_Ratio_Distance_GEOS)->Unit(benchmark::kMillisecond);
+
+void BM_Ratio_Offset_GEOS(benchmark::State& state) {
+  const auto segments = static_cast<unsigned>(state.range(0));
+  const Geos g;
+  const PolyArc pa = Alignment(segments);
+  const KelLib::PolyLine chords = ChordsWithinSagitta(pa);
+  GEOSGeometry* line = g.LineString(chords);
+  // Round joins with 8 segments a quadrant, GEOS's default buffer style;
+  // GEOS offsets to the left for a positive width, as kellib does.
+  double kellib = 0, geos = 0;
+  unsigned geosOut = 0, kellibOut = 0;
+  for (auto _ : state) {
+    kellib += SecondsPerCall([&] { return kellibOut = pa.Offset(3.5).Length(); }, 1);
+    geos += SecondsPerCall(
+        [&] {
+          GEOSGeometry* off = GEOSOffsetCurve_r(g.h(), line, 3.5, 8, GEOSBUF_JOIN_ROUND, 5.0);
+          geosOut = static_cast<unsigned>(GEOSGetNumCoordinates_r(g.h(), off));
+          GEOSGeom_destroy_r(g.h(), off);
+          return geosOut;
+        },
+        1);
+  }
+  ReportRatio(state, kellib, geos, segments);
+  state.counters["kellib_vertices"] = pa.Length();
+  state.counters["geos_vertices"] = chords.Length();
+  state.counters["kellib_result_vertices"] = kellibOut;
+  state.counters["geos_result_vertices"] = geosOut;
+  GEOSGeom_destroy_r(g.h(), line);
+}
+BENCHMARK(BM_Ratio_Offset_GEOS)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+#endif
+
+}  // namespace
+
+BENCHMARK_MAIN();
