@@ -10,6 +10,10 @@ have_cmd cmake || need+=(cmake)
 have_cmd ninja || need+=(ninja-build)
 have_pkg libgtest-dev || need+=(libgtest-dev)
 have_pkg libgmock-dev || need+=(libgmock-dev)
+# The format module and its tests (kellib/io, tools/kellib).
+for p in libdxflib-dev libpugixml-dev nlohmann-json3-dev libgeos-dev zlib1g-dev librsvg2-bin python3-ezdxf; do
+  have_pkg "$p" || need+=("$p")
+done
 if [ "${1:-}" = bench ]; then
   have_pkg libbenchmark-dev || need+=(libbenchmark-dev)
   have_pkg libboost-dev || need+=(libboost-dev)
