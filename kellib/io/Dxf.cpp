@@ -9,6 +9,7 @@
 #include <string_view>
 #include <fstream>
 #include <memory>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -25,10 +26,20 @@ constexpr int ClosedFlag = 1, Polyline3dFlag = 8, MeshFlag = 16, PolyfaceFlag = 
 // could hold (each item takes at least this many bytes) is refused first.
 constexpr std::size_t MinItemBytes = 4;
 
+// Entities dxflib hands to the reader (taken or counted as skipped there);
+// any other entity of the ENTITIES section dxflib passes over without a
+// word, so the scan below counts those.
+const std::set<std::string_view> ReportedEntities = {
+    "POINT", "LINE", "ARC", "CIRCLE", "LWPOLYLINE", "POLYLINE", "VERTEX", "SEQEND", "XLINE", "RAY",
+    "ELLIPSE", "SPLINE", "INSERT", "TRACE", "3DFACE", "SOLID", "MTEXT", "TEXT", "ATTRIB", "DIMENSION",
+    "LEADER", "HATCH", "IMAGE", "ARCALIGNEDTEXT", "ENDSEC", "EOF"};
+
 // Scans the group code / value pairs for the counts dxflib trusts
 // (LWPOLYLINE 90, LEADER 76, SPLINE 72-74, HATCH 91-98) and refuses forged
-// ones. Only those values are looked at; dxflib does the parsing.
-void CheckCounts(const std::string& text) {
+// ones, and counts the ENTITIES section's entities that dxflib would drop
+// unreported into `unreported`. Only those values are looked at; dxflib
+// does the parsing.
+void ScanGroups(const std::string& text, std::map<std::string, std::size_t>& unreported) {
   std::size_t pos = 0, line = 0;
   auto next = [&](std::string_view& out) {
     if (pos >= text.size()) return false;
@@ -42,12 +53,20 @@ void CheckCounts(const std::string& text) {
     return true;
   };
   std::string_view code, value, entity;
+  bool inEntities = false, sectionName = false;
   while (next(code) && next(value)) {
     int gc = -1;
     if (std::from_chars(code.data(), code.data() + code.size(), gc).ec != std::errc()) continue;
     if (gc == 0) {
       entity = value;
+      sectionName = value == "SECTION";
+      if (value == "ENDSEC") inEntities = false;
+      else if (inEntities && !ReportedEntities.count(value)) ++unreported[std::string(value)];
       continue;
+    }
+    if (gc == 2 && sectionName) {
+      inEntities = value == "ENTITIES";
+      sectionName = false;
     }
     const bool counted = (entity == "LWPOLYLINE" && gc == 90) || (entity == "LEADER" && gc == 76) ||
                          (entity == "SPLINE" && gc >= 72 && gc <= 74) ||
@@ -341,8 +360,8 @@ Drawing ReadDxf(std::istream& in, std::size_t sizeHint) {
   std::string text;
   text.reserve(sizeHint);
   text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  CheckCounts(text);
   Drawing d;
+  ScanGroups(text, d.skipped);
   Reader reader(d);
   DL_Dxf dxf;
   std::istringstream stream(std::move(text));

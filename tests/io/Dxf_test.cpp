@@ -199,6 +199,15 @@ TEST(Dxf, BrokenFilesAreRefused) {
     }
   }
   EXPECT_THROW(ReadDxfFile(IoTest::Scratch("missing.dxf").string()), FormatError);
+  // An entity dxflib has no reader for is counted, not lost silently.
+  std::string extra = good;
+  const std::size_t ents = extra.find("ENTITIES\n");
+  ASSERT_NE(ents, std::string::npos);
+  extra.insert(ents + 9, "  0\nMLINE\n  8\n0\n");
+  std::istringstream f2(extra);
+  const Drawing d = ReadDxf(f2, extra.size());
+  EXPECT_EQ(d.shapes.size(), Sample({}).shapes.size());
+  EXPECT_EQ(d.skipped.at("MLINE"), 1u);
 }
 
 }  // namespace
