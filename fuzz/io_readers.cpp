@@ -1,8 +1,9 @@
 // Fuzz target for the format readers. The first byte picks the reader (WKT,
-// WKB, GeoJSON, DXF); the rest is its input. Every input must either read or
+// WKB, GeoJSON, DXF, LandXML); the rest is its input. Every input must either read or
 // raise FormatError; what reads must write and read back.
 #include <kellib/io/Dxf.h>
 #include <kellib/io/GeoJson.h>
+#include <kellib/io/LandXml.h>
 #include <kellib/io/Wkt.h>
 
 #include <cstdint>
@@ -22,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size == 0) return 0;
   const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
   try {
-    switch (data[0] % 4) {
+    switch (data[0] % 5) {
       case 0: WriteAndReadBack(ReadWkt(text)); break;
       case 1: WriteAndReadBack(ReadWkb({data + 1, size - 1})); break;
       case 2: {
@@ -33,6 +34,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       case 3: {
         std::istringstream in{std::string(text)};
         const Drawing d = ReadDxf(in, text.size());
+        for (const auto& s : d.shapes) WriteAndReadBack(s);
+        break;
+      }
+      case 4: {
+        const Drawing d = ReadLandXml(text, 0.01);
         for (const auto& s : d.shapes) WriteAndReadBack(s);
         break;
       }

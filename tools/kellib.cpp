@@ -39,7 +39,8 @@ const char* const MainHelp =
     "  simplify --tol T IN OUT   thin chains within tolerance T\n"
     "  svg IN OUT.svg            draw the file as an SVG picture\n"
     "\n"
-    "formats: .dxf .wkt (one geometry per line) .wkb .geojson/.json; .svg (write only)\n"
+    "formats: .dxf .wkt (one geometry per line) .wkb .geojson/.json .xml/.landxml;\n"
+    "         .svg (write only)\n"
     "'kellib COMMAND --help' describes a command. Exit status: 0 done, 1 file error,\n"
     "2 bad arguments, 3 done but entities were skipped.\n";
 

@@ -1,6 +1,7 @@
 #include <kellib/io/Dxf.h>
 #include <kellib/io/Files.h>
 #include <kellib/io/GeoJson.h>
+#include <kellib/io/LandXml.h>
 #include <kellib/io/Wkt.h>
 
 #include <algorithm>
@@ -40,9 +41,10 @@ FileFormat FormatOfPath(const std::string& path) {
   if (ext == "wkt") return FileFormat::Wkt;
   if (ext == "wkb") return FileFormat::Wkb;
   if (ext == "geojson" || ext == "json") return FileFormat::GeoJson;
+  if (ext == "xml" || ext == "landxml") return FileFormat::LandXml;
   if (ext == "svg") return FileFormat::Svg;
   throw FormatError("unknown file type \"" + ext + "\" of " + path +
-                    " (known: .dxf .wkt .wkb .geojson .json .svg)");
+                    " (known: .dxf .wkt .wkb .geojson .json .xml .landxml .svg)");
 }
 
 Drawing ReadPath(const std::string& path) {
@@ -57,6 +59,7 @@ Drawing ReadPath(const std::string& path) {
         return d;
       }
       case FileFormat::GeoJson: return ReadGeoJson(Slurp(path));
+      case FileFormat::LandXml: return ReadLandXml(Slurp(path));
       case FileFormat::Svg: throw FormatError("SVG files are written, not read");
     }
   } catch (const FormatError& e) {
@@ -85,6 +88,7 @@ void WritePath(const Drawing& drawing, const std::string& path, const WriteOptio
       return;
     }
     case FileFormat::GeoJson: Spill(path, WriteGeoJson(drawing, options.maxSagitta)); return;
+    case FileFormat::LandXml: Spill(path, WriteLandXml(drawing)); return;
     case FileFormat::Svg: Spill(path, WriteSvg(drawing, options.svg)); return;
   }
 }

@@ -1,7 +1,8 @@
 #pragma once
 // Reading and writing files by their extension: .dxf, .wkt (one geometry
 // per line), .wkb (one geometry; several shapes are written as a
-// GEOMETRYCOLLECTION), .geojson / .json, and .svg (write only).
+// GEOMETRYCOLLECTION), .geojson / .json, .xml / .landxml (LandXML geometry),
+// and .svg (write only).
 #include <kellib/io/Shape.h>
 #include <kellib/io/Svg.h>
 
@@ -9,7 +10,7 @@
 
 namespace KelLib::Io {
 
-enum class FileFormat { Dxf, Wkt, Wkb, GeoJson, Svg };
+enum class FileFormat { Dxf, Wkt, Wkb, GeoJson, LandXml, Svg };
 
 // FormatError for an extension this module does not know.
 FileFormat FormatOfPath(const std::string& path);
