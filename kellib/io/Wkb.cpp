@@ -46,7 +46,6 @@ class WkbReader {
   std::span<const std::uint8_t> b_;
   std::size_t pos_ = 0;
   bool little_ = true;
-  bool zSeen_ = false;
 
   [[noreturn]] void Fail(const std::string& what) const {
     throw FormatError("WKB: " + what + " at byte " + std::to_string(pos_));
