@@ -46,6 +46,7 @@ void DemoPolylineOps();
 void DemoArc();
 void DemoPolyArc();
 void DemoPrinting();
+void DemoIo();
 
 int main() {
   std::printf("kellib demo\n");
@@ -57,5 +58,6 @@ int main() {
   DemoArc();
   DemoPolyArc();
   DemoPrinting();
+  DemoIo();
   return 0;
 }

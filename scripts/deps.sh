@@ -21,6 +21,10 @@ if [ "${1:-}" = clang ] || [ "${1:-}" = fuzz ]; then
   have_cmd clang++-16 || need+=(clang-16)
   have_pkg libclang-rt-16-dev || need+=(libclang-rt-16-dev)
 fi
+# The format module and its tests (kellib/io, tools/kellib).
+for p in libdxflib-dev libpugixml-dev nlohmann-json3-dev libgeos-dev zlib1g-dev librsvg2-bin python3-ezdxf; do
+  have_pkg "$p" || need+=("$p")
+done
 if [ "${1:-}" = bench ]; then
   have_pkg libbenchmark-dev || need+=(libbenchmark-dev)
   have_pkg libboost-dev || need+=(libboost-dev)

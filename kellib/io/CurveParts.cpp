@@ -1,0 +1,127 @@
+#include <kellib/io/CurveParts.h>
+
+#include <kellib/Kel/KelExceptions.h>
+
+#include <cmath>
+#include <string>
+
+namespace KelLib::Io::Detail {
+
+namespace {
+bool SamePlanPoint(const Point3d& a, const Point3d& b) noexcept { return a.X == b.X && a.Y == b.Y; }
+
+void AppendVertex(PolyArc& chain, const Point3d& p, double curvature) {
+  chain.Append(p, curvature, false);
+}
+
+// The signed sagitta of the arc from a through m to c.
+double CurvatureThrough(const Point3d& a, const Point3d& m, const Point3d& c) {
+  if (SamePlanPoint(m, a) || SamePlanPoint(m, c)) return 0.0;  // no circle: straight
+  // The core's constructor counts a middle point within its cross-product
+  // band as left of the chord; exchange files carry arcs far flatter than
+  // that, so the side comes from the exact sign here.
+  const double km = (c.X - a.X) * (m.Y - a.Y) - (c.Y - a.Y) * (m.X - a.X);
+  try {
+    const double sagitta = std::fabs(Arc(Line(a, c), m).Curvature());
+    return km < 0 ? -sagitta : sagitta;
+  } catch (const KelExpBase&) {
+    throw FormatError("an arc of a circular string has no circle through its three points");
+  }
+}
+}  // namespace
+
+void AppendLinear(PolyArc& chain, const std::vector<Point3d>& pts) {
+  std::size_t i = 0;
+  if (chain.Length() > 0 && !pts.empty() && pts[0] == chain[chain.Length() - 1]) i = 1;
+  for (; i < pts.size(); ++i) AppendVertex(chain, pts[i], 0.0);
+}
+
+void AppendCircular(PolyArc& chain, const std::vector<Point3d>& pts) {
+  if (pts.size() < 3 || pts.size() % 2 == 0)
+    throw FormatError("a circular string needs an odd number of points, at least 3 (has " +
+                      std::to_string(pts.size()) + ")");
+  if (chain.Length() == 0 || !(pts[0] == chain[chain.Length() - 1])) AppendVertex(chain, pts[0], 0.0);
+  for (std::size_t i = 0; i + 2 < pts.size(); i += 2) {
+    const Point3d &a = pts[i], &m = pts[i + 1], &c = pts[i + 2];
+    if (SamePlanPoint(a, c) && !SamePlanPoint(a, m)) {
+      // A full circle: centre halfway to the opposite point; two halves,
+      // counterclockwise (the three points do not say which way).
+      const double r = 0.5 * std::hypot(m.X - a.X, m.Y - a.Y);
+      AppendVertex(chain, m, -r);
+      AppendVertex(chain, c, -r);
+      continue;
+    }
+    AppendVertex(chain, c, CurvatureThrough(a, m, c));
+  }
+}
+
+Shape CircularShape(const std::vector<Point3d>& pts, bool hasZ) {
+  Shape s;
+  s.hasZ = hasZ;
+  if (pts.size() == 3 && SamePlanPoint(pts[0], pts[2]) && !SamePlanPoint(pts[0], pts[1])) {
+    s.kind = ShapeKind::Circle;
+    const Point3d c{0.5 * (pts[0].X + pts[1].X), 0.5 * (pts[0].Y + pts[1].Y), pts[0].Z};
+    s.circle = Circle(c, 0.5 * std::hypot(pts[1].X - pts[0].X, pts[1].Y - pts[0].Y));
+    return s;
+  }
+  s.kind = ShapeKind::Chain;
+  AppendCircular(s.chain, pts);
+  return s;
+}
+
+bool HasCurves(const PolyArc& chain) noexcept {
+  for (unsigned i = 0; i + 1 < chain.Length(); ++i)
+    if (chain.CurvatureAt(i) != 0.0) return true;
+  return false;
+}
+
+bool HasCurves(const Shape& shape) noexcept {
+  switch (shape.kind) {
+    case ShapeKind::Arc: return shape.arc.Curvature() != 0.0;
+    case ShapeKind::Circle: return true;
+    case ShapeKind::Chain: return HasCurves(shape.chain);
+    case ShapeKind::Polygon:
+      for (const auto& r : shape.rings)
+        if (HasCurves(r)) return true;
+      return false;
+    default:
+      for (const auto& p : shape.parts)
+        if (HasCurves(p)) return true;
+      return false;
+  }
+}
+
+Point3d ArcMiddle(const Arc& a) noexcept {
+  // The sagitta stands on the chord's middle; positive bows to the left.
+  const double bx = a.X2 - a.X1, by = a.Y2 - a.Y1;
+  const double len = std::hypot(bx, by);
+  const double k = len > 0 ? a.Curvature() / len : 0.0;
+  return {0.5 * (a.X1 + a.X2) - by * k, 0.5 * (a.Y1 + a.Y2) + bx * k, 0.5 * (a.Z1 + a.Z2)};
+}
+
+Point3d ArcMiddle(const PolyArc& chain, unsigned i) noexcept { return ArcMiddle(chain.ArcAt(i)); }
+
+std::vector<Run> Runs(const PolyArc& chain) {
+  std::vector<Run> runs;
+  const unsigned n = chain.Length();
+  if (n == 0) return runs;
+  if (n == 1) {
+    runs.push_back({false, {chain[0]}});
+    return runs;
+  }
+  for (unsigned i = 0; i + 1 < n; ++i) {
+    const bool bent = chain.CurvatureAt(i) != 0.0;
+    if (runs.empty() || runs.back().circular != bent) runs.push_back({bent, {chain[i]}});
+    if (bent) runs.back().points.push_back(ArcMiddle(chain, i));
+    runs.back().points.push_back(chain[i + 1]);
+  }
+  return runs;
+}
+
+std::vector<Point3d> CirclePoints(const Circle& circle) {
+  const Point3d c = circle.Center();
+  const double r = circle.Radius();
+  return {{c.X + r, c.Y, c.Z}, {c.X - r, c.Y, c.Z}, {c.X + r, c.Y, c.Z}};
+}
+
+}  // namespace KelLib::Io::Detail

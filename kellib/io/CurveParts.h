@@ -1,0 +1,41 @@
+#pragma once
+// Shared by the WKT and WKB readers and writers: chains built from the point
+// lists of linear and circular strings, and chains cut back into such runs.
+#include <kellib/io/Shape.h>
+
+#include <vector>
+
+namespace KelLib::Io::Detail {
+
+// Appends the straight segments to `chain` (the first point joins the
+// chain's last vertex when they coincide exactly).
+void AppendLinear(PolyArc& chain, const std::vector<Point3d>& pts);
+// Appends the arcs (start, middle, end triples sharing ends); an arc whose
+// ends coincide is a full circle, kept as two half circles. FormatError
+// when the count is not odd and at least 3.
+void AppendCircular(PolyArc& chain, const std::vector<Point3d>& pts);
+// A standalone circular string: a Circle shape for the full circle, a chain
+// otherwise.
+Shape CircularShape(const std::vector<Point3d>& pts, bool hasZ);
+
+// Whether a segment has a non-zero curvature (exactly: the writers keep
+// every arc, however flat).
+bool HasCurves(const PolyArc& chain) noexcept;
+// A polygon's rings, or a multi-geometry's or collection's parts.
+bool HasCurves(const Shape& shape) noexcept;
+
+// The middle point of segment i, on the arc (Z halfway).
+Point3d ArcMiddle(const PolyArc& chain, unsigned i) noexcept;
+Point3d ArcMiddle(const Arc& arc) noexcept;
+
+// A run of segments of one kind: the points of a linear string, or of a
+// circular string (ends and middles).
+struct Run {
+  bool circular = false;
+  std::vector<Point3d> points;
+};
+std::vector<Run> Runs(const PolyArc& chain);
+// The circle as the three-point circular string.
+std::vector<Point3d> CirclePoints(const Circle& circle);
+
+}  // namespace KelLib::Io::Detail

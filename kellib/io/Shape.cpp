@@ -1,0 +1,130 @@
+#include <kellib/io/Shape.h>
+
+#include <cmath>
+#include <string>
+
+namespace KelLib::Io {
+
+namespace {
+// More chords than this for one arc means a sagitta far below the rounding
+// of the coordinates: refused instead of filling memory.
+constexpr double MaxChordsPerArc = 1.0e6;
+
+double PlanChord(const Point3d& from, const Point3d& to) noexcept {
+  return std::hypot(to.X - from.X, to.Y - from.Y);
+}
+
+// Chords needed so that none of an arc of radius r and central angle theta
+// has a sagitta above maxSagitta.
+unsigned ChordCount(double r, double theta, double maxSagitta) {
+  if (!(maxSagitta > 0) || !std::isfinite(maxSagitta))
+    throw FormatError("the maximum sagitta for stroking arcs must be a positive number");
+  const double ratio = maxSagitta / r;
+  const double step = ratio >= 1.0 ? Pi : 2.0 * std::acos(1.0 - ratio);
+  const double n = std::ceil(std::fabs(theta) / step);
+  if (!(n <= MaxChordsPerArc))
+    throw FormatError("stroking an arc of radius " + std::to_string(r) + " with sagitta " +
+                      std::to_string(maxSagitta) + " needs more than a million chords");
+  return n < 1 ? 1u : static_cast<unsigned>(n);
+}
+}  // namespace
+
+const char* KindName(ShapeKind kind) noexcept {
+  switch (kind) {
+    case ShapeKind::Point: return "POINT";
+    case ShapeKind::Line: return "LINE";
+    case ShapeKind::Arc: return "ARC";
+    case ShapeKind::Circle: return "CIRCLE";
+    case ShapeKind::Chain: return "CHAIN";
+    case ShapeKind::Polygon: return "POLYGON";
+    case ShapeKind::MultiPoint: return "MULTIPOINT";
+    case ShapeKind::MultiChain: return "MULTICHAIN";
+    case ShapeKind::MultiPolygon: return "MULTIPOLYGON";
+    case ShapeKind::Collection: return "COLLECTION";
+  }
+  return "UNKNOWN";
+}
+
+std::size_t Drawing::SkippedCount() const noexcept {
+  std::size_t n = 0;
+  for (const auto& [name, count] : skipped) n += count;
+  return n;
+}
+
+double CurvatureFromBulge(double bulge, const Point3d& from, const Point3d& to) noexcept {
+  // The bulge is tan(angle / 4), positive counterclockwise; the sagitta is
+  // bulge times half the chord and lies opposite the bulge's sign.
+  return -bulge * 0.5 * PlanChord(from, to);
+}
+
+double BulgeFromCurvature(double curvature, const Point3d& from, const Point3d& to) noexcept {
+  const double half = 0.5 * PlanChord(from, to);
+  if (curvature == 0.0 || half == 0.0) return 0.0;
+  return -curvature / half;
+}
+
+PolyArc StrokeChain(const PolyArc& chain, double maxSagitta) {
+  PolyArc out;
+  const unsigned n = chain.Length();
+  if (n == 0) return out;
+  out.Append(chain[0], 0.0, false);
+  for (unsigned i = 0; i + 1 < n; ++i) {
+    if (!chain.IsBent(i)) {
+      out.Append(chain[i + 1], 0.0, false);
+      continue;
+    }
+    const Arc a = chain.ArcAt(i);
+    const unsigned pieces = ChordCount(a.Radius(), a.CenterAngle(), maxSagitta);
+    const double len = a.Length();
+    for (unsigned k = 1; k < pieces; ++k) out.Append(a.InterpolateDist(len * k / pieces), 0.0, false);
+    out.Append(chain[i + 1], 0.0, false);  // the exact end, not a rounded one
+  }
+  return out;
+}
+
+PolyArc StrokeCircle(const Circle& circle, double z, double maxSagitta) {
+  const unsigned pieces = std::max(3u, ChordCount(circle.Radius(), 2.0 * Pi, maxSagitta));
+  const Point3d c = circle.Center();
+  const double r = circle.Radius();
+  PolyArc out;
+  for (unsigned k = 0; k < pieces; ++k) {
+    const double t = 2.0 * Pi * k / pieces;
+    out.Append({c.X + r * std::cos(t), c.Y + r * std::sin(t), z}, 0.0, false);
+  }
+  out.Append(out[0], 0.0, false);
+  return out;
+}
+
+PolyArc CircleAsChain(const Circle& circle, double z) {
+  const Point3d c = circle.Center();
+  const double r = circle.Radius();
+  const Point3d east{c.X + r, c.Y, z}, west{c.X - r, c.Y, z};
+  // Counterclockwise: each half bows to the right of its chord.
+  PolyArc out;
+  out.Append(east, 0.0, false);
+  out.Append(west, -r, false);
+  out.Append(east, -r, false);
+  return out;
+}
+
+void AppendChains(const Shape& shape, std::vector<PolyArc>& out) {
+  switch (shape.kind) {
+    case ShapeKind::Point: break;
+    case ShapeKind::Line:
+    case ShapeKind::Arc: out.emplace_back(shape.arc); break;
+    case ShapeKind::Circle: out.push_back(CircleAsChain(shape.circle, shape.circle.Center().Z)); break;
+    case ShapeKind::Chain: out.push_back(shape.chain); break;
+    case ShapeKind::Polygon:
+      for (const auto& r : shape.rings) out.push_back(r);
+      break;
+    default:
+      for (const auto& p : shape.parts) AppendChains(p, out);
+  }
+}
+
+void RequireFinite(const Point3d& p, const char* what) {
+  if (!std::isfinite(p.X) || !std::isfinite(p.Y) || !std::isfinite(p.Z))
+    throw FormatError(std::string(what) + ": a coordinate is not a finite number");
+}
+
+}  // namespace KelLib::Io

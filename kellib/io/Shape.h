@@ -1,0 +1,87 @@
+#pragma once
+// The exchange model of the format readers and writers: one Shape per
+// geometry a file holds (nested for multi-geometries and collections), with
+// the layer it came from. Chains are polyarcs; a chain without curves is a
+// plain polyline. Nothing here is used by the core.
+#include <kellib/GeomEnts/Arc.h>
+#include <kellib/GeomEnts/Circle.h>
+#include <kellib/GeomEnts/Point3d.h>
+#include <kellib/GeomStructs/PolyArc.h>
+
+#include <cstddef>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace KelLib::Io {
+
+enum class ShapeKind {
+  Point,        // `point`; `empty` for a point without coordinates
+  Line,         // `arc` with curvature 0
+  Arc,          // `arc`
+  Circle,       // `circle`
+  Chain,        // `chain` (open or closed; curves allowed)
+  Polygon,      // `rings`: the outer ring first, then the holes
+  MultiPoint,   // `parts`, each a Point
+  MultiChain,   // `parts`, each a Chain
+  MultiPolygon, // `parts`, each a Polygon
+  Collection    // `parts` of any kind
+};
+
+// The name used in messages and counts ("POINT", "CHAIN", ...).
+const char* KindName(ShapeKind kind) noexcept;
+
+struct Shape {
+  ShapeKind kind = ShapeKind::Point;
+  bool hasZ = false;   // the source carried (or the writer should write) Z
+  bool empty = false;  // a point without coordinates
+  std::string layer;   // "" when the format has no layers
+  Point3d point;
+  Arc arc;
+  Circle circle;
+  PolyArc chain;
+  std::vector<PolyArc> rings;
+  std::vector<Shape> parts;
+};
+
+// What a reader returns: the shapes in file order, and what it skipped.
+struct Drawing {
+  std::vector<Shape> shapes;
+  // Entity or element names the reader does not take, with their counts.
+  std::map<std::string, std::size_t> skipped;
+  // Notes about approximations the reader made (stroked spirals, ...).
+  std::vector<std::string> notes;
+
+  std::size_t SkippedCount() const noexcept;
+};
+
+// A malformed or unsupported input, or an output that cannot be written.
+// The message says what and where (byte offset, line or element).
+class FormatError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Curvature (signed sagitta) and bulge conversions that keep every bulge,
+// however small: readers must not straighten a long flat road curve.
+double CurvatureFromBulge(double bulge, const Point3d& from, const Point3d& to) noexcept;
+double BulgeFromCurvature(double curvature, const Point3d& from, const Point3d& to) noexcept;
+
+// The chain with every arc replaced by chords whose sagitta is at most
+// maxSagitta (> 0); straight segments are kept as they are.
+PolyArc StrokeChain(const PolyArc& chain, double maxSagitta);
+// A circle as a closed chain of chords with sagitta at most maxSagitta.
+PolyArc StrokeCircle(const Circle& circle, double z, double maxSagitta);
+// A closed chain of two half circles: the circle without approximation.
+PolyArc CircleAsChain(const Circle& circle, double z);
+
+// Any shape as chains (points and empty shapes give none), for operations
+// that work on chains: lines, arcs and circles become one chain each,
+// polygons one per ring.
+void AppendChains(const Shape& shape, std::vector<PolyArc>& out);
+
+// Checks every coordinate is finite; FormatError naming `what` otherwise.
+void RequireFinite(const Point3d& p, const char* what);
+
+}  // namespace KelLib::Io
