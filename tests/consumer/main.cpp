@@ -1,8 +1,10 @@
 // A program outside the kellib tree, built against the installed package:
-// the core, the facade and the free-space maps must all link from it.
+// the core, the facade, the free-space maps and the file formats must all
+// link from it.
 #include <kellib/GeomStructs/PolyLine.h>
 #include <kellib/facade/FreeSpace.h>
 #include <kellib/facade/Line.h>
+#include <kellib/io/Wkt.h>
 
 #include <cstdio>
 #include <sstream>
@@ -29,9 +31,12 @@ int main() {
   printed << square;
   const bool printOk = printed.str() == "[(0, 0, 0), (2, 0, 0), (2, 2, 0), (0, 2, 0), (0, 0, 0)]";
 
-  if (!squareOk || !lineOk || !mapOk || !printOk) {
-    std::printf("consumer failed: polyline %d, line %d, free-space %d, printing %d\n", squareOk,
-                lineOk, mapOk, printOk);
+  const std::string wkt = "LINESTRING (0 0, 3 4)";
+  const bool wktOk = KelLib::Io::WriteWkt(KelLib::Io::ReadWkt(wkt)) == wkt;
+
+  if (!squareOk || !lineOk || !mapOk || !printOk || !wktOk) {
+    std::printf("consumer failed: polyline %d, line %d, free-space %d, printing %d, wkt %d\n",
+                squareOk, lineOk, mapOk, printOk, wktOk);
     return 1;
   }
   std::puts("consumer ok");
