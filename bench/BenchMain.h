@@ -7,6 +7,7 @@
 // it and calls kellib_bench::Start(argc, argv, legend) before running.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -46,6 +47,16 @@ inline bool Start(int& argc, char**& argv, const char* legend) {
   std::fflush(stdout);
   benchmark::Initialize(&argc, argv);
   return !benchmark::ReportUnrecognizedArguments(argc, argv);
+}
+
+// Wall-clock seconds per call of work(), over `calls` calls: for ratio
+// benchmarks that time both sides alternately on the same data.
+template <typename F>
+double SecondsPerCall(F&& work, int calls) {
+  using Clock = std::chrono::steady_clock;
+  const auto start = Clock::now();
+  for (int i = 0; i < calls; ++i) benchmark::DoNotOptimize(work());
+  return std::chrono::duration<double>(Clock::now() - start).count() / calls;
 }
 
 inline int Main(int argc, char** argv, const char* legend) {

@@ -10,6 +10,7 @@
 #include <kellib/datastruct/Array.h>
 
 #include <benchmark/benchmark.h>
+#include "BenchMain.h"
 
 #include "BenchSupport.h"
 
@@ -169,10 +170,18 @@ BENCHMARK(BM_Split)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  if (!kellib_bench::Start(argc, argv,
+          "bench_arc:\n"
+          "  Arc and circle speed: crossings with segments and arcs and the point\n"
+          "  distance over 1,000,000 random cases each, and Split into 1,000,000\n"
+          "  chords next to a plain cos/sin loop producing the same points. Every\n"
+          "  benchmark reports array storage requests and heap allocations per case;\n"
+          "  at the end the program prints ns per case and the Split ratio.\n"
+          "  Split ratio = Split time / plain cos-sin loop time (no peer library);\n"
+          "  below 1 Split is faster.\n"))
+    return 1;
   Cases();  // build the data before any timing
-  KelLibBench::TimesReporter reporter;
+  KelLibBench::TimesReporter reporter(kellib_bench::ConsoleOptions());
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
 

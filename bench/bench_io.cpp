@@ -4,6 +4,7 @@
 #include <kellib/io/Dxf.h>
 #include <kellib/io/Wkt.h>
 
+#include "BenchMain.h"
 #include "BenchSupport.h"
 
 #ifdef KELLIB_HAVE_GEOS
@@ -106,11 +107,17 @@ BENCHMARK(BM_DxfWrite)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  if (!kellib_bench::Start(argc, argv,
+          "bench_io:\n"
+          "  Reading and writing a 1,000,000-vertex chain: WKT LINESTRING and DXF\n"
+          "  LWPOLYLINE (MB/s), and WKT parsing against GEOS's WKT reader on the same\n"
+          "  text in the same run.\n"
+          "  MB/s: file size / time, higher is faster. Peer: GEOS's WKT reader (C API),\n"
+          "  when GEOS is found.\n"))
+    return 1;
   WktText();  // build the data before any timing
   DxfPath();
-  KelLibBench::TimesReporter reporter;
+  KelLibBench::TimesReporter reporter(kellib_bench::ConsoleOptions());
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
 

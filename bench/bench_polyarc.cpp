@@ -12,6 +12,7 @@
 #include <kellib/datastruct/Array.h>
 
 #include <benchmark/benchmark.h>
+#include "BenchMain.h"
 
 #include <chrono>
 #include <cmath>
@@ -182,13 +183,7 @@ BENCHMARK(BM_Offset)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMilli
 #ifdef KELLIB_HAVE_GEOS
 // ---- against GEOS on the split chords ----------------------------------------------
 
-template <typename F>
-double SecondsPerCall(F&& work, int calls) {
-  using Clock = std::chrono::steady_clock;
-  const auto start = Clock::now();
-  for (int i = 0; i < calls; ++i) benchmark::DoNotOptimize(work());
-  return std::chrono::duration<double>(Clock::now() - start).count() / calls;
-}
+using kellib_bench::SecondsPerCall;
 
 class Geos {
  public:
@@ -336,4 +331,14 @@ BENCHMARK(BM_Ratio_Offset_GEOS)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchm
 
 }  // namespace
 
-BENCHMARK_MAIN();
+KELLIB_BENCH_MAIN(
+    "bench_polyarc:\n"
+    "  Polyarc measures, queries, split and offset on chains of up to 100,000\n"
+    "  segments, half of them bent, in nanoseconds per segment; the queries also\n"
+    "  report how many array allocations one call makes (none expected).\n"
+    "  \n"
+    "  With GEOS (C API) present, the same geometry split into chords within a\n"
+    "  sagitta of 0.01 is handed to GEOS, and the ratios kellib time / GEOS time\n"
+    "  are reported by the benchmarks themselves, with the vertex counts each\n"
+    "  side works on: GEOSOffsetCurve against Offset, GEOSDistance against\n"
+    "  Distance, GEOSContains against PointInPoly.\n");

@@ -213,13 +213,7 @@ BENCHMARK(BM_GeomLength_Boost);
 // Runs `work` `calls` times and returns the wall-clock seconds per call. The
 // ratio benchmarks alternate the two sides so that both see the same machine
 // state.
-template <typename F>
-double SecondsPerCall(F&& work, int calls) {
-  using Clock = std::chrono::steady_clock;
-  const auto start = Clock::now();
-  for (int i = 0; i < calls; ++i) benchmark::DoNotOptimize(work());
-  return std::chrono::duration<double>(Clock::now() - start).count() / calls;
-}
+using kellib_bench::SecondsPerCall;
 
 // Ratio benchmarks: each iteration times a batch of kellib calls and a batch
 // of Boost calls on the same data, alternating; the ratio of the summed times

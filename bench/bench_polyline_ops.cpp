@@ -15,6 +15,7 @@
 #include <kellib/GeomStructs/PolyLine.h>
 
 #include <benchmark/benchmark.h>
+#include "BenchMain.h"
 
 #include <algorithm>
 #include <chrono>
@@ -112,13 +113,7 @@ void PerVertex(benchmark::State& state, double vertices) {
       vertices, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-template <typename F>
-double SecondsPerCall(F&& work, int calls) {
-  using Clock = std::chrono::steady_clock;
-  const auto start = Clock::now();
-  for (int i = 0; i < calls; ++i) benchmark::DoNotOptimize(work());
-  return std::chrono::duration<double>(Clock::now() - start).count() / calls;
-}
+using kellib_bench::SecondsPerCall;
 
 // ---- kellib -----------------------------------------------------------------
 
@@ -338,4 +333,17 @@ BENCHMARK(BM_Ratio_Simplify)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+KELLIB_BENCH_MAIN(
+    "bench_polyline_ops:\n"
+    "  Polyline crossings, thinning and offsets at 1,000, 10,000 and 100,000\n"
+    "  vertices, in nanoseconds per vertex, against the peers of the field when\n"
+    "  they are present:\n"
+    "  crossings of two wandering chains (a few crossings per 100 segments)\n"
+    "  kellib CrossingPoints(PolyLine) vs GEOS GEOSIntersection of the two\n"
+    "  LineStrings and Boost.Geometry intersection into points;\n"
+    "  a noisy closed outline offset inward with trimming\n"
+    "  kellib Offset(-d, true) vs GEOS GEOSOffsetCurve with mitre joins;\n"
+    "  thinning of a noisy surveyed line\n"
+    "  kellib Simplify (one pass) vs Boost.Geometry simplify (Douglas-Peucker).\n"
+    "  The BM_Ratio_* benchmarks time both sides alternately on the same data and\n"
+    "  report `ratio` = kellib time / time of the faster peer (target: at most 1).\n");
