@@ -1,0 +1,216 @@
+#pragma once
+// Internal to the prepared chains: a static packed R-tree over plan boxes.
+// Not part of the public interface.
+//
+// The items are sorted once (by the Hilbert value of their box centres, or
+// by the centre height for trees that are stabbed by horizontal lines) and
+// packed bottom-up into nodes of 16; all boxes live in one flat array, level
+// after level, so a query touches no allocation and the tree is never
+// changed after it is built: any number of threads may query it at once.
+// Items whose box is not finite on every side are not filed; the tree keeps
+// them in a separate list that every query hands out.
+#include <kellib/GeomStructs/SegmentIndex.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <numeric>
+#include <vector>
+
+namespace KelLib::detail {
+
+class PackedRTree {
+ public:
+  enum class Order { Hilbert, CentreY };
+  static constexpr unsigned NodeSize = 16;
+
+  PackedRTree() = default;
+
+  void Build(const std::vector<PlanBox>& boxes, Order order) {
+    order_.clear();
+    loose_.clear();
+    boxes_.clear();
+    levelStart_.clear();
+    std::vector<unsigned> filed;
+    filed.reserve(boxes.size());
+    double x0 = Inf, x1 = -Inf, y0 = Inf, y1 = -Inf;
+    for (unsigned i = 0; i < boxes.size(); ++i) {
+      const PlanBox& b = boxes[i];
+      if (!(std::isfinite(b.MinX) && std::isfinite(b.MaxX) && std::isfinite(b.MinY) &&
+            std::isfinite(b.MaxY))) {
+        loose_.push_back(i);
+        continue;
+      }
+      filed.push_back(i);
+      x0 = std::min(x0, b.MinX);
+      x1 = std::max(x1, b.MaxX);
+      y0 = std::min(y0, b.MinY);
+      y1 = std::max(y1, b.MaxY);
+    }
+    if (filed.empty()) return;
+    std::vector<std::uint64_t> key(boxes.size(), 0);
+    const double sx = x1 > x0 ? 65535.0 / (x1 - x0) : 0.0;
+    const double sy = y1 > y0 ? 65535.0 / (y1 - y0) : 0.0;
+    for (unsigned i : filed) {
+      const PlanBox& b = boxes[i];
+      // Centres relative to the lower corner: no cancellation at grid coordinates.
+      const double cx = ((b.MinX - x0) + (b.MaxX - x0)) * 0.5;
+      const double cy = ((b.MinY - y0) + (b.MaxY - y0)) * 0.5;
+      if (order == Order::Hilbert) {
+        key[i] = Hilbert(Scale(cx * sx), Scale(cy * sy));
+      } else {
+        key[i] = static_cast<std::uint64_t>(cy * (sy * 65537.0));  // finer than the Hilbert grid
+      }
+    }
+    std::stable_sort(filed.begin(), filed.end(),
+                     [&](unsigned a, unsigned b) { return key[a] < key[b]; });
+    order_ = std::move(filed);
+    // Level 0: the items' boxes in sorted order; each level above boxes
+    // groups of NodeSize entries of the level below.
+    boxes_.reserve(order_.size() + order_.size() / (NodeSize - 1) + 2);
+    for (unsigned i : order_) boxes_.push_back(boxes[i]);
+    levelStart_.push_back(0);
+    std::size_t begin = 0, count = order_.size();
+    while (count > 1) {
+      levelStart_.push_back(boxes_.size());
+      for (std::size_t g = 0; g < count; g += NodeSize) {
+        PlanBox u = boxes_[begin + g];
+        const std::size_t end = std::min(count, g + NodeSize);
+        for (std::size_t k = g + 1; k < end; ++k) {
+          const PlanBox& c = boxes_[begin + k];
+          u.MinX = std::min(u.MinX, c.MinX);
+          u.MaxX = std::max(u.MaxX, c.MaxX);
+          u.MinY = std::min(u.MinY, c.MinY);
+          u.MaxY = std::max(u.MaxY, c.MaxY);
+        }
+        boxes_.push_back(u);
+      }
+      begin = levelStart_.back();
+      count = boxes_.size() - begin;
+    }
+    levelStart_.push_back(boxes_.size());
+  }
+
+  // Items not filed in the tree (a box that is not finite); every query
+  // must consider them itself.
+  const std::vector<unsigned>& Loose() const noexcept { return loose_; }
+
+  // Calls visit(item) for every filed item whose box meets `query`, in no
+  // particular order.
+  template <class Visit>
+  void Search(const PlanBox& query, Visit&& visit) const {
+    if (order_.empty() || !boxes_[levelStart_[Levels() - 1]].Meets(query)) return;
+    struct Entry {
+      unsigned level;
+      std::size_t index;
+    };
+    Entry stack[StackSize];
+    int top = 0;
+    stack[top++] = {Levels() - 1, 0};
+    while (top > 0) {
+      const Entry e = stack[--top];
+      if (e.level == 0) {
+        visit(order_[e.index]);
+        continue;
+      }
+      const std::size_t first = e.index * NodeSize;
+      const std::size_t last = std::min(LevelCount(e.level - 1), first + NodeSize);
+      const PlanBox* child = &boxes_[levelStart_[e.level - 1]];
+      for (std::size_t k = first; k < last; ++k)
+        if (child[k].Meets(query)) stack[top++] = {e.level - 1, k};
+    }
+  }
+
+  // Branch and bound towards the plan point (px, py): calls leaf(item) for
+  // filed items in roughly ascending box distance, skipping every node whose
+  // squared box distance exceeds bound2() (read afresh before each step, so
+  // leaf may shrink it).
+  template <class Leaf, class Bound2>
+  void Nearest(double px, double py, Leaf&& leaf, Bound2&& bound2) const {
+    if (order_.empty()) return;
+    struct Entry {
+      double d2;
+      unsigned level;
+      std::size_t index;
+    };
+    Entry stack[StackSize];
+    int top = 0;
+    stack[top++] = {0.0, Levels() - 1, 0};
+    while (top > 0) {
+      const Entry e = stack[--top];
+      if (e.d2 > bound2()) continue;
+      if (e.level == 0) {
+        leaf(order_[e.index]);
+        continue;
+      }
+      const std::size_t first = e.index * NodeSize;
+      const std::size_t last = std::min(LevelCount(e.level - 1), first + NodeSize);
+      const PlanBox* child = &boxes_[levelStart_[e.level - 1]];
+      Entry kids[NodeSize];
+      unsigned nk = 0;
+      const double limit = bound2();
+      for (std::size_t k = first; k < last; ++k) {
+        const double d2 = BoxDistance2(child[k], px, py);
+        if (d2 <= limit) kids[nk++] = {d2, e.level - 1, k};
+      }
+      // Farthest first onto the stack, so the nearest is looked at next.
+      std::sort(kids, kids + nk, [](const Entry& a, const Entry& b) { return a.d2 > b.d2; });
+      for (unsigned k = 0; k < nk; ++k) stack[top++] = kids[k];
+    }
+  }
+
+  // Squared plan distance from (px, py) to the box; 0 inside it.
+  static double BoxDistance2(const PlanBox& b, double px, double py) noexcept {
+    const double dx = px < b.MinX ? b.MinX - px : (px > b.MaxX ? px - b.MaxX : 0.0);
+    const double dy = py < b.MinY ? b.MinY - py : (py > b.MaxY ? py - b.MaxY : 0.0);
+    return dx * dx + dy * dy;
+  }
+
+  std::size_t MemoryBytes() const noexcept {
+    return boxes_.capacity() * sizeof(PlanBox) + order_.capacity() * sizeof(unsigned) +
+           loose_.capacity() * sizeof(unsigned);
+  }
+
+ private:
+  static constexpr double Inf = std::numeric_limits<double>::infinity();
+  // Depth first with at most NodeSize entries added per level: 64 levels
+  // would hold far more than 2^32 items.
+  static constexpr int StackSize = NodeSize * 64;
+
+  unsigned Levels() const noexcept { return static_cast<unsigned>(levelStart_.size() - 1); }
+  std::size_t LevelCount(unsigned level) const noexcept {
+    return levelStart_[level + 1] - levelStart_[level];
+  }
+
+  static std::uint32_t Scale(double v) noexcept {
+    if (!(v > 0)) return 0;
+    if (v >= 65535.0) return 65535;
+    return static_cast<std::uint32_t>(v);
+  }
+
+  // Position of (x, y) on the Hilbert curve through a 65536 x 65536 grid.
+  static std::uint64_t Hilbert(std::uint32_t x, std::uint32_t y) noexcept {
+    std::uint64_t d = 0;
+    for (std::uint32_t s = 1u << 15; s > 0; s >>= 1) {
+      const std::uint32_t rx = (x & s) ? 1 : 0;
+      const std::uint32_t ry = (y & s) ? 1 : 0;
+      d += std::uint64_t{s} * s * ((3 * rx) ^ ry);
+      if (ry == 0) {
+        if (rx == 1) {
+          x = 65535 - x;
+          y = 65535 - y;
+        }
+        std::swap(x, y);
+      }
+    }
+    return d;
+  }
+
+  std::vector<unsigned> order_;  // item of each level-0 entry
+  std::vector<unsigned> loose_;
+  std::vector<PlanBox> boxes_;
+  std::vector<std::size_t> levelStart_;
+};
+
+}  // namespace KelLib::detail
