@@ -2,8 +2,7 @@
 // Internal to the prepared chains: a static packed R-tree over plan boxes.
 // Not part of the public interface.
 //
-// The items are sorted once (by the Hilbert value of their box centres, or
-// by the centre height for trees that are stabbed by horizontal lines) and
+// The items are sorted once by the Hilbert value of their box centres and
 // packed bottom-up into nodes of 16; all boxes live in one flat array, level
 // after level, so a query touches no allocation and the tree is never
 // changed after it is built: any number of threads may query it at once.
@@ -22,12 +21,11 @@ namespace KelLib::detail {
 
 class PackedRTree {
  public:
-  enum class Order { Hilbert, CentreY };
   static constexpr unsigned NodeSize = 16;
 
   PackedRTree() = default;
 
-  void Build(const std::vector<PlanBox>& boxes, Order order) {
+  void Build(const std::vector<PlanBox>& boxes) {
     order_.clear();
     loose_.clear();
     boxes_.clear();
@@ -57,11 +55,7 @@ class PackedRTree {
       // Centres relative to the lower corner: no cancellation at grid coordinates.
       const double cx = ((b.MinX - x0) + (b.MaxX - x0)) * 0.5;
       const double cy = ((b.MinY - y0) + (b.MaxY - y0)) * 0.5;
-      if (order == Order::Hilbert) {
-        key[i] = Hilbert(Scale(cx * sx), Scale(cy * sy));
-      } else {
-        key[i] = static_cast<std::uint64_t>(cy * (sy * 65537.0));  // finer than the Hilbert grid
-      }
+      key[i] = Hilbert(Scale(cx * sx), Scale(cy * sy));
     }
     std::stable_sort(filed.begin(), filed.end(),
                      [&](unsigned a, unsigned b) { return key[a] < key[b]; });
@@ -123,22 +117,17 @@ class PackedRTree {
   }
 
   // Branch and bound towards the plan point (px, py): calls leaf(item) for
-  // filed items in roughly ascending box distance, skipping every node whose
-  // squared box distance exceeds bound2() (read afresh before each step, so
-  // leaf may shrink it).
+  // filed items, nearest subtrees first, skipping every box whose squared
+  // distance exceeds bound2() (read afresh at each step, so leaf may shrink
+  // it). A good first bound (leaf called beforehand) saves most of the work.
   template <class Leaf, class Bound2>
   void Nearest(double px, double py, Leaf&& leaf, Bound2&& bound2) const {
     if (order_.empty()) return;
-    struct Entry {
-      double d2;
-      unsigned level;
-      std::size_t index;
-    };
-    Entry stack[StackSize];
+    QueueEntry stack[StackSize];
     int top = 0;
     stack[top++] = {0.0, Levels() - 1, 0};
     while (top > 0) {
-      const Entry e = stack[--top];
+      const QueueEntry e = stack[--top];
       if (e.d2 > bound2()) continue;
       if (e.level == 0) {
         leaf(order_[e.index]);
@@ -147,7 +136,13 @@ class PackedRTree {
       const std::size_t first = e.index * NodeSize;
       const std::size_t last = std::min(LevelCount(e.level - 1), first + NodeSize);
       const PlanBox* child = &boxes_[levelStart_[e.level - 1]];
-      Entry kids[NodeSize];
+      if (e.level == 1) {
+        // The items themselves, in place.
+        for (std::size_t k = first; k < last; ++k)
+          if (BoxDistance2(child[k], px, py) <= bound2()) leaf(order_[k]);
+        continue;
+      }
+      QueueEntry kids[NodeSize];
       unsigned nk = 0;
       const double limit = bound2();
       for (std::size_t k = first; k < last; ++k) {
@@ -155,8 +150,16 @@ class PackedRTree {
         if (d2 <= limit) kids[nk++] = {d2, e.level - 1, k};
       }
       // Farthest first onto the stack, so the nearest is looked at next.
-      std::sort(kids, kids + nk, [](const Entry& a, const Entry& b) { return a.d2 > b.d2; });
-      for (unsigned k = 0; k < nk; ++k) stack[top++] = kids[k];
+      // (Insertion into the stack top: nk is small once the bound is good.)
+      const int base = top;
+      for (unsigned k = 0; k < nk; ++k) {
+        int j = top++;
+        while (j > base && stack[j - 1].d2 < kids[k].d2) {
+          stack[j] = stack[j - 1];
+          --j;
+        }
+        stack[j] = kids[k];
+      }
     }
   }
 
@@ -173,6 +176,11 @@ class PackedRTree {
   }
 
  private:
+  struct QueueEntry {
+    double d2;
+    unsigned level;
+    std::size_t index;
+  };
   static constexpr double Inf = std::numeric_limits<double>::infinity();
   // Depth first with at most NodeSize entries added per level: 64 levels
   // would hold far more than 2^32 items.
@@ -211,6 +219,100 @@ class PackedRTree {
   std::vector<unsigned> loose_;
   std::vector<PlanBox> boxes_;
   std::vector<std::size_t> levelStart_;
+};
+
+// Segments filed by height: a horizontal line at height y meets only the
+// segments of the bucket holding y. Each entry carries a copy of its
+// segment's plan end points, so that a stab reads one contiguous run. Items
+// are filed in every bucket their (finite) height range covers; the bucket
+// of a height is a monotonic function of it, so a range holding y is always
+// filed in y's bucket. Items with a range that is not finite are kept apart.
+class HeightBuckets {
+ public:
+  struct Entry {
+    double AX, AY, BX, BY;
+    unsigned Item;
+  };
+
+  // ranges[i] = (low, high) of item i; ends[i] its plan end points.
+  template <class EndPoints>
+  void Build(const std::vector<std::pair<double, double>>& ranges, EndPoints&& ends) {
+    const unsigned n = static_cast<unsigned>(ranges.size());
+    double y0 = std::numeric_limits<double>::infinity(), y1 = -y0, sumH = 0;
+    unsigned filed = 0;
+    for (unsigned i = 0; i < n; ++i) {
+      const auto [lo, hi] = ranges[i];
+      if (!(std::isfinite(lo) && std::isfinite(hi))) {
+        loose_.push_back(i);
+        continue;
+      }
+      y0 = std::min(y0, lo);
+      y1 = std::max(y1, hi);
+      sumH += hi - lo;
+      ++filed;
+    }
+    if (filed == 0) return;
+    y0_ = y0;
+    const double h = y1 - y0;
+    // About one bucket per item, fewer when the items are tall: at most
+    // about four entries per item in all.
+    double cell = filed > 0 && h > 0 && std::isfinite(h) ? h / filed : 1.0;
+    const double limit = 4.0 * filed + 16.0;
+    if (std::isfinite(h)) {
+      while (sumH / cell + filed > limit) cell *= 2;
+      count_ = static_cast<unsigned>(std::min(h / cell, double(filed) + 1.0)) + 1;
+      perCell_ = 1.0 / cell;
+    } else {
+      count_ = 1;  // coordinates near the ends of the double range
+      perCell_ = 0;
+    }
+    start_.assign(count_ + 1, 0);
+    for (unsigned i = 0; i < n; ++i) {
+      const auto [lo, hi] = ranges[i];
+      if (!(std::isfinite(lo) && std::isfinite(hi))) continue;
+      for (unsigned c = Bucket(lo), e = Bucket(hi); c <= e; ++c) ++start_[c + 1];
+    }
+    for (unsigned c = 0; c < count_; ++c) start_[c + 1] += start_[c];
+    entries_.resize(start_[count_]);
+    std::vector<std::size_t> fill(start_.begin(), start_.end() - 1);
+    for (unsigned i = 0; i < n; ++i) {
+      const auto [lo, hi] = ranges[i];
+      if (!(std::isfinite(lo) && std::isfinite(hi))) continue;
+      const auto [a, b] = ends(i);
+      for (unsigned c = Bucket(lo), e = Bucket(hi); c <= e; ++c)
+        entries_[fill[c]++] = {a.X, a.Y, b.X, b.Y, i};
+    }
+  }
+
+  // Calls visit(entry) for every filed item whose range may hold y (a
+  // superset: the caller decides), in no particular order.
+  template <class Visit>
+  void Stab(double y, Visit&& visit) const {
+    if (count_ == 0) return;
+    const unsigned c = Bucket(y);
+    for (std::size_t k = start_[c]; k < start_[c + 1]; ++k) visit(entries_[k]);
+  }
+
+  const std::vector<unsigned>& Loose() const noexcept { return loose_; }
+
+  std::size_t MemoryBytes() const noexcept {
+    return entries_.capacity() * sizeof(Entry) + start_.capacity() * sizeof(std::size_t) +
+           loose_.capacity() * sizeof(unsigned);
+  }
+
+ private:
+  unsigned Bucket(double y) const noexcept {
+    const double f = std::floor((y - y0_) * perCell_);
+    if (!(f > 0)) return 0;
+    if (f >= double(count_ - 1)) return count_ - 1;
+    return static_cast<unsigned>(f);
+  }
+
+  double y0_ = 0, perCell_ = 0;
+  unsigned count_ = 0;
+  std::vector<std::size_t> start_;
+  std::vector<Entry> entries_;
+  std::vector<unsigned> loose_;
 };
 
 }  // namespace KelLib::detail

@@ -26,15 +26,12 @@ PlanBox SegmentBox(const Point3d& a, const Point3d& b) noexcept {
   return {std::min(a.X, b.X), std::max(a.X, b.X), std::min(a.Y, b.Y), std::max(a.Y, b.Y)};
 }
 
-// Segment box grown in height by the boundary tolerance of the
+// A segment's height range grown by the boundary tolerance of the
 // point-in-polygon test, plus the rounding of the widened comparisons.
-PlanBox WindingBox(const Point3d& a, const Point3d& b) noexcept {
-  PlanBox box = SegmentBox(a, b);
-  const double pad = CoincidenceTolerance +
-                     MagnitudeSlack(1e-12, LargestMagnitude(box.MinY, box.MaxY));
-  box.MinY -= pad;
-  box.MaxY += pad;
-  return box;
+std::pair<double, double> WindingRange(const Point3d& a, const Point3d& b) noexcept {
+  const double lo = std::min(a.Y, b.Y), hi = std::max(a.Y, b.Y);
+  const double pad = CoincidenceTolerance + MagnitudeSlack(1e-12, LargestMagnitude(lo, hi));
+  return {lo - pad, hi + pad};
 }
 
 // FNV-1a over the vertices' bytes: the index was built from exactly these values.
@@ -72,9 +69,11 @@ PreparedPolyLine::PreparedPolyLine(const PolyLine& chain)
     if (std::isfinite(v_[i].X) && std::isfinite(v_[i].Y))
       magnitude_ = std::max(magnitude_, LargestMagnitude(v_[i].X, v_[i].Y));
   for (unsigned i = 0; i < segments_; ++i) boxes.push_back(SegmentBox(v_[i], v_[i + 1]));
-  nearTree_.Build(boxes, detail::PackedRTree::Order::Hilbert);
-  for (unsigned i = 0; i < segments_; ++i) boxes[i] = WindingBox(v_[i], v_[i + 1]);
-  pipTree_.Build(boxes, detail::PackedRTree::Order::CentreY);
+  nearTree_.Build(boxes);
+  std::vector<std::pair<double, double>> ranges;
+  ranges.reserve(segments_);
+  for (unsigned i = 0; i < segments_; ++i) ranges.push_back(WindingRange(v_[i], v_[i + 1]));
+  heights_.Build(ranges, [&](unsigned i) { return std::pair<const Point3d&, const Point3d&>(v_[i], v_[i + 1]); });
 
   start_.resize(segments_);
   double station = 0.0;
@@ -89,7 +88,7 @@ PreparedPolyLine::PreparedPolyLine(const PolyLine& chain)
 }
 
 std::size_t PreparedPolyLine::MemoryBytes() const noexcept {
-  return nearTree_.MemoryBytes() + pipTree_.MemoryBytes() + crossTree_.MemoryBytes() +
+  return nearTree_.MemoryBytes() + heights_.MemoryBytes() + crossTree_.MemoryBytes() +
          start_.capacity() * sizeof(double) + stationable_.capacity() * sizeof(unsigned) +
          reach_.capacity() * sizeof(PlanBox) + tall_.capacity() * sizeof(unsigned);
 }
@@ -115,14 +114,17 @@ PointContainment PreparedPolyLine::PointInPoly(const Point3d& testPoint, bool te
   if (testBounds && detail::OutsideExtents(chain_, testPoint, wantOnBoundary))
     return PointContainment::Outside;
   // Only segments within the tolerance of the point's height can count or
-  // touch; the winding sum does not depend on the order of its terms.
+  // touch; the winding sum does not depend on the order of its terms. The
+  // steps look at plan coordinates only, so the copies in the buckets serve.
   int winding = 0;
   bool onBoundary = false;
-  const auto step = [&](unsigned i) {
+  heights_.Stab(testPoint.Y, [&](const detail::HeightBuckets::Entry& e) {
+    if (!onBoundary)
+      winding += detail::WindingStep(Point3d(e.AX, e.AY, 0.0), Point3d(e.BX, e.BY, 0.0), testPoint,
+                                     wantOnBoundary, onBoundary);
+  });
+  for (unsigned i : heights_.Loose())
     if (!onBoundary) winding += detail::WindingStep(v_[i], v_[i + 1], testPoint, wantOnBoundary, onBoundary);
-  };
-  pipTree_.Search({-Inf, Inf, testPoint.Y, testPoint.Y}, step);
-  for (unsigned i : pipTree_.Loose()) step(i);
   if (onBoundary) return PointContainment::OnBoundary;
   return (winding % 2) != 0 ? PointContainment::Inside : PointContainment::Outside;
 }
@@ -138,11 +140,16 @@ double PreparedPolyLine::DistanceSlack(const Point3d& pt) const noexcept {
 
 // Calls leaf(i) for every segment whose box lies within `bound` (plus the
 // rounding slack) of pt, and for every segment with a box that is not
-// finite. `bound` is read afresh at every step.
+// finite; some segments may be handed out twice. `bound` is read afresh at
+// every step.
 template <class Leaf>
 void PreparedPolyLine::ForEachNearSegment(const Point3d& pt, Leaf&& leaf,
                                           const double& bound) const {
   for (unsigned i : nearTree_.Loose()) leaf(i);
+  // A first bound from the segments level with the point (found in a few
+  // steps): inside an outline the boxes high in the tree all hold the
+  // point, and without a bound the search would wander.
+  heights_.Stab(pt.Y, [&](const detail::HeightBuckets::Entry& e) { leaf(e.Item); });
   const double slack = DistanceSlack(pt);
   nearTree_.Nearest(pt.X, pt.Y, leaf, [&] {
     const double b = bound + slack;
@@ -215,6 +222,8 @@ unsigned PreparedPolyLine::NearestSegments(const Point3d& pt, unsigned k, Array<
       [&](unsigned i) {
         const double d = Line(v_[i], v_[i + 1]).SegmOfLineDistance(pt, nullptr, nullptr);
         if (d != d) return;
+        for (const auto& known : best)
+          if (known.second == i) return;
         const std::pair<double, unsigned> e{d, i};
         if (best.size() == k && !(e < best.back())) return;
         best.insert(std::upper_bound(best.begin(), best.end(), e), e);
@@ -232,7 +241,7 @@ unsigned PreparedPolyLine::NearestSegments(const Point3d& pt, unsigned k, Array<
 void PreparedPolyLine::BuildCrossingIndex() const {
   reach_.reserve(segments_);
   for (unsigned i = 0; i < segments_; ++i) reach_.push_back(PlanBox::Reach(v_[i], v_[i + 1]));
-  crossTree_.Build(reach_, detail::PackedRTree::Order::Hilbert);
+  crossTree_.Build(reach_);
   // The boxes that are not finite: those of (nearly) vertical segments reach
   // down without limit and are kept by their left edge; any others stay in
   // the tree's loose list, looked at by every query.

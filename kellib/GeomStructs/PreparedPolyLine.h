@@ -90,7 +90,7 @@ class PreparedPolyLine {
   std::uint64_t hash_ = 0;
 
   detail::PackedRTree nearTree_;  // exact plan boxes, Hilbert order
-  detail::PackedRTree pipTree_;   // boxes widened by the boundary tolerance, by height
+  detail::HeightBuckets heights_; // height ranges widened by the boundary tolerance
 
   // Stationing: the start station of every segment, the segments that carry
   // a direction, in order, and the total plan length.
