@@ -45,6 +45,7 @@ void DemoFreeSpace();
 void DemoPolylineOps();
 void DemoArc();
 void DemoPolyArc();
+void DemoPrepared();
 
 int main() {
   std::printf("kellib demo\n");
@@ -55,5 +56,6 @@ int main() {
   DemoPolylineOps();
   DemoArc();
   DemoPolyArc();
+  DemoPrepared();
   return 0;
 }
