@@ -165,8 +165,9 @@ class PackedRTree {
 
   // Squared plan distance from (px, py) to the box; 0 inside it.
   static double BoxDistance2(const PlanBox& b, double px, double py) noexcept {
-    const double dx = px < b.MinX ? b.MinX - px : (px > b.MaxX ? px - b.MaxX : 0.0);
-    const double dy = py < b.MinY ? b.MinY - py : (py > b.MaxY ? py - b.MaxY : 0.0);
+    // Branch-free (maxsd): the query loops are dominated by this.
+    const double dx = std::max(std::max(b.MinX - px, px - b.MaxX), 0.0);
+    const double dy = std::max(std::max(b.MinY - py, py - b.MaxY), 0.0);
     return dx * dx + dy * dy;
   }
 
