@@ -162,7 +162,12 @@ struct GeosPrepared {
 };
 
 void BM_GeosBuild(benchmark::State& state) {
-  const GEOSGeometry* probe = GeosPoints()[0];
+  // A probe inside the envelope: GEOS builds its point-in-area locator only
+  // for a point that passes the envelope test.
+  GEOSCoordSequence* s = GEOSCoordSeq_create_r(Geos(), 1, 2);
+  GEOSCoordSeq_setXY_r(Geos(), s, 0, kX0, kY0);
+  const GeosGeometry probeGeom{GEOSGeom_createPoint_r(Geos(), s)};
+  const GEOSGeometry* probe = probeGeom.g;
   for (auto _ : state) {
     GeosPrepared area(GeosPolygon()), line(GeosLine());
     double d = 0;

@@ -118,7 +118,8 @@ class PolyLine : public Point3dArrayBase<Point3d> {
   LineSide Side(const Point3d& pt) const;
   // end of spatial queries
 
-  // Alignment stationing in plan (StationPolyLine.cpp; rules in Station.h).
+  // Alignment stationing in plan (StationPolyLine.cpp; rules in Station.h),
+  // along the chords (a polyarc does not offer it).
   // The foot of pt on the nearest segment (plan distance; on a tie the
   // earlier segment). Raises KelExpRange for a chain without a segment of
   // plan length.

@@ -47,7 +47,10 @@ class PackedRTree {
       y1 = std::max(y1, b.MaxY);
     }
     if (filed.empty()) return;
-    std::vector<std::uint64_t> key(boxes.size(), 0);
+    // Hilbert value (32 bits) above the item number: one radix sort by the
+    // upper half orders by value, equal values in item order.
+    std::vector<std::uint64_t> keyed;
+    keyed.reserve(filed.size());
     const double sx = x1 > x0 ? 65535.0 / (x1 - x0) : 0.0;
     const double sy = y1 > y0 ? 65535.0 / (y1 - y0) : 0.0;
     for (unsigned i : filed) {
@@ -55,11 +58,11 @@ class PackedRTree {
       // Centres relative to the lower corner: no cancellation at grid coordinates.
       const double cx = ((b.MinX - x0) + (b.MaxX - x0)) * 0.5;
       const double cy = ((b.MinY - y0) + (b.MaxY - y0)) * 0.5;
-      key[i] = Hilbert(Scale(cx * sx), Scale(cy * sy));
+      keyed.push_back(Hilbert(Scale(cx * sx), Scale(cy * sy)) << 32 | i);
     }
-    std::stable_sort(filed.begin(), filed.end(),
-                     [&](unsigned a, unsigned b) { return key[a] < key[b]; });
-    order_ = std::move(filed);
+    RadixSortUpperHalf(keyed);
+    order_.resize(keyed.size());
+    for (std::size_t k = 0; k < keyed.size(); ++k) order_[k] = static_cast<unsigned>(keyed[k]);
     // Level 0: the items' boxes in sorted order; each level above boxes
     // groups of NodeSize entries of the level below.
     boxes_.reserve(order_.size() + order_.size() / (NodeSize - 1) + 2);
@@ -190,6 +193,18 @@ class PackedRTree {
   unsigned Levels() const noexcept { return static_cast<unsigned>(levelStart_.size() - 1); }
   std::size_t LevelCount(unsigned level) const noexcept {
     return levelStart_[level + 1] - levelStart_[level];
+  }
+
+  // Stable LSD radix sort by bits 32 ... 63, eight at a time.
+  static void RadixSortUpperHalf(std::vector<std::uint64_t>& a) {
+    std::vector<std::uint64_t> tmp(a.size());
+    for (int shift = 32; shift < 64; shift += 8) {
+      std::size_t count[257] = {};
+      for (std::uint64_t x : a) ++count[((x >> shift) & 0xff) + 1];
+      for (int b = 0; b < 256; ++b) count[b + 1] += count[b];
+      for (std::uint64_t x : a) tmp[count[(x >> shift) & 0xff]++] = x;
+      a.swap(tmp);
+    }
   }
 
   static std::uint32_t Scale(double v) noexcept {

@@ -34,14 +34,16 @@ std::pair<double, double> WindingRange(const Point3d& a, const Point3d& b) noexc
   return {lo - pad, hi + pad};
 }
 
-// FNV-1a over the vertices' bytes: the index was built from exactly these values.
+// FNV-1a over the vertices' coordinates, a 64-bit word at a time: the index
+// was built from exactly these values.
 std::uint64_t VertexHash(const Point3d* v, unsigned n) noexcept {
   std::uint64_t h = 14695981039346656037ull;
-  const auto* p = reinterpret_cast<const unsigned char*>(v);
-  for (std::size_t k = 0, end = std::size_t{n} * sizeof(Point3d); k < end; ++k) {
-    h ^= p[k];
-    h *= 1099511628211ull;
-  }
+  for (unsigned i = 0; i < n; ++i)
+    for (const double c : {v[i].X, v[i].Y, v[i].Z}) {
+      std::uint64_t w;
+      std::memcpy(&w, &c, sizeof w);
+      h = (h ^ w) * 1099511628211ull;
+    }
   return h;
 }
 
