@@ -9,6 +9,7 @@
 // Items whose box is not finite on every side are not filed; the tree keeps
 // them in a separate list that every query hands out.
 #include <kellib/GeomStructs/SegmentIndex.h>
+#include <kellib/Kel/KelExceptions.h>
 
 #include <algorithm>
 #include <cmath>
@@ -245,9 +246,9 @@ class PackedRTree {
 // filed in y's bucket. Items with a range that is not finite are kept apart.
 class HeightBuckets {
  public:
+  // 32 bytes: two to a cache line. The item numbers are kept beside them.
   struct Entry {
     double AX, AY, BX, BY;
-    unsigned Item;
   };
 
   // ranges[i] = (low, high) of item i; ends[i] its plan end points.
@@ -274,6 +275,9 @@ class HeightBuckets {
     // about four entries per item in all.
     double cell = filed > 0 && h > 0 && std::isfinite(h) ? h / filed : 1.0;
     const double limit = 4.0 * filed + 16.0;
+    // Entry positions are 32-bit: chains of more than about a billion
+    // segments cannot be indexed this way.
+    if (limit > 4294967295.0) throw KelExpNoMem("", __LINE__, KELLIB_FILE);
     if (std::isfinite(h)) {
       while (sumH / cell + filed > limit) cell *= 2;
       count_ = static_cast<unsigned>(std::min(h / cell, double(filed) + 1.0)) + 1;
@@ -290,13 +294,16 @@ class HeightBuckets {
     }
     for (unsigned c = 0; c < count_; ++c) start_[c + 1] += start_[c];
     entries_.resize(start_[count_]);
-    std::vector<std::size_t> fill(start_.begin(), start_.end() - 1);
+    items_.resize(start_[count_]);
+    std::vector<std::uint32_t> fill(start_.begin(), start_.end() - 1);
     for (unsigned i = 0; i < n; ++i) {
       const auto [lo, hi] = ranges[i];
       if (!(std::isfinite(lo) && std::isfinite(hi))) continue;
       const auto [a, b] = ends(i);
-      for (unsigned c = Bucket(lo), e = Bucket(hi); c <= e; ++c)
-        entries_[fill[c]++] = {a.X, a.Y, b.X, b.Y, i};
+      for (unsigned c = Bucket(lo), e = Bucket(hi); c <= e; ++c) {
+        items_[fill[c]] = i;
+        entries_[fill[c]++] = {a.X, a.Y, b.X, b.Y};
+      }
     }
   }
 
@@ -306,14 +313,22 @@ class HeightBuckets {
   void Stab(double y, Visit&& visit) const {
     if (count_ == 0) return;
     const unsigned c = Bucket(y);
-    for (std::size_t k = start_[c]; k < start_[c + 1]; ++k) visit(entries_[k]);
+    for (std::uint32_t k = start_[c]; k < start_[c + 1]; ++k) visit(entries_[k]);
+  }
+
+  // The same, handing out the item numbers.
+  template <class Visit>
+  void StabItems(double y, Visit&& visit) const {
+    if (count_ == 0) return;
+    const unsigned c = Bucket(y);
+    for (std::uint32_t k = start_[c]; k < start_[c + 1]; ++k) visit(items_[k]);
   }
 
   const std::vector<unsigned>& Loose() const noexcept { return loose_; }
 
   std::size_t MemoryBytes() const noexcept {
-    return entries_.capacity() * sizeof(Entry) + start_.capacity() * sizeof(std::size_t) +
-           loose_.capacity() * sizeof(unsigned);
+    return entries_.capacity() * sizeof(Entry) + items_.capacity() * sizeof(std::uint32_t) +
+           start_.capacity() * sizeof(std::uint32_t) + loose_.capacity() * sizeof(unsigned);
   }
 
  private:
@@ -326,8 +341,9 @@ class HeightBuckets {
 
   double y0_ = 0, perCell_ = 0;
   unsigned count_ = 0;
-  std::vector<std::size_t> start_;
+  std::vector<std::uint32_t> start_;  // at most about 4 n + 16 entries
   std::vector<Entry> entries_;
+  std::vector<std::uint32_t> items_;
   std::vector<unsigned> loose_;
 };
 

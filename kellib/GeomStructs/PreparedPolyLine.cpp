@@ -151,7 +151,7 @@ void PreparedPolyLine::ForEachNearSegment(const Point3d& pt, Leaf&& leaf,
   // A first bound from the segments level with the point (found in a few
   // steps): inside an outline the boxes high in the tree all hold the
   // point, and without a bound the search would wander.
-  heights_.Stab(pt.Y, [&](const detail::HeightBuckets::Entry& e) { leaf(e.Item); });
+  heights_.StabItems(pt.Y, leaf);
   const double slack = DistanceSlack(pt);
   nearTree_.Nearest(pt.X, pt.Y, leaf, [&] {
     const double b = bound + slack;
