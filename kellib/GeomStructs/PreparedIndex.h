@@ -271,9 +271,10 @@ class HeightBuckets {
     if (filed == 0) return;
     y0_ = y0;
     const double h = y1 - y0;
-    // About one bucket per item, fewer when the items are tall: at most
-    // about four entries per item in all.
-    double cell = filed > 0 && h > 0 && std::isfinite(h) ? h / filed : 1.0;
+    // About one bucket per four items (measured: fewer, longer runs beat
+    // more, shorter ones once the buckets fall out of the caches), fewer
+    // when the items are tall: at most about four entries per item in all.
+    double cell = filed > 0 && h > 0 && std::isfinite(h) ? 4.0 * h / filed : 1.0;
     const double limit = 4.0 * filed + 16.0;
     // Entry positions are 32-bit: chains of more than about a billion
     // segments cannot be indexed this way.
