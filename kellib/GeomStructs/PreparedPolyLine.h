@@ -9,7 +9,7 @@
 // in place: the chain must outlive it and must not change while it is used
 // (no edits, no appends, no moves). Debug builds check the chain's count,
 // storage and a few vertices on every query and raise KelExpInternal when
-// they changed; MatchesChain() compares every vertex. The extents cache of
+// they changed; MatchesChain() checks a hash of every vertex. The extents cache of
 // the chain is only read (as the plain PointInPoly and Crosses read it).
 //
 // All queries are const and touch no shared mutable state, so any number of
@@ -36,7 +36,8 @@ class PreparedPolyLine {
   PreparedPolyLine& operator=(const PreparedPolyLine&) = delete;
 
   const PolyLine& Chain() const noexcept { return chain_; }
-  // Every vertex still equals (bitwise) the one the index was built from.
+  // The chain still holds the vertices the index was built from (same
+  // storage and count, and a 64-bit hash of every vertex's bits).
   bool MatchesChain() const;
 
   // The same answers as the PolyLine operations of the same names.
