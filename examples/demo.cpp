@@ -47,6 +47,7 @@ void DemoArc();
 void DemoPolyArc();
 void DemoPrinting();
 void DemoIo();
+void DemoPrepared();
 
 int main() {
   std::printf("kellib demo\n");
@@ -59,5 +60,6 @@ int main() {
   DemoPolyArc();
   DemoPrinting();
   DemoIo();
+  DemoPrepared();
   return 0;
 }

@@ -140,6 +140,10 @@ class KELLIB_API PolyArc : public PolyLine {
   double Area() const;
   // The orientation of that same signed area: clockwise when it is negative.
   bool GoesClockwise() const;
+  // The polyline's plan stationing would measure along the chords, not the
+  // arcs: not offered on a polyarc (NearestArc gives station and side).
+  StationOffsetResult StationOffset(const Point3d& pt) const = delete;
+  Point3d PointAt(double station, double offset, bool extend = false) const = delete;
   // Smallest plan distance from pt to the path; 0 for an empty polyarc.
   double Distance(const Point3d& pt) const;
   // The nearest segment, with its distance, the station of the nearest

@@ -11,6 +11,7 @@
 #include <kellib/GeomEnts/Line.h>
 #include <kellib/GeomEnts/Point3d.h>
 #include <kellib/GeomStructs/Point3dArrayBase.h>
+#include <kellib/GeomStructs/Station.h>
 #include <kellib/datastruct/Array.h>
 
 namespace KelLib {
@@ -116,6 +117,19 @@ class KELLIB_API PolyLine : public Point3dArrayBase<Point3d> {
   unsigned NearestLine(const Point3d& pt, double* distance, int* side) const;
   LineSide Side(const Point3d& pt) const;
   // end of spatial queries
+
+  // Alignment stationing in plan (StationPolyLine.cpp; rules in Station.h),
+  // along the chords (a polyarc does not offer it).
+  // The foot of pt on the nearest segment (plan distance; on a tie the
+  // earlier segment). Raises KelExpRange for a chain without a segment of
+  // plan length.
+  StationOffsetResult StationOffset(const Point3d& pt) const;
+  // The plan point at `station` moved exactly |offset| perpendicular to the
+  // chain (positive right of travel), height interpolated along it. A
+  // station at a vertex uses the segment starting there (the last segment
+  // at the end). Stations outside 0 ... plan length raise KelExpRange unless
+  // `extend` asks for the end segments' tangents (heights follow their grade).
+  Point3d PointAt(double station, double offset, bool extend = false) const;
 
   // Crossing points (PolyLineCrossings.cpp). Each returns a new point array.
   // With `indices` the number of this chain's segment is appended for every

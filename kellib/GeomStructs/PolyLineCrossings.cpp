@@ -15,19 +15,13 @@ namespace KelLib {
 
 namespace {
 
-// Results start with this capacity and grow by this step.
-constexpr int ResultStep = 10;
 // The chain of crossing points of the polyline form grows by this step.
 constexpr int ChainStep = 20;
+constexpr int ResultStep = detail::CrossingResultStep;
 
 Point3dArrayBase<Point3d> NewResult() { return Point3dArrayBase<Point3d>(ResultStep); }
 
-// Without an index list the points go into plan order, one of each group of
-// plan-equal points kept, and the result is marked sorted.
-void FinishUnindexed(Point3dArrayBase<Point3d>& pts) {
-  if (pts.Length() >= 2) pts.SortUniqueBy(detail::ComparePlan, UniqueKeepOne);
-  pts.SetSorted(true);
-}
+void FinishUnindexed(Point3dArrayBase<Point3d>& pts) { detail::FinishUnindexedCrossings(pts); }
 
 // Every segment against a curve whose crossing with a segment writes at most
 // two points (arc or circle), in segment order.

@@ -23,6 +23,7 @@
 #include <kellib/GeomEnts/Tolerances.h>
 #include <kellib/GeomStructs/Point3dArrayBase.h>
 #include <kellib/datastruct/Array.h>
+#include <kellib/datastruct/Ordering.h>
 
 #include <algorithm>
 #include <cmath>
@@ -303,6 +304,16 @@ inline int ComparePlan(const Point3d& a, const Point3d& b) noexcept {
   if (a.X != b.X) return a.X < b.X ? -1 : 1;
   if (a.Y != b.Y) return a.Y < b.Y ? -1 : 1;
   return 1;  // reached only with a coordinate that is not a number
+}
+
+// Crossing point results start with this capacity and grow by this step.
+inline constexpr int CrossingResultStep = 10;
+
+// Without an index list crossing points go into plan order, one of each
+// group of plan-equal points kept, and the result is marked sorted.
+inline void FinishUnindexedCrossings(Point3dArrayBase<Point3d>& pts) {
+  if (pts.Length() >= 2) pts.SortUniqueBy(ComparePlan, UniqueKeepOne);
+  pts.SetSorted(true);
 }
 
 }  // namespace KelLib::detail

@@ -1,0 +1,225 @@
+// Prepared outline queries against GEOS's prepared geometries.
+//
+// One 100,000-vertex outline at grid coordinates (a wavy parcel with
+// surveyed noise) and 1,000,000 query points over its box, the same for
+// both libraries:
+//     kellib PreparedPolyLine::PointInPoly vs GEOS GEOSPreparedContains
+//         (its indexed point-in-area locator) on the polygon;
+//     kellib PreparedPolyLine::Distance vs GEOS GEOSPreparedDistance
+//         (its indexed facet distance) on the outline as a line string;
+//     kellib PreparedPolyLine::StationOffset (no GEOS equivalent);
+//     build of the prepared form, kellib vs GEOS (GEOS builds its indexes
+//         on first use, so its build includes one query of each kind).
+// Each BM_* runs all 1,000,000 queries per iteration; the closing lines give
+// the ratios kellib time / GEOS time measured in this run.
+#include "BenchSupport.h"
+
+#include <kellib/GeomStructs/PolyLine.h>
+#include <kellib/GeomStructs/PreparedPolyLine.h>
+
+#ifdef KELLIB_HAVE_GEOS
+#include <geos_c.h>
+#endif
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <random>
+#include <vector>
+
+namespace {
+
+using KelLib::Point3d;
+using KelLib::PointContainment;
+using KelLib::PolyLine;
+using KelLib::PreparedPolyLine;
+
+constexpr unsigned kVertices = 100000;
+constexpr unsigned kQueries = 1000000;
+constexpr double kX0 = 512345.678, kY0 = 5432109.876, kRadius = 2000.0;
+
+const PolyLine& Outline() {
+  static const PolyLine pl = [] {
+    std::mt19937 rng(1);
+    std::uniform_real_distribution<double> noise(-0.05, 0.05);
+    PolyLine p(static_cast<int>(kVertices + 1));
+    for (unsigned i = 0; i < kVertices; ++i) {
+      const double a = 6.283185307179586 * i / kVertices;
+      const double r = kRadius * (1.0 + 0.1 * std::sin(7 * a) + 0.03 * std::sin(41 * a)) + noise(rng);
+      p.Append(Point3d(kX0 + r * std::cos(a), kY0 + r * std::sin(a), 100.0 + 0.001 * i));
+    }
+    p.MakeClosed();
+    // The extents cache filled, as any extents query leaves it: the
+    // point-in-polygon test with testBounds then rejects points outside the
+    // box, as GEOS rejects them by its envelope.
+    p.Center();
+    return p;
+  }();
+  return pl;
+}
+
+const std::vector<Point3d>& Queries() {
+  static const std::vector<Point3d> q = [] {
+    std::mt19937 rng(2);
+    std::uniform_real_distribution<double> u(-1.3 * kRadius, 1.3 * kRadius);
+    std::vector<Point3d> pts;
+    pts.reserve(kQueries);
+    for (unsigned i = 0; i < kQueries; ++i) pts.emplace_back(kX0 + u(rng), kY0 + u(rng), 0.0);
+    return pts;
+  }();
+  return q;
+}
+
+void BM_KellibBuild(benchmark::State& state) {
+  const PolyLine& pl = Outline();
+  for (auto _ : state) {
+    PreparedPolyLine prep(pl);
+    benchmark::DoNotOptimize(&prep);
+  }
+  state.counters["ns_per_vertex"] =
+      benchmark::Counter(kVertices, benchmark::Counter::kIsIterationInvariantRate |
+                                        benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_KellibBuild)->Unit(benchmark::kMillisecond);
+
+void BM_KellibPointInPoly(benchmark::State& state) {
+  const PreparedPolyLine prep(Outline());
+  for (auto _ : state) {
+    unsigned inside = 0;
+    for (const Point3d& p : Queries()) inside += prep.PointInPoly(p, true, false) == PointContainment::Inside;
+    benchmark::DoNotOptimize(inside);
+  }
+}
+BENCHMARK(BM_KellibPointInPoly)->Unit(benchmark::kMillisecond);
+
+void BM_KellibDistance(benchmark::State& state) {
+  const PreparedPolyLine prep(Outline());
+  for (auto _ : state) {
+    double sum = 0;
+    for (const Point3d& p : Queries()) sum += prep.Distance(p);
+    benchmark::DoNotOptimize(sum);
+  }
+}
+BENCHMARK(BM_KellibDistance)->Unit(benchmark::kMillisecond);
+
+void BM_KellibStationOffset(benchmark::State& state) {
+  const PreparedPolyLine prep(Outline());
+  for (auto _ : state) {
+    double sum = 0;
+    for (const Point3d& p : Queries()) sum += prep.StationOffset(p).Station;
+    benchmark::DoNotOptimize(sum);
+  }
+}
+BENCHMARK(BM_KellibStationOffset)->Unit(benchmark::kMillisecond);
+
+#ifdef KELLIB_HAVE_GEOS
+GEOSContextHandle_t Geos() {
+  static GEOSContextHandle_t ctx = GEOS_init_r();
+  return ctx;
+}
+
+GEOSCoordSequence* OutlineSequence() {
+  const PolyLine& pl = Outline();
+  GEOSCoordSequence* seq = GEOSCoordSeq_create_r(Geos(), pl.Length(), 2);
+  for (unsigned i = 0; i < pl.Length(); ++i) GEOSCoordSeq_setXY_r(Geos(), seq, i, pl[i].X, pl[i].Y);
+  return seq;
+}
+
+struct GeosGeometry {
+  GEOSGeometry* g;
+  ~GeosGeometry() { GEOSGeom_destroy_r(Geos(), g); }
+};
+
+const GEOSGeometry* GeosPolygon() {
+  static const GeosGeometry g{GEOSGeom_createPolygon_r(
+      Geos(), GEOSGeom_createLinearRing_r(Geos(), OutlineSequence()), nullptr, 0)};
+  return g.g;
+}
+
+const GEOSGeometry* GeosLine() {
+  static const GeosGeometry g{GEOSGeom_createLineString_r(Geos(), OutlineSequence())};
+  return g.g;
+}
+
+const std::vector<GEOSGeometry*>& GeosPoints() {
+  static const std::vector<GEOSGeometry*> pts = [] {
+    std::vector<GEOSGeometry*> out;
+    out.reserve(kQueries);
+    for (const Point3d& p : Queries()) {
+      GEOSCoordSequence* s = GEOSCoordSeq_create_r(Geos(), 1, 2);
+      GEOSCoordSeq_setXY_r(Geos(), s, 0, p.X, p.Y);
+      out.push_back(GEOSGeom_createPoint_r(Geos(), s));
+    }
+    return out;
+  }();
+  return pts;
+}
+
+struct GeosPrepared {
+  const GEOSPreparedGeometry* p;
+  explicit GeosPrepared(const GEOSGeometry* g) : p(GEOSPrepare_r(Geos(), g)) {}
+  ~GeosPrepared() { GEOSPreparedGeom_destroy_r(Geos(), p); }
+};
+
+void BM_GeosBuild(benchmark::State& state) {
+  // A probe inside the envelope: GEOS builds its point-in-area locator only
+  // for a point that passes the envelope test.
+  GEOSCoordSequence* s = GEOSCoordSeq_create_r(Geos(), 1, 2);
+  GEOSCoordSeq_setXY_r(Geos(), s, 0, kX0, kY0);
+  const GeosGeometry probeGeom{GEOSGeom_createPoint_r(Geos(), s)};
+  const GEOSGeometry* probe = probeGeom.g;
+  for (auto _ : state) {
+    GeosPrepared area(GeosPolygon()), line(GeosLine());
+    double d = 0;
+    benchmark::DoNotOptimize(GEOSPreparedContains_r(Geos(), area.p, probe));
+    benchmark::DoNotOptimize(GEOSPreparedDistance_r(Geos(), line.p, probe, &d));
+  }
+  state.counters["ns_per_vertex"] =
+      benchmark::Counter(kVertices, benchmark::Counter::kIsIterationInvariantRate |
+                                        benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_GeosBuild)->Unit(benchmark::kMillisecond);
+
+void BM_GeosPreparedContains(benchmark::State& state) {
+  const GeosPrepared area(GeosPolygon());
+  for (auto _ : state) {
+    unsigned inside = 0;
+    for (const GEOSGeometry* p : GeosPoints()) inside += GEOSPreparedContains_r(Geos(), area.p, p) == 1;
+    benchmark::DoNotOptimize(inside);
+  }
+}
+BENCHMARK(BM_GeosPreparedContains)->Unit(benchmark::kMillisecond);
+
+void BM_GeosPreparedDistance(benchmark::State& state) {
+  const GeosPrepared line(GeosLine());
+  for (auto _ : state) {
+    double sum = 0;
+    for (const GEOSGeometry* p : GeosPoints()) {
+      double d = 0;
+      GEOSPreparedDistance_r(Geos(), line.p, p, &d);
+      sum += d;
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+}
+BENCHMARK(BM_GeosPreparedDistance)->Unit(benchmark::kMillisecond);
+#endif
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  KelLibBench::TimesReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  const auto& t = reporter.Times();
+  const auto ratio = [&](const char* mine, const char* peer) {
+    const auto a = t.find(mine), b = t.find(peer);
+    if (a != t.end() && b != t.end())
+      std::printf("ratio %s / %s = %.3f\n", mine, peer, a->second / b->second);
+  };
+  ratio("BM_KellibPointInPoly", "BM_GeosPreparedContains");
+  ratio("BM_KellibDistance", "BM_GeosPreparedDistance");
+  ratio("BM_KellibBuild", "BM_GeosBuild");
+  benchmark::Shutdown();
+  return 0;
+}

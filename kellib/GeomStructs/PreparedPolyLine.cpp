@@ -1,0 +1,362 @@
+// The prepared polyline: indexes built once, then every query visits only
+// the segments that can matter and runs the very per-segment steps of the
+// plain operations (PolyLineQuerySteps.h, StationSupport.h, SegmentIndex.h).
+#include <kellib/GeomStructs/PreparedPolyLine.h>
+
+#include <kellib/GeomEnts/Tolerances.h>
+#include <kellib/GeomStructs/PolyLineQuerySteps.h>
+#include <kellib/GeomStructs/SegmentIndex.h>
+#include <kellib/GeomStructs/StationSupport.h>
+#include <kellib/Kel/KelExceptions.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <utility>
+
+namespace KelLib {
+
+namespace {
+
+using detail::PlanBox;
+constexpr double Inf = std::numeric_limits<double>::infinity();
+
+PlanBox SegmentBox(const Point3d& a, const Point3d& b) noexcept {
+  return {std::min(a.X, b.X), std::max(a.X, b.X), std::min(a.Y, b.Y), std::max(a.Y, b.Y)};
+}
+
+// A segment's height range grown by the boundary tolerance of the
+// point-in-polygon test, plus the rounding of the widened comparisons.
+std::pair<double, double> WindingRange(const Point3d& a, const Point3d& b) noexcept {
+  const double lo = std::min(a.Y, b.Y), hi = std::max(a.Y, b.Y);
+  const double pad = CoincidenceTolerance + MagnitudeSlack(1e-12, LargestMagnitude(lo, hi));
+  return {lo - pad, hi + pad};
+}
+
+// FNV-1a over the vertices' coordinates, a 64-bit word at a time: the index
+// was built from exactly these values.
+std::uint64_t VertexHash(const Point3d* v, unsigned n) noexcept {
+  std::uint64_t h = 14695981039346656037ull;
+  for (unsigned i = 0; i < n; ++i)
+    for (const double c : {v[i].X, v[i].Y, v[i].Z}) {
+      std::uint64_t w;
+      std::memcpy(&w, &c, sizeof w);
+      h = (h ^ w) * 1099511628211ull;
+    }
+  return h;
+}
+
+[[maybe_unused]] bool SameBits(const Point3d& a, const Point3d& b) noexcept {
+  return std::memcmp(&a, &b, sizeof(Point3d)) == 0;
+}
+
+}  // namespace
+
+PreparedPolyLine::PreparedPolyLine(const PolyLine& chain)
+    : chain_(chain),
+      v_(chain.Data()),
+      n_(chain.Length()),
+      segments_(n_ < 2 ? 0 : n_ - 1),
+      closed_(chain.IsClosed()),
+      closedOutline_(n_ >= 4 && closed_) {
+  if (n_ > 0) {
+    fingerprint_[0] = v_[0];
+    fingerprint_[1] = v_[n_ / 2];
+    fingerprint_[2] = v_[n_ - 1];
+  }
+  std::vector<PlanBox> boxes;
+  boxes.reserve(segments_);
+  for (unsigned i = 0; i < n_; ++i)
+    if (std::isfinite(v_[i].X) && std::isfinite(v_[i].Y))
+      magnitude_ = std::max(magnitude_, LargestMagnitude(v_[i].X, v_[i].Y));
+  for (unsigned i = 0; i < segments_; ++i) boxes.push_back(SegmentBox(v_[i], v_[i + 1]));
+  nearTree_.Build(boxes);
+  std::vector<std::pair<double, double>> ranges;
+  ranges.reserve(segments_);
+  for (unsigned i = 0; i < segments_; ++i) ranges.push_back(WindingRange(v_[i], v_[i + 1]));
+  heights_.Build(ranges, [&](unsigned i) { return std::pair<const Point3d&, const Point3d&>(v_[i], v_[i + 1]); });
+
+  start_.resize(segments_);
+  double station = 0.0;
+  for (unsigned i = 0; i < segments_; ++i) {
+    start_[i] = station;
+    if (!detail::Stationable(v_[i], v_[i + 1])) continue;
+    stationable_.push_back(i);
+    station += detail::PlanLength(v_[i], v_[i + 1]);
+  }
+  total_ = station;
+  hash_ = VertexHash(v_, n_);
+}
+
+std::size_t PreparedPolyLine::MemoryBytes() const noexcept {
+  return nearTree_.MemoryBytes() + heights_.MemoryBytes() + crossTree_.MemoryBytes() +
+         start_.capacity() * sizeof(double) + stationable_.capacity() * sizeof(unsigned) +
+         reach_.capacity() * sizeof(PlanBox) + tall_.capacity() * sizeof(unsigned);
+}
+
+bool PreparedPolyLine::MatchesChain() const {
+  return chain_.Length() == n_ && chain_.Data() == v_ && VertexHash(v_, n_) == hash_;
+}
+
+void PreparedPolyLine::CheckUnchanged([[maybe_unused]] int line) const {
+#ifndef NDEBUG
+  const bool same = chain_.Length() == n_ && chain_.Data() == v_ &&
+                    (n_ == 0 || (SameBits(fingerprint_[0], v_[0]) &&
+                                 SameBits(fingerprint_[1], v_[n_ / 2]) &&
+                                 SameBits(fingerprint_[2], v_[n_ - 1])));
+  if (!same) throw KelExpInternal("the prepared chain was changed", line, KELLIB_FILE);
+#endif
+}
+
+PointContainment PreparedPolyLine::PointInPoly(const Point3d& testPoint, bool testBounds,
+                                               bool wantOnBoundary) const {
+  CheckUnchanged(__LINE__);
+  if (n_ < 3 || !closed_) return PointContainment::Outside;
+  if (testBounds && detail::OutsideExtents(chain_, testPoint, wantOnBoundary))
+    return PointContainment::Outside;
+  // Only segments within the tolerance of the point's height can count or
+  // touch; the winding sum does not depend on the order of its terms. The
+  // steps look at plan coordinates only, so the copies in the buckets serve.
+  int winding = 0;
+  bool onBoundary = false;
+  heights_.Stab(testPoint.Y, [&](const detail::HeightBuckets::Entry& e) {
+    if (!onBoundary)
+      winding += detail::WindingStep(Point3d(e.AX, e.AY, 0.0), Point3d(e.BX, e.BY, 0.0), testPoint,
+                                     wantOnBoundary, onBoundary);
+  });
+  for (unsigned i : heights_.Loose())
+    if (!onBoundary) winding += detail::WindingStep(v_[i], v_[i + 1], testPoint, wantOnBoundary, onBoundary);
+  if (onBoundary) return PointContainment::OnBoundary;
+  return (winding % 2) != 0 ? PointContainment::Inside : PointContainment::Outside;
+}
+
+double PreparedPolyLine::DistanceSlack(const Point3d& pt) const noexcept {
+  // The distances come from differences of coordinates of at most this
+  // size; a box may be skipped only when it is farther than the best
+  // distance by more than their rounding.
+  return 64.0 * std::numeric_limits<double>::epsilon() *
+             (magnitude_ + LargestMagnitude(pt.X, pt.Y)) +
+         std::numeric_limits<double>::min();
+}
+
+// Calls leaf(i) for every segment whose box lies within `bound` (plus the
+// rounding slack) of pt, and for every segment with a box that is not
+// finite; some segments may be handed out twice. `bound` is read afresh at
+// every step.
+template <class Leaf>
+void PreparedPolyLine::ForEachNearSegment(const Point3d& pt, Leaf&& leaf,
+                                          const double& bound) const {
+  for (unsigned i : nearTree_.Loose()) leaf(i);
+  // A first bound from the segments level with the point (found in a few
+  // steps): inside an outline the boxes high in the tree all hold the
+  // point, and without a bound the search would wander.
+  heights_.StabItems(pt.Y, leaf);
+  const double slack = DistanceSlack(pt);
+  nearTree_.Nearest(pt.X, pt.Y, leaf, [&] {
+    const double b = bound + slack;
+    return b * b;
+  });
+}
+
+double PreparedPolyLine::Distance(const Point3d& pt) const {
+  CheckUnchanged(__LINE__);
+  if (n_ == 0) return -1.0;
+  if (n_ == 1) return v_[0].DistanceToXY(pt);
+  double best = std::numeric_limits<double>::max();
+  NearestSegment(pt, &best);
+  return best;
+}
+
+unsigned PreparedPolyLine::NearestSegment(const Point3d& pt, double* distance) const {
+  // The plain loop keeps the first segment with the least distance: equal
+  // distances go to the lower index here (they may differ in the sign of a
+  // zero).
+  double best = std::numeric_limits<double>::max();
+  unsigned bestIdx = 0;
+  bool found = false;
+  ForEachNearSegment(
+      pt,
+      [&](unsigned i) {
+        const double d = Line(v_[i], v_[i + 1]).SegmOfLineDistance(pt, nullptr, nullptr);
+        if (d < best || (found && d == best && i < bestIdx)) {
+          best = d;
+          bestIdx = i;
+          found = true;
+        }
+      },
+      best);
+  *distance = best;
+  return found ? bestIdx : NoSegment;
+}
+
+unsigned PreparedPolyLine::NearestLine(const Point3d& pt, double* distance, int* side) const {
+  CheckUnchanged(__LINE__);
+  if (n_ < 2) return chain_.NearestLine(pt, distance, side);
+  if (side != nullptr) *side = static_cast<int>(LineSide::ONLINE);
+  double best = 0.0;
+  const unsigned nearest = NearestSegment(pt, &best);
+  const bool found = nearest != NoSegment;
+  const unsigned bestIdx = found ? nearest : 0;
+  if (side != nullptr && found) *side = detail::NearestSide(v_, n_, closedOutline_, bestIdx, pt);
+  if (distance != nullptr) *distance = best;
+  return bestIdx;
+}
+
+LineSide PreparedPolyLine::Side(const Point3d& pt) const {
+  double distance = 0.0;
+  int side = 0;
+  NearestLine(pt, &distance, &side);
+  return static_cast<LineSide>(side);
+}
+
+unsigned PreparedPolyLine::NearestSegments(const Point3d& pt, unsigned k, Array<int>& indices,
+                                           Array<double>* distances) const {
+  CheckUnchanged(__LINE__);
+  if (k == 0 || segments_ == 0) return 0;
+  // The k best so far, ordered by (distance, index); the bound is the k-th
+  // distance once k are known.
+  std::vector<std::pair<double, unsigned>> best;
+  best.reserve(std::min(k, segments_) + 1);
+  double bound = Inf;
+  ForEachNearSegment(
+      pt,
+      [&](unsigned i) {
+        const double d = Line(v_[i], v_[i + 1]).SegmOfLineDistance(pt, nullptr, nullptr);
+        if (d != d) return;
+        for (const auto& known : best)
+          if (known.second == i) return;
+        const std::pair<double, unsigned> e{d, i};
+        if (best.size() == k && !(e < best.back())) return;
+        best.insert(std::upper_bound(best.begin(), best.end(), e), e);
+        if (best.size() > k) best.pop_back();
+        if (best.size() == k) bound = best.back().first;
+      },
+      bound);
+  for (const auto& [d, i] : best) {
+    indices.Append(static_cast<int>(i));
+    if (distances != nullptr) distances->Append(d);
+  }
+  return static_cast<unsigned>(best.size());
+}
+
+void PreparedPolyLine::BuildCrossingIndex() const {
+  reach_.reserve(segments_);
+  for (unsigned i = 0; i < segments_; ++i) reach_.push_back(PlanBox::Reach(v_[i], v_[i + 1]));
+  crossTree_.Build(reach_);
+  // The boxes that are not finite: those of (nearly) vertical segments reach
+  // down without limit and are kept by their left edge; any others stay in
+  // the tree's loose list, looked at by every query.
+  for (unsigned i : crossTree_.Loose()) {
+    const PlanBox& b = reach_[i];
+    if (std::isfinite(b.MinX) && std::isfinite(b.MaxX) && std::isfinite(b.MaxY) &&
+        b.MinY == -Inf) {
+      tall_.push_back(i);
+      tallWidth_ = std::max(tallWidth_, b.MaxX - b.MinX);
+    }
+  }
+  std::stable_sort(tall_.begin(), tall_.end(),
+                   [&](unsigned a, unsigned b) { return reach_[a].MinX < reach_[b].MinX; });
+}
+
+namespace {
+
+// Segment numbers in ascending order whose reach meets that of the test
+// segment a -> b: the segments the crossing scans must visit.
+template <class Tree>
+std::vector<unsigned> CrossingCandidates(const Tree& tree, const std::vector<PlanBox>& reach,
+                                         const std::vector<unsigned>& tall, double tallWidth,
+                                         const Point3d& a, const Point3d& b) {
+  const PlanBox q = PlanBox::Reach(a, b);
+  std::vector<unsigned> found;
+  tree.Search(q, [&](unsigned i) { found.push_back(i); });
+  for (unsigned i : tree.Loose())
+    if (reach[i].Meets(q) && !(std::isfinite(reach[i].MinX) && std::isfinite(reach[i].MaxX) &&
+                               std::isfinite(reach[i].MaxY) && reach[i].MinY == -Inf))
+      found.push_back(i);
+  auto t = std::lower_bound(tall.begin(), tall.end(), q.MinX - tallWidth,
+                            [&](unsigned i, double x) { return reach[i].MinX < x; });
+  for (; t != tall.end() && reach[*t].MinX <= q.MaxX; ++t)
+    if (reach[*t].Meets(q)) found.push_back(*t);
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+}  // namespace
+
+PointContainment PreparedPolyLine::Crosses(const Line& line) const {
+  Point3d scratch;
+  return Crosses(line, scratch, false, nullptr);
+}
+
+PointContainment PreparedPolyLine::Crosses(const Line& line, Point3d& crossPnt, bool interpPoly,
+                                           int* idx) const {
+  CheckUnchanged(__LINE__);
+  if (detail::OutsideExtents(chain_, line)) return PointContainment::Outside;
+  unsigned start = 0;
+  if (idx != nullptr && *idx >= 0) start = static_cast<unsigned>(*idx);
+  if (n_ < 2 || start >= n_ - 1) return PointContainment::Outside;
+  std::call_once(crossingOnce_, [this] { BuildCrossingIndex(); });
+  const std::vector<unsigned> cand =
+      CrossingCandidates(crossTree_, reach_, tall_, tallWidth_, line.Point1(), line.Point2());
+  detail::CrossesScan scan(v_, line, crossPnt, interpPoly, idx);
+  for (auto it = std::lower_bound(cand.begin(), cand.end(), start);
+       it != cand.end() && scan.Visit(*it); ++it) {
+  }
+  return scan.Finish();
+}
+
+Point3dArrayBase<Point3d> PreparedPolyLine::CrossingPoints(const Line& testLine,
+                                                           Array<int>* indices,
+                                                           bool wantOnBoundaries,
+                                                           int interpolateFrom) const {
+  CheckUnchanged(__LINE__);
+  // The segments the index leaves out count as Outside, also for the
+  // touching rule of the scan: the plain operation's points, in its order.
+  Point3dArrayBase<Point3d> result(detail::CrossingResultStep);
+  detail::SegmentCrossingScan scan(v_, testLine, wantOnBoundaries, interpolateFrom, indices,
+                                   result);
+  if (segments_ > 0) {
+    std::call_once(crossingOnce_, [this] { BuildCrossingIndex(); });
+    for (unsigned i : CrossingCandidates(crossTree_, reach_, tall_, tallWidth_, testLine.Point1(),
+                                         testLine.Point2()))
+      scan.Visit(i);
+  }
+  if (indices == nullptr) detail::FinishUnindexedCrossings(result);
+  return result;
+}
+
+StationOffsetResult PreparedPolyLine::StationOffset(const Point3d& pt) const {
+  CheckUnchanged(__LINE__);
+  double best = Inf;
+  unsigned bestIdx = 0;
+  bool found = false;
+  ForEachNearSegment(
+      pt,
+      [&](unsigned i) {
+        if (!detail::Stationable(v_[i], v_[i + 1])) return;
+        const double d = detail::StationDistance(v_[i], v_[i + 1], pt);
+        if (d < best || (found && d == best && i < bestIdx)) {
+          best = d;
+          bestIdx = i;
+          found = true;
+        }
+      },
+      best);
+  if (!found) throw KelExpRange("no segment to station on", __LINE__, KELLIB_FILE);
+  return detail::StationOffsetOn(v_, n_, closedOutline_, bestIdx, start_[bestIdx], pt);
+}
+
+Point3d PreparedPolyLine::PointAt(double station, double offset, bool extend) const {
+  CheckUnchanged(__LINE__);
+  if (stationable_.empty()) throw KelExpRange("no segment to station on", __LINE__, KELLIB_FILE);
+  detail::CheckStation(station, total_, extend, __LINE__);
+  // The last segment with a direction that starts at or before the station;
+  // before the start, the first one.
+  auto it = std::upper_bound(stationable_.begin(), stationable_.end(), station,
+                             [&](double s, unsigned i) { return s < start_[i]; });
+  const unsigned i = it == stationable_.begin() ? stationable_.front() : *(it - 1);
+  return detail::PointAlong(v_[i], v_[i + 1], station - start_[i], offset);
+}
+
+}  // namespace KelLib

@@ -1,0 +1,90 @@
+#pragma once
+// Internal: the steps of the stationing shared by the plain chain, which
+// walks all segments, and the prepared one, which finds the segment by its
+// index. Not part of the public interface.
+#include <kellib/GeomEnts/Line.h>
+#include <kellib/GeomEnts/Point3d.h>
+#include <kellib/GeomStructs/PolyLineQuerySteps.h>
+#include <kellib/GeomStructs/Station.h>
+#include <kellib/Kel/KelExceptions.h>
+
+#include <cmath>
+
+namespace KelLib::detail {
+
+inline double PlanLength(const Point3d& a, const Point3d& b) noexcept {
+  const double dx = b.X - a.X, dy = b.Y - a.Y;
+  return std::sqrt(dx * dx + dy * dy);
+}
+
+// The segment carries a direction for the stationing (NaN lengths do not).
+inline bool Stationable(const Point3d& a, const Point3d& b) noexcept {
+  return PlanLength(a, b) >= StationDegenerateLength;
+}
+
+// The distance by which the stationing picks its segment: the plan distance
+// to the segment (the same as the polyline's Distance).
+inline double StationDistance(const Point3d& a, const Point3d& b, const Point3d& p) noexcept {
+  return Line(a, b).SegmOfLineDistance(p, nullptr, nullptr);
+}
+
+// The station and offset of p on segment i, which starts at station
+// `start`. `closed`: a closed outline of at least four vertices, whose
+// first and last vertex form a corner like any other.
+inline StationOffsetResult StationOffsetOn(const Point3d* v, unsigned n, bool closed, unsigned i,
+                                           double start, const Point3d& p) noexcept {
+  const Point3d& a = v[i];
+  const Point3d& b = v[i + 1];
+  int segSide = 0;
+  double r = 0.0;
+  const double d = Line(a, b).SegmOfLineDistance(p, &segSide, &r);
+  StationOffsetResult res;
+  res.Segment = i;
+  int sign = segSide;
+  if (!(r >= 0.0 && r <= 1.0)) {
+    // Nearest place a vertex: on the outside of the turn there, or beyond
+    // an end of an open chain (then the side of the end segment's line).
+    res.Perpendicular = false;
+    const Point3d* q = nullptr;
+    if (r < 0) {
+      r = 0.0;
+      if (i > 0) q = &v[i - 1];
+      else if (closed) q = &v[n - 2];
+      if (q != nullptr) {
+        const double turn = PlanCross(*q, a, b);
+        if (turn != 0) sign = turn > 0 ? 1 : -1;
+      }
+    } else {
+      r = 1.0;
+      if (i + 2 < n) q = &v[i + 2];
+      else if (closed) q = &v[1];
+      if (q != nullptr) {
+        const double turn = PlanCross(a, b, *q);
+        if (turn != 0) sign = turn > 0 ? 1 : -1;
+      }
+    }
+  }
+  res.Foot = Point3d(a.X + r * (b.X - a.X), a.Y + r * (b.Y - a.Y), a.Z + r * (b.Z - a.Z));
+  res.Station = start + r * PlanLength(a, b);
+  res.Offset = d == 0.0 ? 0.0 : (sign < 0 ? -d : d);
+  return res;
+}
+
+// The plan point `along` (plan length, may lie beyond the segment) from
+// vertex i on segment i, moved `offset` to the right of travel.
+inline Point3d PointAlong(const Point3d& a, const Point3d& b, double along, double offset) noexcept {
+  const double dx = b.X - a.X, dy = b.Y - a.Y;
+  const double len = PlanLength(a, b);
+  const double t = along / len;
+  const double k = offset / len;  // right-hand normal (dy, -dx) / len
+  return {a.X + t * dx + k * dy, a.Y + t * dy - k * dx, a.Z + t * (b.Z - a.Z)};
+}
+
+// Checks a station against the chain's plan length (NaN never passes).
+inline void CheckStation(double station, double total, bool extend, int line) {
+  if (station != station) throw KelExpRange("station is not a number", line, KELLIB_FILE);
+  if (!extend && !(station >= 0.0 && station <= total))
+    throw KelExpRange("station outside the chain", line, KELLIB_FILE);
+}
+
+}  // namespace KelLib::detail

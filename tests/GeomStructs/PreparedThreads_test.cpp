@@ -1,0 +1,79 @@
+// One prepared outline queried from several threads at once, from its very
+// first query (so the crossing index is built while others query): every
+// thread must get the single-threaded plain answers. Run under
+// ThreadSanitizer by scripts/tsan_prepared.sh.
+#include <kellib/GeomStructs/PreparedPolyLine.h>
+
+#include "GeomStructs/PlainLoops.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <random>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using KelLib::Array;
+using KelLib::Line;
+using KelLib::Point3d;
+using KelLib::PointContainment;
+using KelLib::PolyLine;
+using KelLib::PreparedPolyLine;
+
+struct Expected {
+  PointContainment inside;
+  double distance;
+  unsigned nearest;
+  double station;
+  PointContainment crosses;
+  unsigned crossings;
+};
+
+TEST(PreparedPolyLineThreads, ConcurrentQueriesGetThePlainAnswers) {
+  std::mt19937 rng(21);
+  PolyLine pl = KelLibTest::RandomWalk(rng, 2000, 40.0, Point3d(512345.678, 5432109.876, 0));
+  pl.MakeClosed();
+  std::uniform_real_distribution<double> u(-2.0, 42.0);
+  std::vector<Point3d> pts;
+  std::vector<Line> lines;
+  for (int k = 0; k < 300; ++k) {
+    pts.emplace_back(512345.678 + u(rng), 5432109.876 + u(rng), 0.0);
+    lines.emplace_back(pts.back(), Point3d(pts.back().X + 3, pts.back().Y - 2, 0));
+  }
+  std::vector<Expected> want;
+  for (std::size_t k = 0; k < pts.size(); ++k) {
+    double d = 0;
+    const unsigned nearest = pl.NearestLine(pts[k], &d, nullptr);
+    want.push_back({pl.PointInPoly(pts[k], false, true), pl.Distance(pts[k]), nearest,
+                    pl.StationOffset(pts[k]).Station, pl.Crosses(lines[k]),
+                    pl.CrossingPoints(lines[k], nullptr, true, 0).Length()});
+  }
+
+  const PreparedPolyLine prep(pl);
+  std::atomic<int> mismatches{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&, t] {
+      for (std::size_t j = 0; j < pts.size(); ++j) {
+        const std::size_t k = (j + 37 * t) % pts.size();  // each thread its own order
+        double d = 0;
+        Array<int> near;
+        const Expected got{prep.PointInPoly(pts[k], false, true), prep.Distance(pts[k]),
+                           prep.NearestLine(pts[k], &d, nullptr), prep.StationOffset(pts[k]).Station,
+                           prep.Crosses(lines[k]),
+                           prep.CrossingPoints(lines[k], nullptr, true, 0).Length()};
+        prep.NearestSegments(pts[k], 3, near, nullptr);
+        const Expected& w = want[k];
+        if (got.inside != w.inside || got.distance != w.distance || got.nearest != w.nearest ||
+            got.station != w.station || got.crosses != w.crosses || got.crossings != w.crossings ||
+            near.Length() != 3 || static_cast<unsigned>(near[0]) != w.nearest)
+          ++mismatches;
+      }
+    });
+  for (std::thread& th : threads) th.join();
+  EXPECT_EQ(0, mismatches.load());
+}
+
+}  // namespace
