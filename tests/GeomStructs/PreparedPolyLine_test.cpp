@@ -177,9 +177,10 @@ TEST(PreparedPolyLine, NearestSegmentsAreTheFirstOfAllSegmentsByDistance) {
 }
 
 // Test lines: random ones of all lengths, through vertices, vertical and
-// level ones, and ones along edges.
-std::vector<Line> TestLines(const PolyLine& pl, std::mt19937& rng) {
-  std::vector<Line> lines;
+// level ones, and ones along edges. (In an Array: clang warns where a
+// std::vector destroys a class with virtual functions, as Line is.)
+KelLib::Array<Line> TestLines(const PolyLine& pl, std::mt19937& rng) {
+  KelLib::Array<Line> lines;
   const Point3d* v = pl.Data();
   const unsigned n = pl.Length();
   std::uniform_int_distribution<unsigned> vi(0, n - 1);
@@ -189,13 +190,13 @@ std::vector<Line> TestLines(const PolyLine& pl, std::mt19937& rng) {
     const double l = len(rng);
     const Point3d p(a.X + u(rng) * 5, a.Y + u(rng) * 5, 1.0);
     switch (k % 5) {
-      case 0: lines.emplace_back(p, Point3d(p.X + l * u(rng), p.Y + l * u(rng), 2.0)); break;
-      case 1: lines.emplace_back(p, Point3d(p.X, p.Y + l, 2.0)); break;        // vertical
-      case 2: lines.emplace_back(Point3d(a.X - l, a.Y, 0), Point3d(a.X + l, a.Y, 0)); break;
-      case 3: lines.emplace_back(a, v[vi(rng)]); break;                          // vertex to vertex
+      case 0: lines.Append(Line(p, Point3d(p.X + l * u(rng), p.Y + l * u(rng), 2.0))); break;
+      case 1: lines.Append(Line(p, Point3d(p.X, p.Y + l, 2.0))); break;        // vertical
+      case 2: lines.Append(Line(Point3d(a.X - l, a.Y, 0), Point3d(a.X + l, a.Y, 0))); break;
+      case 3: lines.Append(Line(a, v[vi(rng)])); break;                          // vertex to vertex
       default: {
         const unsigned i = vi(rng) % (n - 1);
-        lines.emplace_back(v[i], v[i + 1]);  // along an edge
+        lines.Append(Line(v[i], v[i + 1]));  // along an edge
       }
     }
   }

@@ -37,10 +37,10 @@ TEST(PreparedPolyLineThreads, ConcurrentQueriesGetThePlainAnswers) {
   pl.MakeClosed();
   std::uniform_real_distribution<double> u(-2.0, 42.0);
   std::vector<Point3d> pts;
-  std::vector<Line> lines;
+  KelLib::Array<Line> lines;  // not a std::vector: clang warns at its destruction of a Line
   for (int k = 0; k < 300; ++k) {
     pts.emplace_back(512345.678 + u(rng), 5432109.876 + u(rng), 0.0);
-    lines.emplace_back(pts.back(), Point3d(pts.back().X + 3, pts.back().Y - 2, 0));
+    lines.Append(Line(pts.back(), Point3d(pts.back().X + 3, pts.back().Y - 2, 0)));
   }
   std::vector<Expected> want;
   for (std::size_t k = 0; k < pts.size(); ++k) {
