@@ -14,4 +14,5 @@ PYBIND11_MODULE(kellib, m) {
   kellib_python::BindGeomStructs(m);
   kellib_python::BindPolyArc(m);
   kellib_python::BindFreeSpace(m);
+  kellib_python::BindPrepared(m);
 }

@@ -22,6 +22,7 @@ void BindGeomEnts(py::module_& m);
 void BindGeomStructs(py::module_& m);
 void BindPolyArc(py::module_& m);
 void BindFreeSpace(py::module_& m);
+void BindPrepared(py::module_& m);
 
 // The native text of a failure with where it was raised, e.g.
 // "Out of memory ... (datastruct/Array.h:155)".

@@ -1,0 +1,75 @@
+"""PreparedPolyLine: the polyline's own answers through an index, the
+stationing, and independence from later edits of the polyline."""
+
+import math
+
+import numpy as np
+import pytest
+
+from kellib import Line, Point3d, PointContainment, PolyLine, PreparedPolyLine
+
+GRID = (512345.678, 5432109.876)
+
+
+def star(n, origin=(0.0, 0.0), seed=5):
+    rng = np.random.default_rng(seed)
+    angles = np.linspace(0.0, 2 * math.pi, n, endpoint=False)
+    radii = rng.uniform(60.0, 100.0, n)
+    pts = np.column_stack([origin[0] + radii * np.cos(angles), origin[1] + radii * np.sin(angles),
+                           np.zeros(n)])
+    return PolyLine(np.vstack([pts, pts[:1]]))
+
+
+@pytest.mark.parametrize("origin", [(0.0, 0.0), GRID])
+def test_answers_equal_the_polylines_own(origin):
+    pl = star(400, origin)
+    prepared = PreparedPolyLine(pl)
+    rng = np.random.default_rng(9)
+    pts = np.column_stack([origin[0] + rng.uniform(-120, 120, 3000),
+                           origin[1] + rng.uniform(-120, 120, 3000), np.zeros(3000)])
+    verts = pl.vertices
+    pts[:200] = verts[rng.integers(0, len(verts), 200)]  # on vertices
+    for on_boundary in (False, True):
+        assert np.array_equal(prepared.contains(pts, on_boundary=on_boundary),
+                              pl.contains(pts, on_boundary=on_boundary))
+    assert np.array_equal(prepared.distance(pts), pl.distance(pts))
+    for p in pts[:300]:
+        q = Point3d(*p)
+        assert prepared.nearest_line(q) == pl.nearest_line(q)
+        assert prepared.side(q) == pl.side(q)
+        line = Line(q, Point3d(q.x + 40.0, q.y - 25.0, 0.0))
+        got, want = prepared.crosses(line), pl.crosses(line)
+        assert got[0] == want[0]
+        if got[0] != PointContainment.Outside:
+            assert got[1:] == want[1:]
+
+
+def test_nearest_segments_are_sorted_and_start_with_the_nearest():
+    pl = star(200)
+    prepared = PreparedPolyLine(pl)
+    q = Point3d(10.0, 5.0, 0.0)
+    indices, distances = prepared.nearest_segments(q, 5)
+    assert len(indices) == 5 and list(distances) == sorted(distances)
+    assert indices[0] == pl.nearest_line(q)[0]
+
+
+def test_station_offset_and_point_at_along_a_straight_road():
+    road = PolyLine(np.array([[0.0, 0.0, 10.0], [100.0, 0.0, 20.0], [100.0, 50.0, 20.0]]))
+    prepared = PreparedPolyLine(road)
+    station, offset, segment, foot, perpendicular = prepared.station_offset(Point3d(30.0, -4.0, 0))
+    assert (station, offset, segment, perpendicular) == (30.0, 4.0, 0, True)  # right of travel
+    assert foot == Point3d(30.0, 0.0, 13.0)
+    assert prepared.point_at(130.0, -2.0) == Point3d(98.0, 30.0, 20.0)
+    assert prepared.station_length == 150.0
+    with pytest.raises(ValueError):
+        prepared.point_at(151.0, 0.0)
+    assert prepared.point_at(151.0, 0.0, extend=True) == Point3d(100.0, 51.0, 20.0)
+
+
+def test_edits_of_the_polyline_do_not_reach_it():
+    pl = star(50)
+    prepared = PreparedPolyLine(pl)
+    before = prepared.distance(Point3d(0, 0, 0))
+    pl[3] = Point3d(0.5, 0.5, 0.0)
+    assert pl.distance(Point3d(0, 0, 0)) < before
+    assert prepared.distance(Point3d(0, 0, 0)) == before
