@@ -140,10 +140,17 @@ class KELLIB_API PolyArc : public PolyLine {
   double Area() const;
   // The orientation of that same signed area: clockwise when it is negative.
   bool GoesClockwise() const;
-  // The polyline's plan stationing would measure along the chords, not the
-  // arcs: not offered on a polyarc (NearestArc gives station and side).
-  StationOffsetResult StationOffset(const Point3d& pt) const = delete;
-  Point3d PointAt(double station, double offset, bool extend = false) const = delete;
+  // Plan stationing along the true arcs (they hide the polyline's, which
+  // would measure along the chords): the rules of PolyLine::StationOffset
+  // and PointAt, with arc lengths for stations and offsets along the radius
+  // on bent segments. A vertex where the directions of travel into and out
+  // of it agree (a tangent running into a curve) has no outside; a point
+  // nearest to it takes the side of the segment's tangent line there, as at
+  // a chain end. A closed chain of two segments (a circle of two halves)
+  // already has corners at its closing vertex. Extension continues along
+  // the end tangents with the end segments' grades.
+  StationOffsetResult StationOffset(const Point3d& pt) const;
+  Point3d PointAt(double station, double offset, bool extend = false) const;
   // Smallest plan distance from pt to the path; 0 for an empty polyarc.
   double Distance(const Point3d& pt) const;
   // The nearest segment, with its distance, the station of the nearest
