@@ -232,6 +232,27 @@ TEST(PolyArcStationOffset, CornerDeadZoneLiesOutsideTheTurn) {
   }
 }
 
+TEST(PolyArcStationOffset, ClosedLensHasACornerAtItsClosingVertex) {
+  // Two arcs of sagitta 20 over (0, 0) - (100, 0), east under the bottom
+  // and back west over the top: counterclockwise, so the outside of both
+  // corners is right of travel. (-5, 5) is in the dead zone at (0, 0) but
+  // left of the first arc's tangent line there: only the closing corner
+  // gives it the outside's sign.
+  for (const Point3d& shift : Shifts) {
+    PolyArc pa;
+    pa.Append(shift, 0.0, false);
+    pa.Append(Point3d(shift.X + 100, shift.Y, 0), -20.0, false);
+    pa.Append(shift, -20.0, false);
+    const StationOffsetResult r = pa.StationOffset(Point3d(shift.X - 5, shift.Y + 5, 0));
+    EXPECT_FALSE(r.Perpendicular);
+    EXPECT_NEAR(std::sqrt(50.0), r.Offset, Tol);
+    // The closing vertex is both the start and the end.
+    const KelLib::Line chord(Point3d(0, 0, 0), Point3d(100, 0, 0));
+    const double total = 2 * KelLib::Arc(-20.0, chord).Length();
+    EXPECT_TRUE(std::fabs(r.Station) < Tol || std::fabs(r.Station - total) < Tol) << r.Station;
+  }
+}
+
 TEST(PolyArcStationOffset, StraightChainAgreesWithThePolyline) {
   std::mt19937 rng(7);
   std::uniform_real_distribution<double> u(-20, 120);
