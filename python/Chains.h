@@ -6,6 +6,7 @@
 #include <kellib/GeomEnts/Arc.h>
 #include <kellib/GeomEnts/Point3d.h>
 #include <kellib/GeomStructs/PolyLine.h>
+#include <kellib/GeomStructs/Station.h>
 #include <kellib/datastruct/Array.h>
 
 #include <pybind11/stl.h>
@@ -76,6 +77,23 @@ py::array VerticesView(const SharedChain<Chain>& self) {
 void StrokeArc(const KelLib::Arc& arc, double sagitta, KelLib::PolyLine& out);
 // The coordinate list of a __geo_interface__ from a chain's vertices.
 py::list GeoCoordList(const KelLib::Point3d* points, std::size_t count);
+
+// (station, offset, segment, foot, perpendicular) of a stationing answer.
+inline py::tuple StationTuple(const KelLib::StationOffsetResult& r) {
+  return py::make_tuple(r.Station, r.Offset, r.Segment, r.Foot, r.Perpendicular);
+}
+
+// The docstrings of station_offset and point_at, shared by the chains and
+// the prepared polyline.
+inline constexpr const char* StationOffsetDoc =
+    "(station, offset, segment, foot, perpendicular): plan chainage of the foot point, signed "
+    "plan offset (positive right of travel), the segment, the foot with its interpolated "
+    "height, and whether the foot is a perpendicular one (False at a corner's dead zone or "
+    "beyond an open end, where the offset is the distance to the vertex).";
+inline constexpr const char* PointAtDoc =
+    "The plan point at a chainage, moved exactly |offset| perpendicular (positive right), "
+    "height along the chain. A station off the chain raises ValueError unless extend "
+    "continues along the end tangents.";
 
 // A new (k, 3) array holding the points.
 py::array_t<double> PointsArray(const KelLib::Point3d* points, std::size_t count);

@@ -530,6 +530,16 @@ void BindPolyLine(py::module_& m) {
            "nearest_line for each row: (index int64, distance float64, side int8) arrays. "
            "Vectorised (see the class notes).")
       .def(
+          "station_offset",
+          [](const PyPolyLine& self, const Point3d& p) { return StationTuple(self.Get().StationOffset(p)); },
+          py::arg("pt"), StationOffsetDoc)
+      .def(
+          "point_at",
+          [](const PyPolyLine& self, double station, double offset, bool extend) {
+            return self.Get().PointAt(station, offset, extend);
+          },
+          py::arg("station"), py::arg("offset") = 0.0, py::arg("extend") = false, PointAtDoc)
+      .def(
           "side", [](const PyPolyLine& self, const Point3d& p) { return self.Get().Side(p); },
           py::arg("pt"))
       // ---- crossings, thinning, offsets and joining ------------------------

@@ -401,6 +401,16 @@ void BindPolyArc(py::module_& m) {
       .def("nearest_segment", &NearestArcs, py::arg("points"), py::arg("threads") = py::none(),
            "nearest_arc for each row: (index, distance, station, side) arrays (vectorised).")
       .def(
+          "station_offset",
+          [](const PyPolyArc& self, const Point3d& p) { return StationTuple(self.Get().StationOffset(p)); },
+          py::arg("pt"), StationOffsetDoc)
+      .def(
+          "point_at",
+          [](const PyPolyArc& self, double station, double offset, bool extend) {
+            return self.Get().PointAt(station, offset, extend);
+          },
+          py::arg("station"), py::arg("offset") = 0.0, py::arg("extend") = false, PointAtDoc)
+      .def(
           "side",
           [](const PyPolyArc& self, const Point3d& p) {
             return static_cast<LineSide>(self.Get().Side(p));

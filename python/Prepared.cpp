@@ -38,10 +38,6 @@ class PyPrepared {
   std::unique_ptr<PreparedPolyLine> prepared_;
 };
 
-py::tuple StationTuple(const KelLib::StationOffsetResult& r) {
-  return py::make_tuple(r.Station, r.Offset, r.Segment, r.Foot, r.Perpendicular);
-}
-
 }  // namespace
 
 void BindPrepared(py::module_& m) {
@@ -137,21 +133,14 @@ void BindPrepared(py::module_& m) {
           [](const PyPrepared& self, const Point3d& p) {
             return StationTuple(self.Get().StationOffset(p));
           },
-          py::arg("pt"),
-          "(station, offset, segment, foot, perpendicular): plan chainage of the foot point, "
-          "signed plan offset (positive right of travel), the segment, the foot with its "
-          "interpolated height, and whether the foot is a perpendicular one (False at a "
-          "corner's dead zone or beyond an open end, where the offset is the distance to the "
-          "vertex).")
+          py::arg("pt"), StationOffsetDoc)
       .def(
           "point_at",
           [](const PyPrepared& self, double station, double offset, bool extend) {
             return self.Get().PointAt(station, offset, extend);
           },
           py::arg("station"), py::arg("offset") = 0.0, py::arg("extend") = false,
-          "The plan point at a chainage, moved exactly |offset| perpendicular (positive right), "
-          "height along the chain. A station off the chain raises ValueError unless extend "
-          "continues along the end tangents.")
+          PointAtDoc)
       .def_property_readonly(
           "station_length", [](const PyPrepared& self) { return self.Get().StationLength(); },
           "Plan length of the chain as the stationing measures it.");

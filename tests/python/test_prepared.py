@@ -6,7 +6,7 @@ import math
 import numpy as np
 import pytest
 
-from kellib import Line, Point3d, PointContainment, PolyLine, PreparedPolyLine
+from kellib import Line, Point3d, PointContainment, PolyArc, PolyLine, PreparedPolyLine
 
 GRID = (512345.678, 5432109.876)
 
@@ -73,3 +73,21 @@ def test_edits_of_the_polyline_do_not_reach_it():
     pl[3] = Point3d(0.5, 0.5, 0.0)
     assert pl.distance(Point3d(0, 0, 0)) < before
     assert prepared.distance(Point3d(0, 0, 0)) == before
+
+
+def test_chains_station_like_the_prepared_form():
+    road = PolyLine(np.array([[0.0, 0.0, 10.0], [100.0, 0.0, 20.0], [100.0, 50.0, 20.0]]))
+    q = Point3d(30.0, -4.0, 0)
+    assert road.station_offset(q) == PreparedPolyLine(road).station_offset(q)
+    assert road.point_at(130.0, -2.0) == Point3d(98.0, 30.0, 20.0)
+
+
+def test_polyarc_stations_along_the_true_arc():
+    # A quarter circle of radius 50 about (0, 0), counterclockwise from (50, 0).
+    curve = PolyArc(np.array([[50.0, 0.0, 0.0], [0.0, 50.0, 0.0]]), bulges=[math.tan(math.pi / 8)])
+    shot = Point3d(60.0 * math.cos(math.pi / 4), 60.0 * math.sin(math.pi / 4), 0.0)
+    station, offset, segment, foot, perpendicular = curve.station_offset(shot)
+    assert math.isclose(station, 50.0 * math.pi / 4, rel_tol=1e-12)
+    assert math.isclose(offset, 10.0, rel_tol=1e-12) and segment == 0 and perpendicular  # outside: right
+    p = curve.point_at(station, offset)
+    assert math.isclose(p.x, 60.0 * math.cos(math.pi / 4), rel_tol=1e-12)
