@@ -195,23 +195,12 @@ StationOffsetResult PolyArc::StationOffset(const Point3d& pt) const {
 Point3d PolyArc::PointAt(double station, double offset, bool extend) const {
   const unsigned n = Length();
   const Point3d* v = Data();
-  double total = 0.0, chosenStart = 0.0;
-  std::int64_t chosen = -1, first = -1;
-  for (unsigned i = 0; i + 1 < n; ++i) {
-    if (!detail::Stationable(v[i], v[i + 1])) continue;
-    if (first < 0) first = i;
-    if (total <= station) {
-      chosen = i;
-      chosenStart = total;
-    }
-    total += MakeFrame(v[i], v[i + 1], SegmentCurvature(i)).length;
-  }
-  if (first < 0) throw KelExpRange("no segment to station on", __LINE__, KELLIB_FILE);
-  detail::CheckStation(station, total, extend, __LINE__);
-  if (chosen < 0) chosen = first;  // before the start (extension)
-  const auto i = static_cast<unsigned>(chosen);
+  const detail::StationSegment seg = detail::FindStationSegment(
+      v, n, station, extend,
+      [&](unsigned i) { return MakeFrame(v[i], v[i + 1], SegmentCurvature(i)).length; }, __LINE__);
+  const unsigned i = seg.index;
   const SegmentFrame f = MakeFrame(v[i], v[i + 1], SegmentCurvature(i));
-  double along = station - chosenStart;
+  double along = station - seg.start;
   // A station equal to the chain's length may land a rounding beyond the
   // last arc: that is its end, not an extension.
   if (!extend && along > f.length) along = f.length;

@@ -32,22 +32,10 @@ StationOffsetResult PolyLine::StationOffset(const Point3d& pt) const {
 Point3d PolyLine::PointAt(double station, double offset, bool extend) const {
   const unsigned n = Length();
   const Point3d* v = Data();
-  double total = 0.0, chosenStart = 0.0;
-  std::int64_t chosen = -1, first = -1;
-  for (unsigned i = 0; i + 1 < n; ++i) {
-    if (!detail::Stationable(v[i], v[i + 1])) continue;
-    if (first < 0) first = i;
-    if (total <= station) {
-      chosen = i;
-      chosenStart = total;
-    }
-    total += detail::PlanLength(v[i], v[i + 1]);
-  }
-  if (first < 0) throw KelExpRange("no segment to station on", __LINE__, KELLIB_FILE);
-  detail::CheckStation(station, total, extend, __LINE__);
-  if (chosen < 0) chosen = first;  // before the start (extension)
-  const auto i = static_cast<unsigned>(chosen);
-  return detail::PointAlong(v[i], v[i + 1], station - chosenStart, offset);
+  const detail::StationSegment seg = detail::FindStationSegment(
+      v, n, station, extend, [v](unsigned i) { return detail::PlanLength(v[i], v[i + 1]); },
+      __LINE__);
+  return detail::PointAlong(v[seg.index], v[seg.index + 1], station - seg.start, offset);
 }
 
 }  // namespace KelLib

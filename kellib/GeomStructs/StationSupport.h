@@ -9,6 +9,7 @@
 #include <kellib/Kel/KelExceptions.h>
 
 #include <cmath>
+#include <cstdint>
 
 namespace KelLib::detail {
 
@@ -85,6 +86,35 @@ inline void CheckStation(double station, double total, bool extend, int line) {
   if (station != station) throw KelExpRange("station is not a number", line, KELLIB_FILE);
   if (!extend && !(station >= 0.0 && station <= total))
     throw KelExpRange("station outside the chain", line, KELLIB_FILE);
+}
+
+// The segment PointAt works on: the last stationable segment that starts at
+// or before `station` (the first one for a station before the start), with
+// the station it starts at. `length(i)` is the plan length of segment i
+// along the chain (a chord or an arc). Raises KelExpRange for a chain with
+// nothing to station on and, through CheckStation, for the station.
+struct StationSegment {
+  unsigned index;
+  double start;
+};
+template <class SegmentLength>
+StationSegment FindStationSegment(const Point3d* v, unsigned n, double station, bool extend,
+                                  SegmentLength&& length, int line) {
+  double total = 0.0, chosenStart = 0.0;
+  std::int64_t chosen = -1, first = -1;
+  for (unsigned i = 0; i + 1 < n; ++i) {
+    if (!Stationable(v[i], v[i + 1])) continue;
+    if (first < 0) first = i;
+    if (total <= station) {
+      chosen = i;
+      chosenStart = total;
+    }
+    total += length(i);
+  }
+  if (first < 0) throw KelExpRange("no segment to station on", line, KELLIB_FILE);
+  CheckStation(station, total, extend, line);
+  if (chosen < 0) return {static_cast<unsigned>(first), 0.0};  // before the start (extension)
+  return {static_cast<unsigned>(chosen), chosenStart};
 }
 
 }  // namespace KelLib::detail
