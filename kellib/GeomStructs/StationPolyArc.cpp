@@ -7,7 +7,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <limits>
 
 namespace KelLib {
 
@@ -127,27 +126,17 @@ Nearest NearestOn(const SegmentFrame& f, const Point3d& p) {
 StationOffsetResult PolyArc::StationOffset(const Point3d& pt) const {
   const unsigned n = Length();
   const Point3d* v = Data();
-  double best = std::numeric_limits<double>::infinity();
-  double bestStart = 0.0, station = 0.0;
-  unsigned bestIdx = 0;
-  bool found = false;
-  Nearest near{0.0, 0.0, -1, 0.0};
-  for (unsigned i = 0; i + 1 < n; ++i) {
-    if (!detail::Stationable(v[i], v[i + 1])) continue;
-    const SegmentFrame f = MakeFrame(v[i], v[i + 1], SegmentCurvature(i));
-    const Nearest cand = NearestOn(f, pt);
-    if (cand.distance < best) {  // not a number never wins, nor does infinity
-      best = cand.distance;
-      bestIdx = i;
-      bestStart = station;
-      near = cand;
-      found = true;
-    }
-    station += f.length;
-  }
-  if (!found) throw KelExpRange("no segment to station on", __LINE__, KELLIB_FILE);
-
+  const detail::StationSegment seg = detail::FindNearestSegment(
+      v, n,
+      [&](unsigned i) {
+        const SegmentFrame f = MakeFrame(v[i], v[i + 1], SegmentCurvature(i));
+        return detail::SegmentMeasure{NearestOn(f, pt).distance, f.length};
+      },
+      __LINE__);
+  const unsigned bestIdx = seg.index;
+  const double bestStart = seg.start;
   const SegmentFrame f = MakeFrame(v[bestIdx], v[bestIdx + 1], SegmentCurvature(bestIdx));
+  const Nearest near = NearestOn(f, pt);
   StationOffsetResult res;
   res.Segment = bestIdx;
   res.Station = bestStart + near.along;

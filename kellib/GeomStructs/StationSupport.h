@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 namespace KelLib::detail {
 
@@ -115,6 +116,35 @@ StationSegment FindStationSegment(const Point3d* v, unsigned n, double station, 
   CheckStation(station, total, extend, line);
   if (chosen < 0) return {static_cast<unsigned>(first), 0.0};  // before the start (extension)
   return {static_cast<unsigned>(chosen), chosenStart};
+}
+
+// The segment StationOffset works on: the stationable segment nearest to
+// the point, where measure(i) gives segment i's {distance to the point, plan
+// length along the chain}; equal distances go to the earlier segment and a
+// not-a-number or infinite distance never wins. KelExpRange when there is
+// no such segment.
+struct SegmentMeasure {
+  double distance;
+  double length;
+};
+template <class Measure>
+StationSegment FindNearestSegment(const Point3d* v, unsigned n, Measure&& measure, int line) {
+  double best = std::numeric_limits<double>::infinity();
+  double station = 0.0;
+  StationSegment found{0, 0.0};
+  bool any = false;
+  for (unsigned i = 0; i + 1 < n; ++i) {
+    if (!Stationable(v[i], v[i + 1])) continue;
+    const SegmentMeasure m = measure(i);
+    if (m.distance < best) {
+      best = m.distance;
+      found = {i, station};
+      any = true;
+    }
+    station += m.length;
+  }
+  if (!any) throw KelExpRange("no segment to station on", line, KELLIB_FILE);
+  return found;
 }
 
 }  // namespace KelLib::detail
