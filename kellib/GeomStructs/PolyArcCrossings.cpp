@@ -1,45 +1,22 @@
 // PolyArc crossings with an arc or another polyarc, and the split into chords.
+#include <kellib/GeomStructs/CurveReach.h>
 #include <kellib/GeomStructs/PolyArc.h>
 
 #include <cmath>
 
 namespace KelLib {
 
-namespace {
-// Growth step of crossing results.
-constexpr unsigned CrossingStep = 10;
-
-Point3dArrayBase<Point3d> EmptyCrossings() {
-  Point3dArrayBase<Point3d> result;
-  result.SetEnlargement(CrossingStep);
-  return result;
-}
-
-void AppendAll(Point3dArrayBase<Point3d>& to, const Point3dArrayBase<Point3d>& from) {
-  to.EnsureCapacity(to.Length() + from.Length());
-  for (unsigned k = 0; k < from.Length(); ++k) to.Append(from[k]);
-}
-}  // namespace
-
 Point3dArrayBase<Point3d> PolyArc::CrossingPoints(const Arc& arc, Array<int>* indices) const {
-  Point3dArrayBase<Point3d> result = EmptyCrossings();
-  for (unsigned i = 0; i + 1 < length; ++i) {
-    // The pair form of the arc crossing: no allocation per segment.
-    Point3d found[2];
-    const int count = SegmentArc(i).Crossing(arc, found);
-    for (int k = 0; k < count; ++k) {
-      result.Append(found[k]);
-      if (indices != nullptr) indices->Append(static_cast<int>(i));
-    }
-  }
-  return result;
+  return detail::SegmentArcCrossings([this](unsigned i) { return SegmentArc(i); }, arc, indices,
+                                     [this](auto&& visit) {
+                                       for (unsigned i = 0; i + 1 < length; ++i) visit(i);
+                                     });
 }
 
 Point3dArrayBase<Point3d> PolyArc::CrossingPoints(const PolyArc& other, Array<int>* indices) const {
-  Point3dArrayBase<Point3d> result = EmptyCrossings();
-  for (unsigned j = 0; j + 1 < other.length; ++j)
-    AppendAll(result, CrossingPoints(other.SegmentArc(j), indices));
-  return result;
+  return detail::ChainArcCrossings(
+      other.length > 0 ? other.length - 1 : 0, [&](unsigned j) { return other.SegmentArc(j); },
+      [&](const Arc& arc) { return CrossingPoints(arc, indices); });
 }
 
 PolyLine PolyArc::Split(double step, bool isAngle) const {

@@ -98,7 +98,15 @@ class PackedRTree {
   // particular order.
   template <class Visit>
   void Search(const PlanBox& query, Visit&& visit) const {
-    if (order_.empty() || !boxes_[levelStart_[Levels() - 1]].Meets(query)) return;
+    SearchIf([&](const PlanBox& b) { return b.Meets(query); }, visit);
+  }
+
+  // Calls visit(item) for every filed item whose box passes `meets`, in no
+  // particular order. `meets` must pass every box that holds a box it
+  // passes (as "meets a region" does): nodes are tested with it too.
+  template <class Meets, class Visit>
+  void SearchIf(Meets&& meets, Visit&& visit) const {
+    if (order_.empty() || !meets(boxes_[levelStart_[Levels() - 1]])) return;
     struct Entry {
       unsigned level;
       std::size_t index;
@@ -116,7 +124,7 @@ class PackedRTree {
       const std::size_t last = std::min(LevelCount(e.level - 1), first + NodeSize);
       const PlanBox* child = &boxes_[levelStart_[e.level - 1]];
       for (std::size_t k = first; k < last; ++k)
-        if (child[k].Meets(query)) stack[top++] = {e.level - 1, k};
+        if (meets(child[k])) stack[top++] = {e.level - 1, k};
     }
   }
 

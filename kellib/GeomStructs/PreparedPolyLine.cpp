@@ -4,6 +4,7 @@
 #include <kellib/GeomStructs/PreparedPolyLine.h>
 
 #include <kellib/GeomEnts/Tolerances.h>
+#include <kellib/GeomStructs/CurveReach.h>
 #include <kellib/GeomStructs/PolyLineQuerySteps.h>
 #include <kellib/GeomStructs/SegmentIndex.h>
 #include <kellib/GeomStructs/StationSupport.h>
@@ -13,6 +14,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <numeric>
 #include <utility>
 
 namespace KelLib {
@@ -264,11 +266,11 @@ namespace {
 // Segment numbers in ascending order whose reach meets that of the test
 // segment a -> b: the segments the crossing scans must visit.
 template <class Tree>
-std::vector<unsigned> CrossingCandidates(const Tree& tree, const std::vector<PlanBox>& reach,
-                                         const std::vector<unsigned>& tall, double tallWidth,
-                                         const Point3d& a, const Point3d& b) {
+void CrossingCandidates(const Tree& tree, const std::vector<PlanBox>& reach,
+                        const std::vector<unsigned>& tall, double tallWidth, const Point3d& a,
+                        const Point3d& b, std::vector<unsigned>& found) {
   const PlanBox q = PlanBox::Reach(a, b);
-  std::vector<unsigned> found;
+  found.clear();
   tree.Search(q, [&](unsigned i) { found.push_back(i); });
   for (unsigned i : tree.Loose())
     if (reach[i].Meets(q) && !(std::isfinite(reach[i].MinX) && std::isfinite(reach[i].MaxX) &&
@@ -279,7 +281,25 @@ std::vector<unsigned> CrossingCandidates(const Tree& tree, const std::vector<Pla
   for (; t != tall.end() && reach[*t].MinX <= q.MaxX; ++t)
     if (reach[*t].Meets(q)) found.push_back(*t);
   std::sort(found.begin(), found.end());
-  return found;
+}
+
+// Segment numbers in ascending order that may hold a crossing point of a
+// curve: those whose exact box the region passes (the curve's crossing
+// keeps its points within a slack of the box, which the region allows
+// for), and those whose box is not finite.
+void CurveCandidates(const detail::PackedRTree& tree, const detail::CurveRegion& region,
+                     std::vector<unsigned>& found) {
+  found = tree.Loose();
+  tree.SearchIf([&](const PlanBox& b) { return region.Meets(b); },
+                [&](unsigned i) { found.push_back(i); });
+  std::sort(found.begin(), found.end());
+}
+
+// Hands out the segments of a list, in its order.
+auto Listed(const std::vector<unsigned>& segments) {
+  return [&segments](auto&& visit) {
+    for (unsigned i : segments) visit(i);
+  };
 }
 
 }  // namespace
@@ -297,8 +317,8 @@ PointContainment PreparedPolyLine::Crosses(const Line& line, Point3d& crossPnt, 
   if (idx != nullptr && *idx >= 0) start = static_cast<unsigned>(*idx);
   if (n_ < 2 || start >= n_ - 1) return PointContainment::Outside;
   std::call_once(crossingOnce_, [this] { BuildCrossingIndex(); });
-  const std::vector<unsigned> cand =
-      CrossingCandidates(crossTree_, reach_, tall_, tallWidth_, line.Point1(), line.Point2());
+  std::vector<unsigned> cand;
+  CrossingCandidates(crossTree_, reach_, tall_, tallWidth_, line.Point1(), line.Point2(), cand);
   detail::CrossesScan scan(v_, line, crossPnt, interpPoly, idx);
   for (auto it = std::lower_bound(cand.begin(), cand.end(), start);
        it != cand.end() && scan.Visit(*it); ++it) {
@@ -318,12 +338,60 @@ Point3dArrayBase<Point3d> PreparedPolyLine::CrossingPoints(const Line& testLine,
                                    result);
   if (segments_ > 0) {
     std::call_once(crossingOnce_, [this] { BuildCrossingIndex(); });
-    for (unsigned i : CrossingCandidates(crossTree_, reach_, tall_, tallWidth_, testLine.Point1(),
-                                         testLine.Point2()))
-      scan.Visit(i);
+    std::vector<unsigned> cand;
+    CrossingCandidates(crossTree_, reach_, tall_, tallWidth_, testLine.Point1(), testLine.Point2(),
+                       cand);
+    for (unsigned i : cand) scan.Visit(i);
   }
   if (indices == nullptr) detail::FinishUnindexedCrossings(result);
   return result;
+}
+
+Point3dArrayBase<Point3d> PreparedPolyLine::CrossingPoints(const Arc& arc,
+                                                           Array<int>* indices) const {
+  CheckUnchanged(__LINE__);
+  std::vector<unsigned> cand;
+  detail::CurveRegion region;
+  if (segments_ == 0) {
+  } else if (detail::CrossesAsChord(arc)) {
+    // The chord's crossing with each segment: the line form's candidates.
+    std::call_once(crossingOnce_, [this] { BuildCrossingIndex(); });
+    CrossingCandidates(crossTree_, reach_, tall_, tallWidth_, arc.Point1(), arc.Point2(), cand);
+  } else if (detail::ArcRegion(arc, 0.0, magnitude_, region)) {
+    CurveCandidates(nearTree_, region, cand);
+  } else {
+    cand.resize(segments_);
+    std::iota(cand.begin(), cand.end(), 0u);
+  }
+  return detail::ChordCurveCrossings(v_, arc, indices, Listed(cand));
+}
+
+Point3dArrayBase<Point3d> PreparedPolyLine::CrossingPoints(const Circle& circle,
+                                                           Array<int>* indices) const {
+  CheckUnchanged(__LINE__);
+  std::vector<unsigned> cand;
+  detail::CurveRegion region;
+  if (segments_ == 0) {
+  } else if (detail::CircleRegion(circle, magnitude_, region)) {
+    CurveCandidates(nearTree_, region, cand);
+  } else {
+    cand.resize(segments_);
+    std::iota(cand.begin(), cand.end(), 0u);
+  }
+  return detail::ChordCurveCrossings(v_, circle, indices, Listed(cand));
+}
+
+Point3dArrayBase<Point3d> PreparedPolyLine::CrossingPoints(const PolyLine& other,
+                                                           Array<int>* indices) const {
+  CheckUnchanged(__LINE__);
+  if (segments_ > 0) std::call_once(crossingOnce_, [this] { BuildCrossingIndex(); });
+  std::vector<unsigned> cand;
+  return detail::ChainCrossings(v_, n_, other, indices,
+                                [&](const Point3d& a, const Point3d& b, auto&& visit) {
+                                  CrossingCandidates(crossTree_, reach_, tall_, tallWidth_, a, b,
+                                                     cand);
+                                  for (unsigned i : cand) visit(i);
+                                });
 }
 
 StationOffsetResult PreparedPolyLine::StationOffset(const Point3d& pt) const {

@@ -1,9 +1,9 @@
 #pragma once
 // A polyline prepared for many plan queries: built once in O(n log n), it
 // answers PointInPoly, Distance, NearestLine, Crosses, crossing points with
-// a line, the k nearest segments and the stationing in about O(log n) for
-// ordinary outlines, with exactly the answers of the polyline's own
-// operations (which walk every segment).
+// a line, an arc, a circle or another polyline, the k nearest segments and
+// the stationing in about O(log n) for ordinary outlines, with exactly the
+// answers of the polyline's own operations (which walk every segment).
 //
 // The prepared form keeps a reference to its chain and reads the vertices
 // in place: the chain must outlive it and must not change while it is used
@@ -15,6 +15,8 @@
 // All queries are const and touch no shared mutable state, so any number of
 // threads may query one prepared chain at once (the crossing index is built
 // on first use, once, under std::call_once).
+#include <kellib/GeomEnts/Arc.h>
+#include <kellib/GeomEnts/Circle.h>
 #include <kellib/GeomEnts/Containment.h>
 #include <kellib/GeomEnts/Line.h>
 #include <kellib/GeomEnts/Point3d.h>
@@ -52,6 +54,9 @@ class KELLIB_API PreparedPolyLine {
   PointContainment Crosses(const Line& line, Point3d& crossPnt, bool interpPoly, int* idx) const;
   Point3dArrayBase<Point3d> CrossingPoints(const Line& testLine, Array<int>* indices,
                                            bool wantOnBoundaries, int interpolateFrom) const;
+  Point3dArrayBase<Point3d> CrossingPoints(const Arc& arc, Array<int>* indices) const;
+  Point3dArrayBase<Point3d> CrossingPoints(const Circle& circle, Array<int>* indices) const;
+  Point3dArrayBase<Point3d> CrossingPoints(const PolyLine& other, Array<int>* indices) const;
 
   // The k segments nearest to pt in plan (the distance of Distance), nearest
   // first, equal distances by segment index; segments whose distance is not

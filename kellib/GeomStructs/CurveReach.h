@@ -1,0 +1,262 @@
+#pragma once
+// Internal to the crossing searches of the chains. Not part of the public
+// interface.
+//
+// 1. The crossing loops of the chains with an arc, a circle or another
+//    chain, written once over "the segments to look at": the plain
+//    operations hand out every segment, the prepared forms the candidates of
+//    their indexes, in the same ascending order, so both run the very same
+//    per-segment steps and append in the same order.
+// 2. The plan regions that hold every crossing point an arc or a circle can
+//    report with a segment, for the prepared searches:
+//    - Circle::Crossing(Line) computes its points on the circle (up to the
+//      tangent snap, |distance - r| < 0.0001) and keeps them within the
+//      segment's plan box grown by a slack that grows with the coordinates
+//      and the radius;
+//    - an arc keeps the points of its circle that Line::Side does not put
+//      on the side of the chord away from the bow; ONLINE (a cross product
+//      below CrossProductTolerance) is a band of width
+//      CrossProductTolerance / chord length beyond the chord, which is
+//      wide for tiny chords and reaches far along the circle for nearly
+//      straight long arcs.
+//    So every point lies in the disk of radius r + w cut by the half-plane
+//    "bow side of the chord, moved out by that band", and within w of the
+//    circle. The region keeps the box of that cut disk and the ring; both
+//    tests hold for a box that holds a box that passes, so they serve the
+//    nodes of an R-tree as well as the segments.
+//    All of it is computed relative to the chord's start and grown by a
+//    rounding allowance that grows with the coordinates and the radius.
+#include <kellib/GeomEnts/Arc.h>
+#include <kellib/GeomEnts/Circle.h>
+#include <kellib/GeomEnts/Line.h>
+#include <kellib/GeomEnts/Point3d.h>
+#include <kellib/GeomEnts/Tolerances.h>
+#include <kellib/GeomStructs/Point3dArrayBase.h>
+#include <kellib/GeomStructs/PolyLine.h>
+#include <kellib/GeomStructs/SegmentIndex.h>
+#include <kellib/datastruct/Array.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace KelLib::detail {
+
+// ---- the shared crossing loops ----------------------------------------------
+
+// Appends the `count` points of segment i (and i itself per point, when the
+// caller wants the indices).
+inline void AppendSegmentCrossings(Point3dArrayBase<Point3d>& out, Array<int>* indices,
+                                   const Point3d* pts, int count, unsigned i) {
+  for (int k = 0; k < count; ++k) {
+    out.Append(pts[k]);
+    if (indices != nullptr) indices->Append(static_cast<int>(i));
+  }
+}
+
+// A polyline's crossing points with an arc or a circle (each writes at most
+// two points per segment): segments v[i] -> v[i + 1] for the i that
+// forEachSegment hands out, ascending. Without indices the points go into
+// plan order, plan-equal points once.
+template <class Curve, class ForEachSegment>
+Point3dArrayBase<Point3d> ChordCurveCrossings(const Point3d* v, const Curve& curve,
+                                              Array<int>* indices,
+                                              ForEachSegment&& forEachSegment) {
+  Point3dArrayBase<Point3d> result(CrossingResultStep);
+  forEachSegment([&](unsigned i) {
+    Point3d pts[2];
+    const int count = curve.Crossing(Line(v[i], v[i + 1]), pts);
+    AppendSegmentCrossings(result, indices, pts, count, i);
+  });
+  if (indices == nullptr) FinishUnindexedCrossings(result);
+  return result;
+}
+
+// A polyline's crossing points with another polyline: for each segment a -> b
+// of `other`, the crossing scan of that segment over the segments that
+// candidates(a, b, visit) hands out (ascending; those left out must be
+// Outside for it), and the runs joined with Merge(…, 2).
+template <class Candidates>
+Point3dArrayBase<Point3d> ChainCrossings(const Point3d* v, unsigned n, const PolyLine& other,
+                                         Array<int>* indices, Candidates&& candidates) {
+  // The chain of crossing points grows by this step.
+  constexpr int ChainStep = 20;
+  PolyLine chain(ChainStep);
+  const unsigned m = other.Length();
+  if (n >= 2 && m >= 2) {
+    const Point3d* w = other.Data();
+    Point3dArrayBase<Point3d> found(CrossingResultStep);
+    for (unsigned j = 0; j + 1 < m; ++j) {
+      const Point3d& a = w[j];
+      const Point3d& b = w[j + 1];
+      const Line s(a, b);
+      found.SetLogicalLength(0);
+      SegmentCrossingScan scan(v, s, false, 0, indices, found);
+      candidates(a, b, [&](unsigned i) { scan.Visit(i); });
+      if (found.Length() == 0) continue;  // joining nothing changes nothing
+      if (indices == nullptr) FinishUnindexedCrossings(found);
+      chain.Merge(PolyLine(found), 2);
+    }
+  }
+  // A plain copy of the points, with fresh (invalid) extents.
+  Point3dArrayBase<Point3d> result(chain.Length() > 0 ? chain.Length() : CrossingResultStep);
+  result.SetEnlargement(CrossingResultStep);
+  for (unsigned k = 0; k < chain.Length(); ++k) result.Append(chain[k]);
+  return result;
+}
+
+// The result of a polyarc's crossings along the arcs: no storage until the
+// first point, growth step 10.
+inline Point3dArrayBase<Point3d> ArcCrossingResult() {
+  constexpr unsigned CrossingStep = 10;
+  Point3dArrayBase<Point3d> result;
+  result.SetEnlargement(CrossingStep);
+  return result;
+}
+
+// A polyarc's crossing points with an arc: segment arcs arcAt(i) for the i
+// that forEachSegment hands out, ascending, in the order of the arc crossing.
+template <class ArcAt, class ForEachSegment>
+Point3dArrayBase<Point3d> SegmentArcCrossings(ArcAt&& arcAt, const Arc& arc, Array<int>* indices,
+                                              ForEachSegment&& forEachSegment) {
+  Point3dArrayBase<Point3d> result = ArcCrossingResult();
+  forEachSegment([&](unsigned i) {
+    // The pair form of the arc crossing: no allocation per segment.
+    Point3d found[2];
+    const int count = arcAt(i).Crossing(arc, found);
+    AppendSegmentCrossings(result, indices, found, count, i);
+  });
+  return result;
+}
+
+// A polyarc's crossing points with another polyarc of `segments` segments:
+// the crossings with each of its arcs otherArc(j) in turn (withArc(arc)),
+// appended in that order.
+template <class OtherArc, class WithArc>
+Point3dArrayBase<Point3d> ChainArcCrossings(unsigned segments, OtherArc&& otherArc,
+                                            WithArc&& withArc) {
+  Point3dArrayBase<Point3d> result = ArcCrossingResult();
+  for (unsigned j = 0; j < segments; ++j) {
+    const Point3dArrayBase<Point3d> part = withArc(otherArc(j));
+    result.EnsureCapacity(result.Length() + part.Length());
+    for (unsigned k = 0; k < part.Length(); ++k) result.Append(part[k]);
+  }
+  return result;
+}
+
+// ---- the regions of the crossing points -------------------------------------
+
+// The arc takes the straight branch of its crossings (its chord's).
+inline bool CrossesAsChord(const Arc& a) noexcept {
+  return !(std::fabs(a.curvature) >= Arc::StraightCurvature) || (a.X1 == a.X2 && a.Y1 == a.Y2);
+}
+
+struct CurveRegion {
+  PlanBox box;          // holds every crossing point, grown by 2 * slack
+  double cx = 0, cy = 0;  // plan centre of the circle
+  double radius = 0;
+  double slack = 0;     // rounding allowance of the numbers in play
+  double ring = 0;      // half width of the ring that holds the points
+
+  // The box may hold a point within `width` of the circle (the smallest
+  // distance from the centre to the box is at most radius + width and the
+  // largest at least radius - width).
+  bool RingMeets(const PlanBox& b, double width) const noexcept {
+    const double x0 = b.MinX - cx, x1 = b.MaxX - cx, y0 = b.MinY - cy, y1 = b.MaxY - cy;
+    const double nx = std::max(std::max(x0, -x1), 0.0), ny = std::max(std::max(y0, -y1), 0.0);
+    const double fx = std::max(std::fabs(x0), std::fabs(x1)), fy = std::max(std::fabs(y0), std::fabs(y1));
+    return std::sqrt(nx * nx + ny * ny) <= radius + width &&
+           std::sqrt(fx * fx + fy * fy) >= radius - width;
+  }
+  // A segment (or node) box may hold a crossing point.
+  bool Meets(const PlanBox& b) const noexcept { return b.Meets(box) && RingMeets(b, ring); }
+};
+
+// Beyond this magnitude the squares of the region tests could overflow:
+// such curves are not bounded (every segment is looked at).
+inline constexpr double RegionMagnitudeLimit = 1e100;
+
+// The rounding allowance for numbers computed from coordinates and radii of
+// at most `magnitude`: generous, as a wider region only costs time.
+inline double RegionSlack(double magnitude) noexcept {
+  constexpr double Ulps = 64.0;
+  return 1e-9 + Ulps * std::numeric_limits<double>::epsilon() * magnitude;
+}
+
+// The region of the points a circle reports with segments whose coordinates
+// are at most `magnitude`; false when it cannot be bounded.
+inline bool CircleRegion(const Circle& c, double magnitude, CurveRegion& out) noexcept {
+  const double r = std::fabs(c.radius);  // a negative radius still gives points at |r|
+  const double m = LargestMagnitude(magnitude, c.center.X, c.center.Y, r);
+  if (!(std::isfinite(c.center.X) && std::isfinite(c.center.Y) && std::isfinite(r) &&
+        m < RegionMagnitudeLimit))
+    return false;
+  out.slack = RegionSlack(2.0 * m);
+  out.ring = CoincidenceTolerance + 4.0 * out.slack;
+  out.cx = c.center.X;
+  out.cy = c.center.Y;
+  out.radius = r;
+  const double reach = r + out.ring + 2.0 * out.slack;
+  out.box = {c.center.X - reach, c.center.X + reach, c.center.Y - reach, c.center.Y + reach};
+  return true;
+}
+
+// The region of the points the curved arc a (not CrossesAsChord) keeps,
+// against curves whose points lie within `extra` beyond the tangent
+// tolerance of a's circle and segments with coordinates of at most
+// `magnitude`; false when it cannot be bounded.
+inline bool ArcRegion(const Arc& a, double extra, double magnitude, CurveRegion& out) noexcept {
+  const double bx = a.X2 - a.X1, by = a.Y2 - a.Y1;
+  const double len = std::sqrt(bx * bx + by * by);
+  const double s = std::fabs(a.curvature);
+  const double h = 0.5 * len;
+  const double r = 0.5 * (s + h * (h / s));
+  const double m = LargestMagnitude(magnitude, a.X1, a.Y1, a.X2, a.Y2, r);
+  if (!(std::isfinite(a.X1) && std::isfinite(a.Y1) && std::isfinite(a.X2) && std::isfinite(a.Y2) &&
+        std::isfinite(r) && std::isfinite(extra) && len > 0 && m < RegionMagnitudeLimit))
+    return false;
+  const double slack = RegionSlack(2.0 * m);
+  // Unit chord direction t and unit normal n towards the bow (left for a
+  // positive curvature).
+  const double tx = bx / len, ty = by / len;
+  const double sg = a.curvature > 0 ? 1.0 : -1.0;
+  const double nx = -sg * ty, ny = sg * tx;
+  // The centre relative to the chord's start: the arc's midpoint (the
+  // chord's midpoint moved s towards the bow) moved r back.
+  const double ox = h * tx + (s - r) * nx, oy = h * ty + (s - r) * ny;
+  const double width = CoincidenceTolerance + extra + slack;
+  const double band = CrossProductTolerance / len + slack;
+  const double rw = r + width;
+  // The edge of the half-plane lies at (p - centre).n = e.
+  const double e = r - s - band;
+  double x0, x1, y0, y1;
+  if (e <= -rw) {
+    x0 = y0 = -rw;
+    x1 = y1 = rw;
+  } else {
+    // Where that edge meets the grown circle: e n +- q t, with rw - e
+    // formed without cancellation.
+    const double q = std::sqrt(std::max(0.0, (width + s + band) * (rw + e)));
+    x0 = std::min(e * nx - q * tx, e * nx + q * tx);
+    x1 = std::max(e * nx - q * tx, e * nx + q * tx);
+    y0 = std::min(e * ny - q * ty, e * ny + q * ty);
+    y1 = std::max(e * ny - q * ty, e * ny + q * ty);
+    // The circle's extreme points in the half-plane; one near the edge is
+    // taken (it is then near an end point anyway).
+    if (rw * nx >= e - slack) x1 = rw;
+    if (-rw * nx >= e - slack) x0 = -rw;
+    if (rw * ny >= e - slack) y1 = rw;
+    if (-rw * ny >= e - slack) y0 = -rw;
+  }
+  const double grow = 2.0 * slack;
+  out.box = {a.X1 + (ox + x0) - grow, a.X1 + (ox + x1) + grow, a.Y1 + (oy + y0) - grow,
+             a.Y1 + (oy + y1) + grow};
+  out.cx = a.X1 + ox;
+  out.cy = a.Y1 + oy;
+  out.radius = r;
+  out.slack = slack;
+  out.ring = CoincidenceTolerance + extra + 4.0 * slack;
+  return true;
+}
+
+}  // namespace KelLib::detail
