@@ -39,6 +39,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace KelLib::detail {
 
@@ -52,6 +53,13 @@ inline void AppendSegmentCrossings(Point3dArrayBase<Point3d>& out, Array<int>* i
     out.Append(pts[k]);
     if (indices != nullptr) indices->Append(static_cast<int>(i));
   }
+}
+
+// Hands out the segments of a list (of a prepared index), in its order.
+inline auto ListedSegments(const std::vector<unsigned>& segments) {
+  return [&segments](auto&& visit) {
+    for (unsigned i : segments) visit(i);
+  };
 }
 
 // A polyline's crossing points with an arc or a circle (each writes at most

@@ -1,29 +1,129 @@
-// Crossings of a prepared polyarc along its arcs.
+// Crossings of a prepared polyarc along its arcs: the polyarc's own
+// per-segment step (CurveReach.h) over the segments that can give a point,
+// in ascending order, so the answers are the plain ones point for point.
+//
+// Each segment is filed by a box that holds every point its crossings can
+// give: a straight one (one that crosses as its chord) by its reach for the
+// segment crossing, a curved one by the box of its circle's part that its
+// KeepOnArc keeps (CurveRegion). A query arc asks with the same boxes of
+// its own. Between two curved arcs the circle crossing measures the
+// distance of the centres in 3-D (each centre at its arc's start height):
+// its points then lie within the height difference of the query's circle,
+// not on it, so the query's region is widened by the largest difference
+// and each candidate tested with its own.
 #include <kellib/GeomStructs/PreparedPolyArc.h>
+
+#include <kellib/GeomStructs/CurveReach.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numeric>
+#include <vector>
 
 namespace KelLib {
 
 namespace detail {
-struct ArcCrossingIndex {};
+
+struct ArcCrossingIndex {
+  explicit ArcCrossingIndex(const PreparedPolyArc& p) {
+    const unsigned segments = p.segments_;
+    for (unsigned i = 0; i < p.n_; ++i)
+      if (std::isfinite(p.v_[i].X) && std::isfinite(p.v_[i].Y))
+        magnitude = std::max(magnitude, LargestMagnitude(p.v_[i].X, p.v_[i].Y));
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    const PlanBox unbounded{-inf, inf, -inf, inf};
+    boxes.reserve(segments);
+    startZ.reserve(segments);
+    curved.assign(segments, 0);
+    for (unsigned i = 0; i < segments; ++i) {
+      const Arc a = SegmentArc(p, i);
+      startZ.push_back(a.Z1);
+      if (CrossesAsChord(a)) {
+        boxes.push_back(PlanBox::Reach(a.Point1(), a.Point2()));
+        continue;
+      }
+      curved[i] = 1;
+      CurveRegion region;
+      // A start height that is not a number makes the circle crossing
+      // give points whatever the distance: such a segment is always looked at.
+      if (!std::isfinite(a.Z1) || !ArcRegion(a, 0.0, magnitude, region)) {
+        boxes.push_back(unbounded);
+        continue;
+      }
+      boxes.push_back(region.box);
+      zLow = std::min(zLow, a.Z1);
+      zHigh = std::max(zHigh, a.Z1);
+    }
+    tree.Build(boxes);
+  }
+
+  static Arc SegmentArc(const PreparedPolyArc& p, unsigned i) noexcept {
+    return Arc(p.Curvature(i), Line(p.v_[i], p.v_[i + 1]));
+  }
+
+  // The segments (ascending) whose crossing with `arc` may give a point.
+  void Candidates(const Arc& arc, std::vector<unsigned>& found) const {
+    found = tree.Loose();
+    if (CrossesAsChord(arc)) {
+      // Its chord's reach: a straight segment's crossing is the segment
+      // crossing; a curved one keeps its circle's points within a slack
+      // of the chord's box that the reach covers.
+      tree.Search(PlanBox::Reach(arc.Point1(), arc.Point2()),
+                  [&](unsigned i) { found.push_back(i); });
+    } else {
+      // The most a curved segment's centre lies above or below the query's.
+      const double z = arc.Z1;
+      const double spread = zLow <= zHigh ? std::max(std::fabs(zHigh - z), std::fabs(z - zLow)) : 0.0;
+      CurveRegion region;
+      if (!std::isfinite(z) || !ArcRegion(arc, spread, magnitude, region)) {
+        found.resize(boxes.size());
+        std::iota(found.begin(), found.end(), 0u);
+        return;
+      }
+      tree.SearchIf([&](const PlanBox& b) { return region.Meets(b); },
+                    [&](unsigned i) {
+                      const double own = curved[i] ? std::fabs(startZ[i] - z) : 0.0;
+                      if (region.RingMeets(boxes[i], region.ring - spread + own)) found.push_back(i);
+                    });
+    }
+    std::sort(found.begin(), found.end());
+  }
+
+  PackedRTree tree;
+  std::vector<PlanBox> boxes;         // per segment, as filed
+  std::vector<unsigned char> curved;  // per segment: crosses along its arc
+  std::vector<double> startZ;         // per segment: its centre's height
+  double zLow = std::numeric_limits<double>::infinity();
+  double zHigh = -std::numeric_limits<double>::infinity();
+  double magnitude = 0;  // largest finite plan coordinate of the chain
+};
+
 }  // namespace detail
 
 PreparedPolyArc::~PreparedPolyArc() = default;
 
 const detail::ArcCrossingIndex& PreparedPolyArc::ArcCrossings() const {
-  std::call_once(arcCrossOnce_, [this] { arcCross_ = std::make_unique<detail::ArcCrossingIndex>(); });
+  std::call_once(arcCrossOnce_, [this] { arcCross_ = std::make_unique<detail::ArcCrossingIndex>(*this); });
   return *arcCross_;
 }
 
-// Until the arc crossing index exists: the polyarc's own walk.
 Point3dArrayBase<Point3d> PreparedPolyArc::CrossingPoints(const Arc& arc, Array<int>* indices) const {
   CheckUnchanged(__LINE__);
-  return chain_.CrossingPoints(arc, indices);
+  std::vector<unsigned> cand;
+  if (segments_ > 0) ArcCrossings().Candidates(arc, cand);
+  return detail::SegmentArcCrossings(
+      [this](unsigned i) { return detail::ArcCrossingIndex::SegmentArc(*this, i); }, arc, indices,
+      detail::ListedSegments(cand));
 }
 
 Point3dArrayBase<Point3d> PreparedPolyArc::CrossingPoints(const PolyArc& other,
                                                           Array<int>* indices) const {
   CheckUnchanged(__LINE__);
-  return chain_.CrossingPoints(other, indices);
+  const unsigned m = other.Length();
+  return detail::ChainArcCrossings(
+      m > 0 ? m - 1 : 0, [&](unsigned j) { return other.ArcAt(j); },
+      [&](const Arc& arc) { return CrossingPoints(arc, indices); });
 }
 
 }  // namespace KelLib

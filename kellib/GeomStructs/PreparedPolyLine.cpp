@@ -295,13 +295,6 @@ void CurveCandidates(const detail::PackedRTree& tree, const detail::CurveRegion&
   std::sort(found.begin(), found.end());
 }
 
-// Hands out the segments of a list, in its order.
-auto Listed(const std::vector<unsigned>& segments) {
-  return [&segments](auto&& visit) {
-    for (unsigned i : segments) visit(i);
-  };
-}
-
 }  // namespace
 
 PointContainment PreparedPolyLine::Crosses(const Line& line) const {
@@ -363,7 +356,7 @@ Point3dArrayBase<Point3d> PreparedPolyLine::CrossingPoints(const Arc& arc,
     cand.resize(segments_);
     std::iota(cand.begin(), cand.end(), 0u);
   }
-  return detail::ChordCurveCrossings(v_, arc, indices, Listed(cand));
+  return detail::ChordCurveCrossings(v_, arc, indices, detail::ListedSegments(cand));
 }
 
 Point3dArrayBase<Point3d> PreparedPolyLine::CrossingPoints(const Circle& circle,
@@ -378,7 +371,7 @@ Point3dArrayBase<Point3d> PreparedPolyLine::CrossingPoints(const Circle& circle,
     cand.resize(segments_);
     std::iota(cand.begin(), cand.end(), 0u);
   }
-  return detail::ChordCurveCrossings(v_, circle, indices, Listed(cand));
+  return detail::ChordCurveCrossings(v_, circle, indices, detail::ListedSegments(cand));
 }
 
 Point3dArrayBase<Point3d> PreparedPolyLine::CrossingPoints(const PolyLine& other,
