@@ -1,127 +1,9 @@
-// Alignment stationing of a polyarc along its true arcs: walks all segments.
-// Every segment is worked relative to its own start point, so that chains at
-// survey-grid coordinates keep their digits.
-#include <kellib/GeomEnts/Tolerances.h>
+// Alignment stationing of a polyarc along its true arcs: walks all segments
+// with the steps the prepared polyarc shares (StationArcSteps.h).
 #include <kellib/GeomStructs/PolyArc.h>
-#include <kellib/GeomStructs/StationSupport.h>
-
-#include <cmath>
-#include <cstdint>
+#include <kellib/GeomStructs/StationArcSteps.h>
 
 namespace KelLib {
-
-namespace {
-
-// Tangent directions whose unit cross product is below this meet without a
-// corner (a tangent running into a curve): rounding gives them no turn.
-constexpr double SmoothTurn = 1e-12;
-
-// One segment for the stationing, relative to its start point.
-struct SegmentFrame {
-  Point3d a, b;         // the vertices
-  double dx, dy, dz;    // end minus start
-  double length;        // plan length along the segment (arc length when bent)
-  bool bent;
-  double cx, cy;        // centre minus start (bent only)
-  double radius;        // (bent only)
-  double sweep;         // the unsigned central angle (bent only)
-  double turn;          // +1 counterclockwise (centre on the left), -1 clockwise
-};
-
-SegmentFrame MakeFrame(const Point3d& a, const Point3d& b, double curvature) {
-  SegmentFrame f{a, b, b.X - a.X, b.Y - a.Y, b.Z - a.Z, 0.0, false, 0.0, 0.0, 0.0, 0.0, 0.0};
-  const Arc arc(curvature, Line(a, b));
-  f.length = arc.Length();
-  f.bent = arc.IsBent();
-  if (f.bent) {
-    // The chord midpoint moved along the chord's left normal by
-    // (c^2 - h^2) / (2c), relative to the start.
-    const double len = std::hypot(f.dx, f.dy);
-    const double h = 0.5 * len;
-    const double k = (curvature - h * (h / curvature)) / (2.0 * len);
-    f.cx = 0.5 * f.dx - f.dy * k;
-    f.cy = 0.5 * f.dy + f.dx * k;
-    f.radius = arc.Radius();
-    f.sweep = arc.CenterAngle();
-    f.turn = curvature < 0 ? 1.0 : -1.0;
-  }
-  return f;
-}
-
-// Unit direction of travel at the start or the end of the segment.
-void TangentAt(const SegmentFrame& f, bool atEnd, double& tx, double& ty) {
-  if (!f.bent) {
-    const double len = std::hypot(f.dx, f.dy);
-    tx = f.dx / len;
-    ty = f.dy / len;
-    return;
-  }
-  // The radius vector at that end turned a quarter in the sense of travel.
-  const double ux = (atEnd ? f.dx : 0.0) - f.cx, uy = (atEnd ? f.dy : 0.0) - f.cy;
-  const double len = std::hypot(ux, uy);
-  tx = -f.turn * uy / len;
-  ty = f.turn * ux / len;
-}
-
-// The plan point `along` (plan length, beyond the ends along the end
-// tangents) from the start, moved `offset` to the right of travel, with the
-// segment's grade continued.
-Point3d PlaceOn(const SegmentFrame& f, double along, double offset) {
-  const double z = f.a.Z + f.dz * (along / f.length);
-  if (!f.bent) return detail::PointAlong(f.a, f.b, along, offset);
-  if (along < 0.0 || along > f.length) {
-    const bool atEnd = along > 0.0;
-    double tx = 0.0, ty = 0.0;
-    TangentAt(f, atEnd, tx, ty);
-    const double ex = atEnd ? f.dx : 0.0, ey = atEnd ? f.dy : 0.0;
-    const double t = atEnd ? along - f.length : along;
-    return {f.a.X + ex + t * tx + offset * ty, f.a.Y + ey + t * ty - offset * tx, z};
-  }
-  // The start radius turned by the swept angle, stretched to the offset
-  // circle (right of travel is outside a counterclockwise arc).
-  const double ux = -f.cx, uy = -f.cy;
-  const double psi = f.turn * (along / f.radius);
-  const double c = std::cos(psi), s = std::sin(psi);
-  const double k = (f.radius + f.turn * offset) / std::hypot(ux, uy);
-  return {f.a.X + f.cx + k * (ux * c - uy * s), f.a.Y + f.cy + k * (ux * s + uy * c), z};
-}
-
-// The nearest place of p on the segment.
-struct Nearest {
-  double distance;  // plan distance
-  double along;     // plan length from the start to the foot
-  int vertex;       // -1 perpendicular foot, 0 the start, 1 the end
-  double offset;    // signed, right positive (perpendicular feet only)
-};
-
-Nearest NearestOn(const SegmentFrame& f, const Point3d& p) {
-  const double px = p.X - f.a.X, py = p.Y - f.a.Y;
-  const double ex = px - f.dx, ey = py - f.dy;
-  if (!f.bent) {
-    // The polyline's distance, so that straight chains pick the segments
-    // the polyline picks, also at ties.
-    const double d = detail::StationDistance(f.a, f.b, p);
-    const double len2 = f.dx * f.dx + f.dy * f.dy;
-    const double t = (px * f.dx + py * f.dy) / len2;
-    if (t < 0.0) return {d, 0.0, 0, 0.0};
-    if (t > 1.0) return {d, f.length, 1, 0.0};
-    const double off = (py * f.dx - px * f.dy) / std::sqrt(len2);  // left positive
-    return {d, t * f.length, -1, d == 0.0 ? 0.0 : (off > 0 ? -d : d)};
-  }
-  const double qx = px - f.cx, qy = py - f.cy;  // p minus the centre
-  const double ux = -f.cx, uy = -f.cy;          // start minus the centre
-  double phi = f.turn * std::atan2(ux * qy - uy * qx, ux * qx + uy * qy);
-  if (phi < 0.0) phi += TwoPi;
-  if (!(phi <= f.sweep)) {
-    // Outside the sector: the end nearer in angle.
-    if (phi - f.sweep < TwoPi - phi) return {std::hypot(ex, ey), f.length, 1, 0.0};
-    return {std::hypot(px, py), 0.0, 0, 0.0};
-  }
-  const double off = f.turn * (std::hypot(qx, qy) - f.radius);
-  return {std::fabs(off), f.radius * phi, -1, off};
-}
-
-}  // namespace
 
 StationOffsetResult PolyArc::StationOffset(const Point3d& pt) const {
   const unsigned n = Length();
@@ -129,56 +11,13 @@ StationOffsetResult PolyArc::StationOffset(const Point3d& pt) const {
   const detail::StationSegment seg = detail::FindNearestSegment(
       v, n,
       [&](unsigned i) {
-        const SegmentFrame f = MakeFrame(v[i], v[i + 1], SegmentCurvature(i));
-        return detail::SegmentMeasure{NearestOn(f, pt).distance, f.length};
+        const detail::SegmentFrame f = detail::MakeFrame(v[i], v[i + 1], SegmentCurvature(i));
+        return detail::SegmentMeasure{detail::NearestOn(f, pt).distance, f.length};
       },
       __LINE__);
-  const unsigned bestIdx = seg.index;
-  const double bestStart = seg.start;
-  const SegmentFrame f = MakeFrame(v[bestIdx], v[bestIdx + 1], SegmentCurvature(bestIdx));
-  const Nearest near = NearestOn(f, pt);
-  StationOffsetResult res;
-  res.Segment = bestIdx;
-  res.Station = bestStart + near.along;
-  if (near.vertex < 0) {
-    res.Foot = PlaceOn(f, near.along, 0.0);
-    res.Offset = near.offset == 0.0 ? 0.0 : near.offset;
-    return res;
-  }
-  // Nearest to a vertex: the outside of the turn there, judged by the
-  // directions of travel into and out of it; at a chain end or a smooth
-  // join, the side of this segment's tangent line at the vertex.
-  res.Perpendicular = false;
-  const bool atEnd = near.vertex == 1;
-  const unsigned vi = atEnd ? bestIdx + 1 : bestIdx;
-  res.Foot = v[vi];
-  const bool closed = n >= 3 && IsClosed();
-  std::int64_t other = -1;  // the segment on the far side of the vertex
-  if (atEnd) {
-    if (bestIdx + 2 < n) other = bestIdx + 1;
-    else if (closed) other = 0;
-  } else {
-    if (bestIdx > 0) other = bestIdx - 1;
-    else if (closed) other = n - 2;
-  }
-  double tx = 0.0, ty = 0.0;
-  TangentAt(f, atEnd, tx, ty);
-  double sign = 0.0;
-  if (other >= 0) {
-    const auto o = static_cast<unsigned>(other);
-    if (detail::Stationable(v[o], v[o + 1])) {
-      double ox = 0.0, oy = 0.0;
-      TangentAt(MakeFrame(v[o], v[o + 1], SegmentCurvature(o)), !atEnd, ox, oy);
-      const double turn = atEnd ? tx * oy - ty * ox : ox * ty - oy * tx;
-      if (std::fabs(turn) > SmoothTurn) sign = turn > 0 ? 1.0 : -1.0;
-    }
-  }
-  if (sign == 0.0) {
-    const double side = tx * (pt.Y - res.Foot.Y) - ty * (pt.X - res.Foot.X);  // left positive
-    sign = side > 0 ? -1.0 : 1.0;
-  }
-  res.Offset = near.distance == 0.0 ? 0.0 : sign * near.distance;
-  return res;
+  return detail::ArcStationOffsetOn(
+      v, n, n >= 3 && IsClosed(), [this](unsigned i) { return SegmentCurvature(i); }, seg.index,
+      seg.start, pt);
 }
 
 Point3d PolyArc::PointAt(double station, double offset, bool extend) const {
@@ -186,14 +25,10 @@ Point3d PolyArc::PointAt(double station, double offset, bool extend) const {
   const Point3d* v = Data();
   const detail::StationSegment seg = detail::FindStationSegment(
       v, n, station, extend,
-      [&](unsigned i) { return MakeFrame(v[i], v[i + 1], SegmentCurvature(i)).length; }, __LINE__);
+      [&](unsigned i) { return detail::MakeFrame(v[i], v[i + 1], SegmentCurvature(i)).length; }, __LINE__);
   const unsigned i = seg.index;
-  const SegmentFrame f = MakeFrame(v[i], v[i + 1], SegmentCurvature(i));
-  double along = station - seg.start;
-  // A station equal to the chain's length may land a rounding beyond the
-  // last arc: that is its end, not an extension.
-  if (!extend && along > f.length) along = f.length;
-  return PlaceOn(f, along, offset);
+  const detail::SegmentFrame f = detail::MakeFrame(v[i], v[i + 1], SegmentCurvature(i));
+  return detail::PlaceAtStation(f, station - seg.start, offset, extend);
 }
 
 }  // namespace KelLib

@@ -1,0 +1,350 @@
+#pragma once
+// Internal: the per-segment steps of the polyarc's plan queries, shared by
+// the plain queries (PolyArcQueries.cpp), which walk every segment, and the
+// prepared polyarc, which visits only the segments its indexes name. One
+// piece of code for both is what makes their answers the same. Every step
+// works relative to the query point, so survey-grid coordinates keep their
+// digits. Not part of the public interface.
+#include <kellib/GeomEnts/Arc.h>
+#include <kellib/GeomEnts/Containment.h>
+#include <kellib/GeomEnts/Line.h>
+#include <kellib/GeomEnts/Point3d.h>
+#include <kellib/GeomEnts/Tolerances.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace KelLib::detail {
+
+// Curvature of segment i of a polyarc: entries beyond the stored ones
+// (a failed allocation can leave one out) count as straight.
+struct CurvatureView {
+  const double* c;
+  unsigned n;
+  double operator()(unsigned i) const noexcept { return i < n ? c[i] : 0.0; }
+};
+
+
+// Half-width of the band in which the winding count of a straight segment
+// treats the point as lying on its line (as the polyline test does).
+constexpr double ArcWindingBand = 5e-8;
+
+// Segment i of the polyarc in coordinates relative to `origin` (plan only:
+// heights are dropped, every query here is a plan query).
+struct LocalSegment {
+  Point3d a, b;
+  double c;
+  bool bent;
+};
+
+inline Point3d Local(const Point3d& p, const Point3d& origin) noexcept {
+  return {p.X - origin.X, p.Y - origin.Y, 0.0};
+}
+
+// The chord's box grown by |c| holds the whole arc (an arc up to a half
+// circle stays within its sagitta of the chord; a larger one within its
+// radius, which the sagitta exceeds, of the chord's ends).
+struct ArcBox {
+  double minX, maxX, minY, maxY;
+};
+
+inline ArcBox ArcSegmentBox(const LocalSegment& s) noexcept {
+  const double g = s.bent ? std::fabs(s.c) : 0.0;
+  return {std::min(s.a.X, s.b.X) - g, std::max(s.a.X, s.b.X) + g, std::min(s.a.Y, s.b.Y) - g,
+          std::max(s.a.Y, s.b.Y) + g};
+}
+
+// Squared plan distance from the origin to the box (0 inside).
+inline double SquaredDistanceToBox(const ArcBox& b) noexcept {
+  const double dx = std::max({b.minX, 0.0, -b.maxX});
+  const double dy = std::max({b.minY, 0.0, -b.maxY});
+  return dx * dx + dy * dy;
+}
+
+// Rounds to float like the bounding box does (monotone, so a point of the
+// true box is never rounded out of the rounded box); out of range values
+// become infinities.
+inline float BoxFloat(double v) noexcept {
+  constexpr double big = std::numeric_limits<float>::max();
+  if (v > big) return std::numeric_limits<float>::infinity();
+  if (v < -big) return -std::numeric_limits<float>::infinity();
+  return static_cast<float>(v);
+}
+
+// A usable circle: a chord of some plan length and a finite centre.
+inline bool HasCircle(const Arc& arc, Point3d& centre, double& radius) noexcept {
+  if (!(arc.Length2d() > 0.0)) return false;
+  centre = arc.Center();
+  radius = arc.Radius();
+  return std::isfinite(radius) && std::isfinite(centre.X) && std::isfinite(centre.Y);
+}
+
+// Crossings of the ray from the origin towards +X with a bent segment,
+// counted with the half-open rule of straight segments: the arc is cut into
+// pieces that are monotone in Y at the top and bottom of its circle, and a
+// piece counts when its lower end is at or below the ray and its upper end
+// above it. So a vertex at the ray's height counts for one of its two
+// segments, and a top or bottom of the arc at that height for none.
+inline int ArcRayCrossings(const LocalSegment& s, const Arc& arc) noexcept {
+  Point3d centre;
+  double r = 0.0;
+  if (!HasCircle(arc, centre, r)) return 0;
+  const bool clockwise = s.c > 0;
+  const double a1 = std::atan2(s.a.Y - centre.Y, s.a.X - centre.X);
+  const double a2 = std::atan2(s.b.Y - centre.Y, s.b.X - centre.X);
+  // Angle swept from the start, in the direction of travel, in [0, 2 pi).
+  auto swept = [clockwise, a1](double to) {
+    double d = clockwise ? a1 - to : to - a1;
+    d = std::fmod(d, TwoPi);
+    if (d < 0) d += TwoPi;
+    return d;
+  };
+  const double total = swept(a2);
+  struct Split {
+    double at, y;
+  } splits[2];
+  int count = 0;
+  const double top = swept(Pi / 2), bottom = swept(-Pi / 2);
+  if (top > 0 && top < total) splits[count++] = {top, centre.Y + r};
+  if (bottom > 0 && bottom < total) splits[count++] = {bottom, centre.Y - r};
+  if (count == 2 && splits[1].at < splits[0].at) std::swap(splits[0], splits[1]);
+
+  double ys[4];
+  int m = 0;
+  ys[m++] = s.a.Y;
+  for (int k = 0; k < count; ++k) ys[m++] = splits[k].y;
+  ys[m++] = s.b.Y;
+  int crossings = 0;
+  for (int k = 0; k + 1 < m; ++k) {
+    const double ya = ys[k], yb = ys[k + 1];
+    if (!(std::min(ya, yb) <= 0.0 && 0.0 < std::max(ya, yb))) continue;
+    // Clockwise travel goes down the right half of the circle and up the
+    // left half; counterclockwise the other way round.
+    const bool down = yb < ya;
+    const bool rightHalf = clockwise == down;
+    const double dy = -centre.Y;
+    const double h = std::sqrt(std::max(0.0, r * r - dy * dy));
+    const double x = rightHalf ? centre.X + h : centre.X - h;
+    if (x > 0.0) ++crossings;
+  }
+  return crossings;
+}
+
+// Plan distance from the origin to a segment as a finite curve, with the
+// station of the nearest point along it (when wanted). Straight segments
+// are the arc's chord distance. For bent ones the sector test works with
+// cross and dot products of the radii, which stay exact enough for the far
+// centres of nearly straight arcs (where a crossing of the radius line with
+// the chord loses its digits); a point off the sector is nearest to an end,
+// the end point winning a tie.
+inline double ArcSegmentDistance(const LocalSegment& s, double* station) noexcept {
+  const Arc arc(s.c, Line(s.a, s.b));
+  Point3d centre;
+  double r = 0.0;
+  if (!s.bent || !HasCircle(arc, centre, r)) return arc.SegmOfArcDistance(Point3d(), station);
+  if (station != nullptr) *station = 0.0;
+  const double ux = s.a.X - centre.X, uy = s.a.Y - centre.Y;
+  const double qx = -centre.X, qy = -centre.Y;
+  if (std::fabs(qx) < CoincidenceTolerance && std::fabs(qy) < CoincidenceTolerance) return r;
+  // Angle from the start radius in the direction of travel, in [0, 2 pi).
+  const double turn = s.c > 0 ? -1.0 : 1.0;  // clockwise travel for positive curvature
+  auto travelled = [&](double vx, double vy) {
+    double a = std::atan2(turn * (ux * vy - uy * vx), ux * vx + uy * vy);
+    if (a < 0) a += TwoPi;
+    return a;
+  };
+  const double sweep = travelled(s.b.X - centre.X, s.b.Y - centre.Y);
+  const double at = travelled(qx, qy);
+  if (at <= sweep) {
+    if (station != nullptr) *station = r * at;
+    return std::fabs(std::sqrt(qx * qx + qy * qy) - r);
+  }
+  const double d1 = s.a.DistanceToXY(Point3d()), d2 = s.b.DistanceToXY(Point3d());
+  if (d2 <= d1 && station != nullptr) *station = arc.Length();
+  return d1 < d2 ? d1 : d2;
+}
+
+// Plan unit direction of travel at the start (or end) of a segment: the
+// chord's for a straight one, across the radius for an arc.
+inline Point3d TravelDirection(const LocalSegment& s, bool atStart) noexcept {
+  Point3d v = s.b - s.a;
+  if (s.bent) {
+    const Point3d centre = Arc(s.c, Line(s.a, s.b)).Center();
+    const Point3d q = atStart ? s.a : s.b;
+    const double dx = q.X - centre.X, dy = q.Y - centre.Y;
+    v = s.c >= 0 ? Point3d(dy, -dx, 0.0) : Point3d(-dy, dx, 0.0);
+  }
+  const double len = std::sqrt(v.X * v.X + v.Y * v.Y);
+  return len > 0.0 ? Point3d(v.X / len, v.Y / len, 0.0) : Point3d();
+}
+
+// The plan distance from pt to the nearest vertex: an upper bound of the
+// distance to the path, which lets the segment loops skip far segments from
+// the start.
+inline double NearestVertexDistance(const Point3d* v, unsigned n, const Point3d& pt) noexcept {
+  double best = std::numeric_limits<double>::max();
+  for (unsigned i = 0; i < n; ++i) {
+    const double dx = v[i].X - pt.X, dy = v[i].Y - pt.Y;
+    const double d2 = dx * dx + dy * dy;
+    if (d2 < best) best = d2;
+  }
+  return std::sqrt(best);
+}
+
+
+// Segment i of a polyarc, relative to `origin`.
+inline LocalSegment LocalArcSegment(const Point3d* v, CurvatureView curv, unsigned i,
+                                    const Point3d& origin) noexcept {
+  const double c = curv(i);
+  return {Local(v[i], origin), Local(v[i + 1], origin), c, std::fabs(c) >= CoincidenceTolerance};
+}
+
+// Lower bound (squared) of the plan distance from the origin to the
+// segment: its box's.
+inline double SegmentLowerBound2(const LocalSegment& s) noexcept {
+  return SquaredDistanceToBox(ArcSegmentBox(s));
+}
+
+// The polyarc's Distance over segments visited in ascending order: the
+// least distance, starting from the first vertex's, among the segments
+// whose box lies within `bound` (the nearest vertex's distance) of the
+// point. Segments not visited must lie beyond that bound.
+class ArcDistanceScan {
+ public:
+  ArcDistanceScan(const Point3d* v, CurvatureView curv, const Point3d& pt, double bound) noexcept
+      : v_(v), curv_(curv), origin_(pt), best_(Local(v[0], pt).DistanceToXY(Point3d())),
+        bound2_(bound * bound) {}
+
+  void Visit(unsigned i) noexcept {
+    const LocalSegment s = LocalArcSegment(v_, curv_, i, origin_);
+    const double lower2 = SegmentLowerBound2(s);
+    if (lower2 > bound2_ || lower2 >= best_ * best_) return;
+    const double d = ArcSegmentDistance(s, nullptr);
+    if (d < best_) best_ = d;
+  }
+
+  double Result() const noexcept { return best_; }
+
+ private:
+  const Point3d* v_;
+  CurvatureView curv_;
+  Point3d origin_;
+  double best_;
+  double bound2_;
+};
+
+// The polyarc's NearestArc over segments visited in ascending order. The
+// tie rule (within the coincidence tolerance the nearer centre wins) makes
+// the answer depend on the order, so the visits must keep it. Segments not
+// visited must have a box at least `reach` (the nearest vertex's distance
+// plus twice the tolerance) from the point: such a segment can neither
+// become nor influence the nearest.
+class NearestArcScan {
+ public:
+  // `closed`: the closing vertex of a closed outline is a corner like the
+  // others (a closed chain of three vertices is one segment walked there
+  // and back); n vertices.
+  NearestArcScan(const Point3d* v, unsigned n, CurvatureView curv, bool closed, const Point3d& pt,
+                 double nearestVertex, int* side) noexcept
+      : v_(v), n_(n), curv_(curv), closed_(closed), origin_(pt),
+        reach_(nearestVertex + 2 * CoincidenceTolerance), side_(side) {}
+
+  void Visit(unsigned i) noexcept {
+    const LocalSegment s = LocalArcSegment(v_, curv_, i, origin_);
+    const Point3d p0;
+    const double lower2 = SegmentLowerBound2(s);
+    if (lower2 >= reach_ * reach_) return;
+    const double lower = std::sqrt(lower2);
+    if (lower >= bestDist_ + CoincidenceTolerance) return;
+    const Arc arc(s.c, Line(s.a, s.b));
+    double t = 0.0;
+    const double d = ArcSegmentDistance(s, &t);
+    const Point3d m = s.bent ? arc.Center() : Line(s.a, s.b).MidPoint2d();
+    const double centreDist = m.DistanceToXY(p0);
+    const bool nearer = d <= bestDist_ - CoincidenceTolerance;
+    const bool tie = std::fabs(d - bestDist_) < CoincidenceTolerance && centreDist < bestCentre_;
+    if (!nearer && !tie) return;
+    bestDist_ = d;
+    bestCentre_ = centreDist;
+    best_ = i;
+    bestStation_ = t;
+    if (side_ == nullptr) return;
+
+    // Beyond an end of its segment the point is nearest to the vertex there;
+    // it then lies on the outside of the turn the chain makes at that
+    // vertex, judged by the directions of travel into and out of it (for
+    // straight segments: the neighbouring vertices themselves).
+    const double tiny = 1e-12 * (1.0 + d);
+    const bool atStart = s.a.DistanceToXY(p0) <= d + tiny;
+    const bool atEnd = !atStart && s.b.DistanceToXY(p0) <= d + tiny;
+    const bool hasPrev = i > 0 || closed_;
+    const bool hasNext = i + 2 < n_ || closed_;
+    if (atStart && hasPrev) {
+      const unsigned prev = i > 0 ? i - 1 : n_ - 2;
+      const LocalSegment q = LocalArcSegment(v_, curv_, prev, origin_);
+      const Point3d out = s.a + TravelDirection(s, true) * s.a.DistanceToXY(s.b);
+      const Point3d back = s.a - TravelDirection(q, false) * q.a.DistanceToXY(q.b);
+      *side_ = -Line(s.a, out).Side(back, true);
+    } else if (atEnd && hasNext) {
+      const unsigned next = i + 2 < n_ ? i + 1 : 0;
+      const LocalSegment q = LocalArcSegment(v_, curv_, next, origin_);
+      const Point3d in = s.b - TravelDirection(s, false) * s.a.DistanceToXY(s.b);
+      const Point3d ahead = s.b + TravelDirection(q, true) * q.a.DistanceToXY(q.b);
+      *side_ = -Line(in, s.b).Side(ahead, true);
+    } else {
+      *side_ = arc.Side(p0, false);
+    }
+  }
+
+  unsigned Best() const noexcept { return best_; }
+  double BestDistance() const noexcept { return bestDist_; }
+  // Along the nearest segment from its start.
+  double BestStation() const noexcept { return bestStation_; }
+
+ private:
+  const Point3d* v_;
+  unsigned n_;
+  CurvatureView curv_;
+  bool closed_;
+  Point3d origin_;
+  double reach_;
+  int* side_;
+  double bestDist_ = std::numeric_limits<double>::max();
+  double bestCentre_ = std::numeric_limits<double>::max();
+  double bestStation_ = 0.0;
+  unsigned best_ = 0;
+};
+
+// The segment's part of the polyarc's point-in-polygon test at the origin:
+// true when boundary contacts are wanted (grow is then the tolerance) and
+// the point lies on the segment; otherwise adds its ray crossings to count.
+// The sum does not depend on the order of the segments.
+inline bool ArcWindingStep(const LocalSegment& s, double grow, bool wantOnBoundary,
+                           int& count) noexcept {
+  const ArcBox box = ArcSegmentBox(s);
+  if (wantOnBoundary && box.minX < grow && box.maxX > -grow && box.minY < grow &&
+      box.maxY > -grow && ArcSegmentDistance(s, nullptr) < grow)
+    return true;
+  if (!(box.minY <= 0.0 && box.maxY >= 0.0 && box.maxX >= 0.0)) return false;
+  if (s.bent) {
+    count += ArcRayCrossings(s, Arc(s.c, Line(s.a, s.b)));
+    return false;
+  }
+  // Exact Y comparisons with half-open ranges, as the polyline's count.
+  const bool upward = s.a.Y <= 0.0 && 0.0 < s.b.Y;
+  const bool downward = s.b.Y <= 0.0 && 0.0 < s.a.Y;
+  if (!upward && !downward) return false;
+  const double cross = (s.b.X - s.a.X) * (-s.a.Y) - (s.b.Y - s.a.Y) * (-s.a.X);
+  if (upward ? cross > -ArcWindingBand : cross < ArcWindingBand) ++count;
+  return false;
+}
+
+// The box test of the point-in-polygon query: the polyarc's bounding box
+// rejects the point (widened by grow when boundary contacts are wanted).
+inline bool OutsideArcBox(const BoundingBox& box, const Point3d& p, double grow) noexcept {
+  return BoxFloat(p.X + grow) < box.MinX || BoxFloat(p.X - grow) > box.MaxX ||
+         BoxFloat(p.Y + grow) < box.MinY || BoxFloat(p.Y - grow) > box.MaxY;
+}
+
+}  // namespace KelLib::detail
