@@ -4,16 +4,19 @@
 // arcs and circles through vertices and tangent to edges), chains of tiny
 // and of long segments, heights that vary, coordinates that are not finite,
 // and copies of all of them at grid coordinates.
+#include <kellib/GeomStructs/PreparedPolyArc.h>
 #include <kellib/GeomStructs/PreparedPolyLine.h>
 
 #include <kellib/GeomEnts/Arc.h>
 #include <kellib/GeomEnts/Circle.h>
 #include <kellib/GeomStructs/CurveReach.h>
+#include <kellib/GeomStructs/PolyArc.h>
 #include <kellib/GeomStructs/PolyLine.h>
 #include <kellib/Kel/KelExceptions.h>
 
 #include "GeomStructs/Outlines.h"
 #include "GeomStructs/PlainLoops.h"
+#include "GeomStructs/PolyArcTestShapes.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +34,9 @@ using KelLib::Array;
 using KelLib::Circle;
 using KelLib::Line;
 using KelLib::Point3d;
+using KelLib::PolyArc;
 using KelLib::PolyLine;
+using KelLib::PreparedPolyArc;
 using KelLib::PreparedPolyLine;
 using KelLibTest::ExpectSameInts;
 using KelLibTest::ExpectSamePoints;
@@ -106,7 +111,8 @@ Point3d AnyVertex(const PolyLine& pl, std::mt19937& rng) {
 // vertices, arcs on the grid (centre and ends on grid points, so the circle
 // runs through vertices and touches edges), heights that differ, and
 // coordinates that are not finite.
-std::vector<ArcSpec> TestArcs(const Shape& s, std::mt19937& rng) {
+template <class S>
+std::vector<ArcSpec> TestArcs(const S& s, std::mt19937& rng) {
   std::vector<ArcSpec> arcs;
   const Span span = SpanOf(s.chain);
   std::uniform_real_distribution<double> u(-1.0, 1.0), unit(0.0, 1.0);
@@ -180,6 +186,7 @@ std::vector<ArcSpec> TestArcs(const Shape& s, std::mt19937& rng) {
   arcs.push_back({Point3d(Nan, p.Y, 0), q, 0.5});
   arcs.push_back({p, Point3d(q.X, Inf, 0), 0.5});
   arcs.push_back({p, q, Nan});
+  arcs.push_back({Point3d(p.X, p.Y, Nan), q, 0.5});  // its centre's height
   arcs.push_back({p, q, Inf});
   arcs.push_back({p, Point3d(q.X, Nan, 0), 0.0});
   return arcs;
@@ -291,6 +298,148 @@ TEST(PreparedPolyLineCrossings, ShortChainsMatchThePlainOperations) {
     ExpectSameCrossings(pl, prep, circle);
     ExpectSamePoints(prep.CrossingPoints(other, nullptr), pl.CrossingPoints(other, nullptr));
     ExpectSamePoints(PreparedPolyLine(other).CrossingPoints(pl, nullptr), other.CrossingPoints(pl, nullptr));
+  }
+}
+
+// ---- polyarcs ---------------------------------------------------------------
+
+struct ArcShape {
+  std::string name;
+  PolyArc chain;
+  double cell;  // the grid step of a grid shape, 0 otherwise
+};
+
+// The vertices of a polyline with curvatures from `bows` (fractions of half
+// the chord, or absolute values below 0.01), picked at random per segment.
+PolyArc Bowed(const PolyLine& pl, std::mt19937& rng, const std::vector<double>& bows) {
+  std::uniform_int_distribution<std::size_t> pick(0, bows.size() - 1);
+  PolyArc pa;
+  for (unsigned i = 0; i < pl.Length(); ++i) pa.Append(pl[i], 0.0, false);
+  for (unsigned i = 0; i + 1 < pa.Length(); ++i) {
+    const double b = bows[pick(rng)];
+    const double h = 0.5 * pa[i].DistanceToXY(pa[i + 1]);
+    pa.SetCurvatureAt(i, std::fabs(b) < 0.01 || !std::isfinite(h) ? b : b * h);
+  }
+  return pa;
+}
+
+PolyArc Flat(PolyArc pa) {
+  for (unsigned i = 0; i < pa.Length(); ++i) pa[i].Z = 0.0;
+  return pa;
+}
+
+std::vector<ArcShape> ArcShapes() {
+  std::vector<ArcShape> out;
+  const std::vector<double> bows = {0.0, 0.3, -0.3, 1.0, -1.0, 2.5, -0.05, 1.00001e-4, -0.99e-4};
+  for (const Point3d& at : {Origin, Grid}) {
+    const std::string where = at.X == 0 ? " at origin" : " at grid";
+    std::mt19937 rng(at.X == 0 ? 41u : 42u);
+    // Wandering, heights at random: the arc-arc crossings measure the
+    // centres' distance in 3-D.
+    out.push_back({"walk" + where, Bowed(KelLibTest::RandomWalk(rng, 200, 20.0, at), rng, bows), 0});
+    // On a coarse grid, flat and with heights.
+    const PolyArc grid = Bowed(KelLibTest::GridWalk(rng, 200, 12, at), rng, {0.0, 1.0, -1.0, 0.5, -2.0});
+    out.push_back({"grid" + where, Flat(grid), 0.5});
+    out.push_back({"grid with heights" + where, grid, 0.5});
+    out.push_back({"tiny chords" + where, Bowed(KelLibTest::RandomWalk(rng, 200, 0.05, at, 0.002), rng, bows), 0});
+    // Nearly straight long arcs: radii of tens of kilometres.
+    out.push_back({"nearly straight" + where,
+                   Bowed(KelLibTest::RandomWalk(rng, 40, 1000.0, at, 150.0), rng, {1.00001e-4, -1.2e-4}), 0});
+    out.push_back({"ring" + where, KelLibTest::RandomRing(5, 120).Build(at), 0});
+    out.push_back({"alignment" + where, KelLibTest::RandomAlignment(6, 40).Build(at), 0});
+    // A vertex and a height that are not numbers, a vertex at infinity, a
+    // curvature that is not a number.
+    PolyArc odd = Bowed(KelLibTest::RandomWalk(rng, 80, 10.0, at), rng, bows);
+    odd[5] = Point3d(Nan, odd[5].Y, 0);
+    odd[20].Z = Nan;
+    odd[40] = Point3d(odd[40].X, Inf, 0);
+    odd.SetCurvatureAt(60, Nan);
+    out.push_back({"not finite" + where, odd, 0});
+  }
+  return out;
+}
+
+// Arcs that meet the chain's own arcs where the arc-arc answers change: the
+// chain's segments themselves, concentric ones, and ones touching a
+// segment's circle from outside, at the same height and at heights that
+// move the centres' 3-D distance across the tangency tolerance.
+std::vector<ArcSpec> ArcsOnTheChain(const PolyArc& pa, std::mt19937& rng) {
+  std::vector<ArcSpec> arcs;
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  const double lifts[] = {0.0, 3e-5, 0.5, 2.0};
+  for (unsigned i = 0; i + 1 < pa.Length(); i += 7) {
+    const Arc a = pa.ArcAt(i);
+    arcs.push_back({a.Point1(), a.Point2(), a.curvature});
+    if (!a.IsBent() || !std::isfinite(a.Radius()) || !std::isfinite(a.X1 + a.Y1 + a.X2 + a.Y2 + a.Z1)) continue;
+    const Point3d c = a.Center();
+    const double r = a.Radius();
+    for (int k = 0; k < 4; ++k) {
+      const double dir = 6.283185307179586 * unit(rng);
+      const double r2 = r * (0.2 + unit(rng));
+      const double gap = k == 0 ? r2 - 0.3 * r : r + r2;  // concentric-ish or touching
+      const Point3d c2(c.X + gap * std::cos(dir), c.Y + gap * std::sin(dir), c.Z + lifts[k]);
+      // A half circle of the second circle facing the first.
+      const double back = dir + 3.141592653589793;
+      const Point3d from(c2.X + r2 * std::cos(back - 1.5707963267948966),
+                         c2.Y + r2 * std::sin(back - 1.5707963267948966), c2.Z);
+      const Point3d to(c2.X + r2 * std::cos(back + 1.5707963267948966),
+                       c2.Y + r2 * std::sin(back + 1.5707963267948966), c2.Z);
+      arcs.push_back({from, to, -r2});
+      arcs.push_back({from, to, r2 * 0.3});
+    }
+  }
+  return arcs;
+}
+
+TEST(PreparedPolyArcCrossings, ArcsMatchThePlainOperation) {
+  for (const ArcShape& s : ArcShapes()) {
+    SCOPED_TRACE(s.name);
+    const PreparedPolyArc prep(s.chain);
+    std::mt19937 rng(51);
+    std::vector<ArcSpec> arcs = TestArcs(s, rng);
+    for (const ArcSpec& a : ArcsOnTheChain(s.chain, rng)) arcs.push_back(a);
+    int k = 0;
+    for (const ArcSpec& a : arcs) {
+      SCOPED_TRACE(testing::Message() << "arc " << k++ << " curvature " << a.curvature);
+      const Arc arc = a.Make();
+      Array<int> idx, pidx;
+      ExpectSamePoints(prep.CrossingPoints(arc, &pidx), s.chain.CrossingPoints(arc, &idx));
+      ExpectSameInts(pidx, idx);
+      ExpectSamePoints(prep.CrossingPoints(arc, nullptr), s.chain.CrossingPoints(arc, nullptr));
+    }
+  }
+}
+
+TEST(PreparedPolyArcCrossings, PolyarcsMatchThePlainOperation) {
+  const std::vector<ArcShape> shapes = ArcShapes();
+  for (const ArcShape& s : shapes) {
+    const PreparedPolyArc prep(s.chain);
+    std::vector<const PolyArc*> others;
+    for (const ArcShape& o : shapes) others.push_back(&o.chain);
+    PolyArc moved(s.chain);
+    for (unsigned i = 0; i < moved.Length(); ++i) moved[i] = moved[i] + Point3d(0.25, 0.0, 1.0);
+    others.push_back(&moved);
+    for (std::size_t k = 0; k < others.size(); ++k) {
+      SCOPED_TRACE(testing::Message() << s.name << " against chain " << k);
+      Array<int> idx, pidx;
+      ExpectSamePoints(prep.CrossingPoints(*others[k], &pidx), s.chain.CrossingPoints(*others[k], &idx));
+      ExpectSameInts(pidx, idx);
+    }
+  }
+}
+
+TEST(PreparedPolyArcCrossings, ShortChainsMatchThePlainOperation) {
+  const Arc arc(0.5, Line(Point3d(-1, 0, 0), Point3d(1, 0, 0)));
+  PolyArc other;
+  other.Append(Point3d(-2, -2, 0), 0.0, false);
+  other.Append(Point3d(2, 2, 0), 0.7, false);
+  for (unsigned n = 0; n < 3; ++n) {
+    PolyArc pa;
+    for (unsigned i = 0; i < n; ++i) pa.Append(Point3d(0, 1, 0), 0.5, false);
+    const PreparedPolyArc prep(pa);
+    ExpectSamePoints(prep.CrossingPoints(arc, nullptr), pa.CrossingPoints(arc, nullptr));
+    ExpectSamePoints(prep.CrossingPoints(other, nullptr), pa.CrossingPoints(other, nullptr));
+    ExpectSamePoints(PreparedPolyArc(other).CrossingPoints(pa, nullptr), other.CrossingPoints(pa, nullptr));
   }
 }
 
