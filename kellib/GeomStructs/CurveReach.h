@@ -62,6 +62,13 @@ inline auto ListedSegments(const std::vector<unsigned>& segments) {
   };
 }
 
+// Every segment of a chain of `segments` segments, ascending: the list of a
+// curve whose region cannot be bounded.
+inline void AllSegments(unsigned segments, std::vector<unsigned>& out) {
+  out.resize(segments);
+  for (unsigned i = 0; i < segments; ++i) out[i] = i;
+}
+
 // A polyline's crossing points with an arc or a circle (each writes at most
 // two points per segment): segments v[i] -> v[i + 1] for the i that
 // forEachSegment hands out, ascending. Without indices the points go into

@@ -18,7 +18,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <numeric>
 #include <vector>
 
 namespace KelLib {
@@ -77,9 +76,7 @@ struct ArcCrossingIndex {
       const double spread = zLow <= zHigh ? std::max(std::fabs(zHigh - z), std::fabs(z - zLow)) : 0.0;
       CurveRegion region;
       if (!std::isfinite(z) || !ArcRegion(arc, spread, magnitude, region)) {
-        found.resize(boxes.size());
-        std::iota(found.begin(), found.end(), 0u);
-        return;
+        return AllSegments(static_cast<unsigned>(boxes.size()), found);
       }
       tree.SearchIf([&](const PlanBox& b) { return region.Meets(b); },
                     [&](unsigned i) {

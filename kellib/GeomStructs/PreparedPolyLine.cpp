@@ -14,7 +14,6 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <numeric>
 #include <utility>
 
 namespace KelLib {
@@ -286,11 +285,13 @@ void CrossingCandidates(const Tree& tree, const std::vector<PlanBox>& reach,
 // Segment numbers in ascending order that may hold a crossing point of a
 // curve: those whose exact box the region passes (the curve's crossing
 // keeps its points within a slack of the box, which the region allows
-// for), and those whose box is not finite.
-void CurveCandidates(const detail::PackedRTree& tree, const detail::CurveRegion& region,
-                     std::vector<unsigned>& found) {
+// for), and those whose box is not finite; every segment when the curve
+// has no region (null).
+void CurveCandidates(const detail::PackedRTree& tree, const detail::CurveRegion* region,
+                     unsigned segments, std::vector<unsigned>& found) {
+  if (region == nullptr) return detail::AllSegments(segments, found);
   found = tree.Loose();
-  tree.SearchIf([&](const PlanBox& b) { return region.Meets(b); },
+  tree.SearchIf([&](const PlanBox& b) { return region->Meets(b); },
                 [&](unsigned i) { found.push_back(i); });
   std::sort(found.begin(), found.end());
 }
@@ -344,17 +345,14 @@ Point3dArrayBase<Point3d> PreparedPolyLine::CrossingPoints(const Arc& arc,
                                                            Array<int>* indices) const {
   CheckUnchanged(__LINE__);
   std::vector<unsigned> cand;
-  detail::CurveRegion region;
-  if (segments_ == 0) {
-  } else if (detail::CrossesAsChord(arc)) {
+  if (segments_ > 0 && detail::CrossesAsChord(arc)) {
     // The chord's crossing with each segment: the line form's candidates.
     std::call_once(crossingOnce_, [this] { BuildCrossingIndex(); });
     CrossingCandidates(crossTree_, reach_, tall_, tallWidth_, arc.Point1(), arc.Point2(), cand);
-  } else if (detail::ArcRegion(arc, 0.0, magnitude_, region)) {
-    CurveCandidates(nearTree_, region, cand);
-  } else {
-    cand.resize(segments_);
-    std::iota(cand.begin(), cand.end(), 0u);
+  } else if (segments_ > 0) {
+    detail::CurveRegion region;
+    const bool bounded = detail::ArcRegion(arc, 0.0, magnitude_, region);
+    CurveCandidates(nearTree_, bounded ? &region : nullptr, segments_, cand);
   }
   return detail::ChordCurveCrossings(v_, arc, indices, detail::ListedSegments(cand));
 }
@@ -363,13 +361,10 @@ Point3dArrayBase<Point3d> PreparedPolyLine::CrossingPoints(const Circle& circle,
                                                            Array<int>* indices) const {
   CheckUnchanged(__LINE__);
   std::vector<unsigned> cand;
-  detail::CurveRegion region;
-  if (segments_ == 0) {
-  } else if (detail::CircleRegion(circle, magnitude_, region)) {
-    CurveCandidates(nearTree_, region, cand);
-  } else {
-    cand.resize(segments_);
-    std::iota(cand.begin(), cand.end(), 0u);
+  if (segments_ > 0) {
+    detail::CurveRegion region;
+    const bool bounded = detail::CircleRegion(circle, magnitude_, region);
+    CurveCandidates(nearTree_, bounded ? &region : nullptr, segments_, cand);
   }
   return detail::ChordCurveCrossings(v_, circle, indices, detail::ListedSegments(cand));
 }

@@ -262,17 +262,17 @@ TEST(PreparedPolyLineCrossings, ArcsAndCirclesMatchThePlainOperations) {
   }
 }
 
-TEST(PreparedPolyLineCrossings, ChainsMatchThePlainOperation) {
-  const std::vector<Shape> shapes = Shapes();
-  for (const Shape& s : shapes) {
-    const PreparedPolyLine prep(s.chain);
-    // Every other shape at the same place (the odd ones out are far apart
-    // and must give nothing), the chain itself (overlaps everywhere) and a
-    // copy moved by a fraction of a grid cell.
-    std::vector<const PolyLine*> others;
-    for (const Shape& o : shapes) others.push_back(&o.chain);
-    PolyLine moved(s.chain);
+// Each shape's prepared chain against every shape (the ones at the other
+// place are far apart and must give nothing), itself (overlaps everywhere)
+// and a copy of itself moved by half a grid cell.
+template <class Prepared, class Shapes>
+void CompareChainCrossings(const Shapes& shapes) {
+  for (const auto& s : shapes) {
+    const Prepared prep(s.chain);
+    auto moved = s.chain;
     for (unsigned i = 0; i < moved.Length(); ++i) moved[i] = moved[i] + Point3d(0.25, 0.0, 1.0);
+    std::vector<const decltype(moved)*> others;
+    for (const auto& o : shapes) others.push_back(&o.chain);
     others.push_back(&moved);
     for (std::size_t k = 0; k < others.size(); ++k) {
       SCOPED_TRACE(testing::Message() << s.name << " against chain " << k);
@@ -283,6 +283,10 @@ TEST(PreparedPolyLineCrossings, ChainsMatchThePlainOperation) {
                        s.chain.CrossingPoints(*others[k], nullptr));
     }
   }
+}
+
+TEST(PreparedPolyLineCrossings, ChainsMatchThePlainOperation) {
+  CompareChainCrossings<PreparedPolyLine>(Shapes());
 }
 
 // Chains too short to cross anything give what the plain operations give.
@@ -411,21 +415,7 @@ TEST(PreparedPolyArcCrossings, ArcsMatchThePlainOperation) {
 }
 
 TEST(PreparedPolyArcCrossings, PolyarcsMatchThePlainOperation) {
-  const std::vector<ArcShape> shapes = ArcShapes();
-  for (const ArcShape& s : shapes) {
-    const PreparedPolyArc prep(s.chain);
-    std::vector<const PolyArc*> others;
-    for (const ArcShape& o : shapes) others.push_back(&o.chain);
-    PolyArc moved(s.chain);
-    for (unsigned i = 0; i < moved.Length(); ++i) moved[i] = moved[i] + Point3d(0.25, 0.0, 1.0);
-    others.push_back(&moved);
-    for (std::size_t k = 0; k < others.size(); ++k) {
-      SCOPED_TRACE(testing::Message() << s.name << " against chain " << k);
-      Array<int> idx, pidx;
-      ExpectSamePoints(prep.CrossingPoints(*others[k], &pidx), s.chain.CrossingPoints(*others[k], &idx));
-      ExpectSameInts(pidx, idx);
-    }
-  }
+  CompareChainCrossings<PreparedPolyArc>(ArcShapes());
 }
 
 TEST(PreparedPolyArcCrossings, ShortChainsMatchThePlainOperation) {
