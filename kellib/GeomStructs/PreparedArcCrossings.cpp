@@ -67,8 +67,12 @@ struct ArcCrossingIndex {
     if (CrossesAsChord(arc)) {
       // Its chord's reach: a straight segment's crossing is the segment
       // crossing; a curved one keeps its circle's points within a slack
-      // of the chord's box that the reach covers.
-      tree.Search(PlanBox::Reach(arc.Point1(), arc.Point2()),
+      // of the chord's box that the reach covers. The curved one works
+      // relative to its centre from the chord's ends, so the rounding of
+      // its points grows with the chord's coordinates as well as its own.
+      const PlanBox r = PlanBox::Reach(arc.Point1(), arc.Point2());
+      const double g = RegionSlack(2.0 * LargestMagnitude(arc.X1, arc.Y1, arc.X2, arc.Y2));
+      tree.Search({r.MinX - g, r.MaxX + g, r.MinY - g, r.MaxY + g},
                   [&](unsigned i) { found.push_back(i); });
     } else {
       // The most a curved segment's centre lies above or below the query's.

@@ -135,7 +135,8 @@ std::vector<ArcSpec> TestArcs(const S& s, std::mt19937& rng) {
   for (int k = 0; k < 12; ++k) {
     const Point3d p = AnyVertex(s.chain, rng);
     const double a = 3.141592653589793 * u(rng);
-    const double len = std::max(100.0, 2 * size) * (1 + unit(rng));
+    // (A chord of 9 km gives a radius of about 1e11.)
+    const double len = k % 4 == 3 ? 9000.0 : std::max(100.0, 2 * size) * (1 + unit(rng));
     const Point3d d(std::cos(a) * len * 0.5, std::sin(a) * len * 0.5, 0);
     arcs.push_back({p - d, p + d, (k % 2 ? 1.0 : -1.0) * (1.0001e-4 + 1e-6 * (k % 3))});
   }
@@ -180,8 +181,14 @@ std::vector<ArcSpec> TestArcs(const S& s, std::mt19937& rng) {
       arcs.push_back({from, to, -r * (1 - std::cos(q))});
     }
   }
-  // Coordinates and curvatures that are not finite.
+  // From far away to a vertex: straight, and bowed a little (a circle
+  // thousands of kilometres across).
   const Point3d p = AnyVertex(s.chain, rng);
+  const Point3d far(p.X + 3e6, p.Y - 7e6, 0);
+  arcs.push_back({far, p, 0.0});
+  arcs.push_back({far, p, 2e-4});
+  arcs.push_back({p, far, -0.5});
+  // Coordinates and curvatures that are not finite.
   const Point3d q(p.X + 3, p.Y + 1, 0);
   arcs.push_back({Point3d(Nan, p.Y, 0), q, 0.5});
   arcs.push_back({p, Point3d(q.X, Inf, 0), 0.5});
