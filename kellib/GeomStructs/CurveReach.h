@@ -183,6 +183,11 @@ struct CurveRegion {
     return std::sqrt(nx * nx + ny * ny) <= radius + width &&
            std::sqrt(fx * fx + fy * fy) >= radius - width;
   }
+  // The half width of the ring for points within `extra` beyond the
+  // tangent tolerance of the circle, with the rounding allowance.
+  double RingWidth(double extra) const noexcept {
+    return CoincidenceTolerance + extra + 4.0 * slack;
+  }
   // A segment (or node) box may hold a crossing point.
   bool Meets(const PlanBox& b) const noexcept { return b.Meets(box) && RingMeets(b, ring); }
 };
@@ -207,7 +212,7 @@ inline bool CircleRegion(const Circle& c, double magnitude, CurveRegion& out) no
         m < RegionMagnitudeLimit))
     return false;
   out.slack = RegionSlack(2.0 * m);
-  out.ring = CoincidenceTolerance + 4.0 * out.slack;
+  out.ring = out.RingWidth(0.0);
   out.cx = c.center.X;
   out.cy = c.center.Y;
   out.radius = r;
@@ -270,7 +275,7 @@ inline bool ArcRegion(const Arc& a, double extra, double magnitude, CurveRegion&
   out.cy = a.Y1 + oy;
   out.radius = r;
   out.slack = slack;
-  out.ring = CoincidenceTolerance + extra + 4.0 * slack;
+  out.ring = out.RingWidth(extra);
   return true;
 }
 

@@ -79,13 +79,12 @@ struct ArcCrossingIndex {
       const double z = arc.Z1;
       const double spread = zLow <= zHigh ? std::max(std::fabs(zHigh - z), std::fabs(z - zLow)) : 0.0;
       CurveRegion region;
-      if (!std::isfinite(z) || !ArcRegion(arc, spread, magnitude, region)) {
+      if (!std::isfinite(z) || !ArcRegion(arc, spread, magnitude, region))
         return AllSegments(static_cast<unsigned>(boxes.size()), found);
-      }
       tree.SearchIf([&](const PlanBox& b) { return region.Meets(b); },
                     [&](unsigned i) {
                       const double own = curved[i] ? std::fabs(startZ[i] - z) : 0.0;
-                      if (region.RingMeets(boxes[i], region.ring - spread + own)) found.push_back(i);
+                      if (region.RingMeets(boxes[i], region.RingWidth(own))) found.push_back(i);
                     });
     }
     std::sort(found.begin(), found.end());
