@@ -163,6 +163,13 @@ double PreparedPolyArc::NearestVertexDistance(const Point3d& pt) const {
     if (d2 < best) best = d2;
   };
   for (unsigned i : vertexTree_.Loose()) leaf(i);
+  // A first bound from the ends of the segments level with the point:
+  // inside an outline the boxes high in the tree all hold the point, and
+  // without a bound the search would wander.
+  heights_.StabItems(pt.Y, [&](unsigned i) {
+    leaf(i);
+    leaf(i + 1);
+  });
   vertexTree_.Nearest(pt.X, pt.Y, leaf, [&] { return best; });
   return std::sqrt(best);
 }
@@ -177,9 +184,9 @@ void PreparedPolyArc::SegmentsWithin(const Point3d& pt, double reach,
     return;
   }
   const double r = reach + Slack(pt) + 4.0 * Eps * reach;
-  segmentTree_.Search({pt.X - r, pt.X + r, pt.Y - r, pt.Y + r}, [&](unsigned i) { out.push_back(i); });
+  const double r2 = r * r;
+  segmentTree_.Nearest(pt.X, pt.Y, [&](unsigned i) { out.push_back(i); }, [r2] { return r2; });
   out.insert(out.end(), segmentTree_.Loose().begin(), segmentTree_.Loose().end());
-  std::sort(out.begin(), out.end());
 }
 
 template <class Leaf>
@@ -216,9 +223,19 @@ double PreparedPolyArc::Distance(const Point3d& pt) const {
   if (n_ == 0) return 0.0;
   const double bound = NearestVertexDistance(pt);
   detail::ArcDistanceScan scan(v_, {c_, nc_}, pt, bound);
-  std::vector<unsigned> near;
-  SegmentsWithin(pt, bound, near);
-  for (unsigned i : near) scan.Visit(i);
+  if (!Finite(pt)) {
+    for (unsigned i = 0; i < segments_; ++i) scan.Visit(i);
+    return scan.Result();
+  }
+  // A minimum: branch and bound finds it whatever the order. Segments
+  // farther than the nearest vertex do not count, so the search starts
+  // with that bound.
+  double limit = std::min(bound, scan.Result());
+  auto visit = [&](unsigned i) {
+    scan.Visit(i);
+    limit = std::min(bound, scan.Result());
+  };
+  ForEachNearSegment(pt, visit, limit);
   return scan.Result();
 }
 
@@ -227,14 +244,32 @@ unsigned PreparedPolyArc::NearestArc(const Point3d& pt, double* distance, double
   CheckUnchanged(__LINE__);
   if (n_ < 2) return chain_.NearestArc(pt, distance, distOnPolyArc, side);
   if (side != nullptr) *side = static_cast<int>(LineSide::ONLINE);
-  const double nearestVertex = NearestVertexDistance(pt);
-  detail::NearestArcScan scan(v_, n_, {c_, nc_}, n_ >= 4 && closed_, pt, nearestVertex, side);
+  const detail::CurvatureView curv{c_, nc_};
+  detail::NearestArcChoice choice(v_, curv, pt, NearestVertexDistance(pt));
   std::vector<unsigned> near;
-  SegmentsWithin(pt, nearestVertex + 2 * CoincidenceTolerance, near);
-  for (unsigned i : near) scan.Visit(i);
-  const unsigned best = scan.Best();
-  if (distOnPolyArc != nullptr) *distOnPolyArc = lengthAt_[best] + scan.BestStation();
-  if (distance != nullptr) *distance = scan.BestDistance();
+  if (Finite(pt)) {
+    // The least distance by branch and bound (a minimum, found whatever the
+    // order), then the segments within the tolerance of it.
+    // Segments beyond the reach do not count, so the search starts with
+    // that bound.
+    const double reach = choice.Reach();
+    double limit = reach;
+    auto offer = [&](unsigned i) {
+      choice.Offer(i);
+      limit = std::min(reach, choice.Nearest());
+    };
+    ForEachNearSegment(pt, offer, limit);
+    SegmentsWithin(pt, std::min(reach, choice.Nearest() + CoincidenceTolerance), near);
+  } else {
+    SegmentsWithin(pt, 0.0, near);  // every segment
+    for (unsigned i : near) choice.Offer(i);
+  }
+  for (unsigned i : near) choice.Choose(i);
+  const unsigned best = choice.Best();
+  if (side != nullptr && choice.Found())
+    *side = detail::NearestArcSide(v_, n_, curv, n_ >= 4 && closed_, best, choice.BestDistance(), pt);
+  if (distOnPolyArc != nullptr) *distOnPolyArc = lengthAt_[best] + choice.BestStation();
+  if (distance != nullptr) *distance = choice.BestDistance();
   return best;
 }
 
