@@ -127,9 +127,8 @@ class KELLIB_API PreparedPolyArc {
   std::uint64_t hash_ = 0;
 
   // Segment boxes: the chord's box grown by the sagitta (which holds the
-  // whole arc), plus rounding; and the vertices as points.
+  // whole arc), plus rounding.
   detail::PackedRTree segmentTree_;
-  detail::PackedRTree vertexTree_;
   detail::HeightBuckets heights_;  // the grown boxes' height ranges
 
   // Stationing: the start station of every segment, the segments that carry
