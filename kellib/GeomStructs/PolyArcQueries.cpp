@@ -5,6 +5,8 @@
 
 #include <kellib/GeomStructs/PolyArcQuerySteps.h>
 
+#include <cmath>
+
 namespace KelLib {
 
 namespace {
@@ -19,7 +21,7 @@ double PolyArc::Distance(const Point3d& pt) const {
   const unsigned n = length;
   if (n == 0) return 0.0;
   detail::ArcDistanceScan scan(data, CurvaturesOf(curvatures), pt,
-                               detail::NearestVertexDistance(data, n, pt));
+                               detail::NearestVertexDistance2(data, n, pt));
   for (unsigned i = 0; i + 1 < n; ++i) scan.Visit(i);
   return scan.Result();
 }
@@ -33,7 +35,7 @@ unsigned PolyArc::NearestArc(const Point3d& pt, double* distance, double* distOn
     return 0;
   }
   detail::NearestArcChoice choice(data, CurvaturesOf(curvatures), pt,
-                                  detail::NearestVertexDistance(data, n, pt));
+                                  std::sqrt(detail::NearestVertexDistance2(data, n, pt)));
   for (unsigned i = 0; i + 1 < n; ++i) choice.Offer(i);
   for (unsigned i = 0; i + 1 < n; ++i) choice.Choose(i);
   const unsigned best = choice.Best();

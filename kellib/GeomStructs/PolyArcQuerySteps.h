@@ -179,17 +179,20 @@ inline Point3d TravelDirection(const LocalSegment& s, bool atStart) noexcept {
   return len > 0.0 ? Point3d(v.X / len, v.Y / len, 0.0) : Point3d();
 }
 
-// The plan distance from pt to the nearest vertex: an upper bound of the
-// distance to the path, which lets the segment loops skip far segments from
-// the start.
-inline double NearestVertexDistance(const Point3d* v, unsigned n, const Point3d& pt) noexcept {
+// The squared plan distance from pt to the nearest vertex (the largest
+// double when there is none that is a number): the square of an upper
+// bound of the distance to the path, which lets the segment loops skip far
+// segments. Kept squared: a box whose corner is that vertex has exactly
+// this squared distance, which a square root squared again could round
+// below.
+inline double NearestVertexDistance2(const Point3d* v, unsigned n, const Point3d& pt) noexcept {
   double best = std::numeric_limits<double>::max();
   for (unsigned i = 0; i < n; ++i) {
     const double dx = v[i].X - pt.X, dy = v[i].Y - pt.Y;
     const double d2 = dx * dx + dy * dy;
     if (d2 < best) best = d2;
   }
-  return std::sqrt(best);
+  return best;
 }
 
 
@@ -207,14 +210,15 @@ inline double SegmentLowerBound2(const LocalSegment& s) noexcept {
 }
 
 // The polyarc's Distance: the least of the first vertex's distance and the
-// distances of the segments whose box lies within `bound` (the nearest
-// vertex's distance) of the point. A minimum: the order of the visits does
-// not matter, and a segment not visited must lie beyond its box's bound.
+// distances of the segments whose box lies within the nearest vertex's
+// distance of the point (bound2: its square, NearestVertexDistance2). A
+// minimum: the order of the visits does not matter, and a segment not
+// visited must lie beyond that bound.
 class ArcDistanceScan {
  public:
-  ArcDistanceScan(const Point3d* v, CurvatureView curv, const Point3d& pt, double bound) noexcept
+  ArcDistanceScan(const Point3d* v, CurvatureView curv, const Point3d& pt, double bound2) noexcept
       : v_(v), curv_(curv), origin_(pt), best_(Local(v[0], pt).DistanceToXY(Point3d())),
-        bound2_(bound * bound) {}
+        bound2_(bound2) {}
 
   void Visit(unsigned i) noexcept {
     const LocalSegment s = LocalArcSegment(v_, curv_, i, origin_);

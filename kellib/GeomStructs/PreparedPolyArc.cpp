@@ -151,7 +151,7 @@ double PreparedPolyArc::Slack(const Point3d& pt) noexcept {
   return 64.0 * Eps * LargestMagnitude(pt.X, pt.Y) + std::numeric_limits<double>::min();
 }
 
-double PreparedPolyArc::NearestVertexDistance(const Point3d& pt) const {
+double PreparedPolyArc::NearestVertexDistance2(const Point3d& pt) const {
   // Every vertex ends a segment (or is the only one), and lies inside its
   // segment's grown box by more than the rounding of the squared distances:
   // the search over the segments finds the plain walk's least squared
@@ -164,7 +164,7 @@ double PreparedPolyArc::NearestVertexDistance(const Point3d& pt) const {
   };
   if (segments_ == 0) {
     for (unsigned i = 0; i < n_; ++i) vertex(i);
-    return std::sqrt(best);
+    return best;
   }
   auto ends = [&](unsigned i) {
     vertex(i);
@@ -176,7 +176,7 @@ double PreparedPolyArc::NearestVertexDistance(const Point3d& pt) const {
   // bound the search would wander.
   heights_.StabItems(pt.Y, ends);
   segmentTree_.Nearest(pt.X, pt.Y, ends, [&] { return best; });
-  return std::sqrt(best);
+  return best;
 }
 
 void PreparedPolyArc::SegmentsWithin(const Point3d& pt, double reach,
@@ -226,15 +226,16 @@ PointContainment PreparedPolyArc::PointInPoly(const Point3d& testPoint, bool tes
 double PreparedPolyArc::Distance(const Point3d& pt) const {
   CheckUnchanged(__LINE__);
   if (n_ == 0) return 0.0;
-  const double bound = NearestVertexDistance(pt);
-  detail::ArcDistanceScan scan(v_, {c_, nc_}, pt, bound);
+  const double bound2 = NearestVertexDistance2(pt);
+  detail::ArcDistanceScan scan(v_, {c_, nc_}, pt, bound2);
   if (!Finite(pt)) {
     for (unsigned i = 0; i < segments_; ++i) scan.Visit(i);
     return scan.Result();
   }
   // A minimum: branch and bound finds it whatever the order. Segments
   // farther than the nearest vertex do not count, so the search starts
-  // with that bound.
+  // with that bound (widened by the rounding of its square root).
+  const double bound = std::sqrt(bound2) * (1.0 + 8.0 * Eps);
   double limit = std::min(bound, scan.Result());
   auto visit = [&](unsigned i) {
     scan.Visit(i);
@@ -250,7 +251,7 @@ unsigned PreparedPolyArc::NearestArc(const Point3d& pt, double* distance, double
   if (n_ < 2) return chain_.NearestArc(pt, distance, distOnPolyArc, side);
   if (side != nullptr) *side = static_cast<int>(LineSide::ONLINE);
   const detail::CurvatureView curv{c_, nc_};
-  detail::NearestArcChoice choice(v_, curv, pt, NearestVertexDistance(pt));
+  detail::NearestArcChoice choice(v_, curv, pt, std::sqrt(NearestVertexDistance2(pt)));
   std::vector<unsigned> near;
   if (Finite(pt)) {
     // The least distance by branch and bound (a minimum, found whatever the

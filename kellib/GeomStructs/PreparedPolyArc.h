@@ -109,8 +109,9 @@ class KELLIB_API PreparedPolyArc {
   // within `reach` of pt in plan, plus those with a box that is not finite;
   // every segment when pt is not a finite point.
   void SegmentsWithin(const Point3d& pt, double reach, std::vector<unsigned>& out) const;
-  // Plan distance from pt to the nearest vertex (the plain queries' bound).
-  double NearestVertexDistance(const Point3d& pt) const;
+  // Squared plan distance from pt to the nearest vertex (the plain
+  // queries' bound), as detail::NearestVertexDistance2.
+  double NearestVertexDistance2(const Point3d& pt) const;
   const detail::ArcCrossingIndex& ArcCrossings() const;
 
   const PolyArc& chain_;
