@@ -23,19 +23,4 @@ std::vector<Point3d> PreparedPolyLine::CrossingPoints(const Line& testLine, Arra
   });
 }
 
-std::vector<int> PreparedPolyLine::NearestSegments(const Point3d& pt, unsigned k) const {
-  KelLib::Array<int> found;
-  p->NearestSegments(pt.WrappedObj(), k, found, nullptr);
-  std::vector<int> out;
-  out.reserve(found.Length());
-  for (unsigned i = 0; i < found.Length(); ++i) out.push_back(found[i]);
-  return out;
-}
-
-Point3d PreparedPolyLine::PointAt(double station, double offset, bool extend) const {
-  if (station != station || (!extend && !(station >= 0.0 && station <= p->StationLength())))
-    throw ArgumentOutOfRangeException("station");
-  return Point3d(p->PointAt(station, offset, extend));
-}
-
 }  // namespace KelLibNet

@@ -11,33 +11,28 @@
 #include <kellib/facade/Point3d.h>
 #include <kellib/facade/PolyLine.h>
 #include <kellib/facade/Runtime.h>
+#include <kellib/facade/Station.h>
 
 #include <memory>
 #include <vector>
 
 namespace KelLibNet {
 
-// Station and offset of a point (PolyLine/PreparedPolyLine StationOffset).
-class KELLIB_API StationOffsetResult : public Object {
- public:
-  explicit StationOffsetResult(const KelLib::StationOffsetResult& r)
-      : Station(r.Station),
-        Offset(r.Offset),
-        Segment(r.Segment),
-        Foot(r.Foot),
-        Perpendicular(r.Perpendicular) {}
+namespace ChainFacade {
 
-  // Plan length along the chain to the foot point.
-  double Station;
-  // Signed plan distance from the foot point, positive right of travel.
-  double Offset;
-  unsigned Segment;
-  // Foot point, height interpolated along the segment.
-  Point3d Foot;
-  // False when the nearest place is a vertex (a corner's dead zone or
-  // beyond an end of an open chain).
-  bool Perpendicular;
-};
+// NearestSegments of a native prepared chain: the indices of the k nearest
+// segments, nearest first.
+template <class NativePrepared>
+std::vector<int> NearestSegmentsOf(const NativePrepared& prepared, const Point3d& pt, unsigned k) {
+  KelLib::Array<int> found;
+  prepared.NearestSegments(pt.WrappedObj(), k, found, nullptr);
+  std::vector<int> out;
+  out.reserve(found.Length());
+  for (unsigned i = 0; i < found.Length(); ++i) out.push_back(found[i]);
+  return out;
+}
+
+}  // namespace ChainFacade
 
 class KELLIB_API PreparedPolyLine : public Object {
  public:
@@ -55,13 +50,18 @@ class KELLIB_API PreparedPolyLine : public Object {
   std::vector<Point3d> CrossingPoints(const Line& testLine, ArrayList* indices,
                                       bool wantOnBoundaries, int interpolateFrom) const;
   // Indices of the k nearest segments, nearest first.
-  std::vector<int> NearestSegments(const Point3d& pt, unsigned k) const;
+  std::vector<int> NearestSegments(const Point3d& pt, unsigned k) const {
+    return ChainFacade::NearestSegmentsOf(*p, pt, k);
+  }
   StationOffsetResult StationOffset(const Point3d& pt) const {
     return StationOffsetResult(p->StationOffset(pt.WrappedObj()));
   }
   // ArgumentOutOfRangeException("station") for a station outside the chain
-  // (unless extend) or not a number.
-  Point3d PointAt(double station, double offset, bool extend) const;
+  // (unless extend) or not a number; the native KelExpRange for a chain with
+  // nothing to station on.
+  Point3d PointAt(double station, double offset, bool extend) const {
+    return ChainFacade::StationPoint(*p, station, offset, extend);
+  }
   double get_StationLength() const { return p->StationLength(); }
 
   const KelLib::PreparedPolyLine& WrappedObj() const { return *p; }
