@@ -98,8 +98,13 @@ class KELLIB_API PreparedPolyArc {
 
   void CheckUnchanged(int line) const;
   double Curvature(unsigned i) const noexcept { return i < nc_ ? c_[i] : 0.0; }
-  // Rounding allowance for box bounds of searches at pt.
-  double Slack(const Point3d& pt) const noexcept;
+  // Rounding allowance of the query point's coordinates for box bounds of
+  // searches at pt (the boxes carry their own segments' allowance).
+  static double Slack(const Point3d& pt) noexcept;
+  // Visits every segment that can lie within `bound` of pt, as
+  // detail::VisitNearSegments does.
+  template <class Leaf>
+  void ForEachNearSegment(const Point3d& pt, Leaf&& leaf, const double& bound) const;
   // Segments (ascending, no repeats) whose grown box lies within `reach`
   // of pt in plan, plus those with a box that is not finite.
   void SegmentsWithin(const Point3d& pt, double reach, std::vector<unsigned>& out) const;
@@ -113,7 +118,10 @@ class KELLIB_API PreparedPolyArc {
   const double* c_;
   unsigned nc_;
   unsigned segments_;
-  double magnitude_ = 0;  // largest plan coordinate (and radius) in play
+  bool closed_;           // IsClosed() of the chain
+  double magnitude_ = 0;  // largest finite plan coordinate of the vertices
+  BoundingBox box_;       // GetBoundingBox() of the chain
+  std::vector<double> lengthAt_;  // GeomLengthAtVertex(k) for every vertex k
   Point3d fingerprint_[3];
   std::uint64_t hash_ = 0;
 
@@ -132,7 +140,9 @@ class KELLIB_API PreparedPolyArc {
   mutable std::once_flag chordsOnce_;
   mutable std::unique_ptr<PreparedPolyLine> chords_;
   mutable std::once_flag arcCrossOnce_;
-  mutable std::unique_ptr<detail::ArcCrossingIndex> arcCross_;
+  // A shared_ptr binds its deleter where the index is made, so the type can
+  // stay incomplete here.
+  mutable std::shared_ptr<const detail::ArcCrossingIndex> arcCross_;
 };
 
 }  // namespace KelLib

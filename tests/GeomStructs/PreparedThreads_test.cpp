@@ -2,9 +2,11 @@
 // first query (so the crossing index is built while others query): every
 // thread must get the single-threaded plain answers. Run under
 // ThreadSanitizer by scripts/tsan_prepared.sh.
+#include <kellib/GeomStructs/PreparedPolyArc.h>
 #include <kellib/GeomStructs/PreparedPolyLine.h>
 
 #include "GeomStructs/PlainLoops.h"
+#include "GeomStructs/PolyArcTestShapes.h"
 
 #include <gtest/gtest.h>
 
@@ -69,6 +71,51 @@ TEST(PreparedPolyLineThreads, ConcurrentQueriesGetThePlainAnswers) {
         if (got.inside != w.inside || got.distance != w.distance || got.nearest != w.nearest ||
             got.station != w.station || got.crosses != w.crosses || got.crossings != w.crossings ||
             near.Length() != 3 || static_cast<unsigned>(near[0]) != w.nearest)
+          ++mismatches;
+      }
+    });
+  for (std::thread& th : threads) th.join();
+  EXPECT_EQ(0, mismatches.load());
+}
+
+TEST(PreparedPolyArcThreads, ConcurrentQueriesGetThePlainAnswers) {
+  // The chords' and the arc crossings' indexes are built on first use,
+  // here while other threads query.
+  const KelLib::PolyArc pa = KelLibTest::RandomRing(17, 600).Build(KelLibTest::GridShift);
+  std::mt19937 rng(22);
+  std::uniform_real_distribution<double> u(-125.0, 125.0);
+  std::vector<Point3d> pts;
+  KelLib::Array<Line> lines;
+  std::vector<KelLib::Arc> arcs;
+  for (int k = 0; k < 300; ++k) {
+    pts.push_back(KelLibTest::GridShift + Point3d(u(rng), u(rng), 0.0));
+    lines.Append(Line(pts.back(), Point3d(pts.back().X + 30, pts.back().Y - 20, 0)));
+    arcs.emplace_back(4.0, Line(pts.back(), Point3d(pts.back().X - 25, pts.back().Y + 35, 0)));
+  }
+  std::vector<Expected> want;
+  for (std::size_t k = 0; k < pts.size(); ++k) {
+    double d = 0, along = 0;
+    const unsigned nearest = pa.NearestArc(pts[k], &d, &along, nullptr);
+    want.push_back({pa.PointInPoly(pts[k], false, true), pa.Distance(pts[k]), nearest,
+                    pa.StationOffset(pts[k]).Station, pa.Crosses(lines[k]),
+                    pa.CrossingPoints(arcs[k], nullptr).Length()});
+  }
+
+  const KelLib::PreparedPolyArc prep(pa);
+  std::atomic<int> mismatches{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&, t] {
+      for (std::size_t j = 0; j < pts.size(); ++j) {
+        const std::size_t k = (j + 37 * t) % pts.size();
+        double d = 0, along = 0;
+        const Expected got{prep.PointInPoly(pts[k], false, true), prep.Distance(pts[k]),
+                           prep.NearestArc(pts[k], &d, &along, nullptr),
+                           prep.StationOffset(pts[k]).Station, prep.Crosses(lines[k]),
+                           prep.CrossingPoints(arcs[k], nullptr).Length()};
+        const Expected& w = want[k];
+        if (got.inside != w.inside || got.distance != w.distance || got.nearest != w.nearest ||
+            got.station != w.station || got.crosses != w.crosses || got.crossings != w.crossings)
           ++mismatches;
       }
     });

@@ -1,0 +1,71 @@
+#pragma once
+// Internal to the prepared chains: the searches for the segments nearest to
+// a point, shared by the prepared polyline and the prepared polyarc. Not
+// part of the public interface.
+#include <kellib/GeomStructs/PreparedIndex.h>
+#include <kellib/datastruct/Array.h>
+
+#include <algorithm>
+#include <limits>
+#include <utility>
+#include <vector>
+
+namespace KelLib::detail {
+
+// Calls leaf(i) for every segment whose box lies within `bound` (plus
+// `slack`) of the plan point (px, py), and for every segment with a box
+// that is not finite; some segments may be handed out twice. `bound` is
+// read afresh at every step, so leaf may shrink it.
+template <class Leaf>
+void VisitNearSegments(const PackedRTree& tree, const HeightBuckets& heights, double px,
+                       double py, double slack, Leaf&& leaf, const double& bound) {
+  for (unsigned i : tree.Loose()) leaf(i);
+  // A first bound from the segments level with the point (found in a few
+  // steps): inside an outline the boxes high in the tree all hold the
+  // point, and without a bound the search would wander.
+  heights.StabItems(py, leaf);
+  tree.Nearest(px, py, leaf, [&] {
+    const double b = bound + slack;
+    return b * b;
+  });
+}
+
+// The k best (distance, segment) pairs seen so far, ordered by distance and
+// then by segment; distances that are not a number are left out, repeated
+// segments counted once. Bound() is the k-th distance once k are known.
+class NearestSegmentsCollector {
+ public:
+  NearestSegmentsCollector(unsigned k, unsigned segments) : k_(k) {
+    best_.reserve(std::min(k, segments) + 1);
+  }
+
+  void Offer(double d, unsigned i) {
+    if (d != d) return;
+    for (const auto& known : best_)
+      if (known.second == i) return;
+    const std::pair<double, unsigned> e{d, i};
+    if (best_.size() == k_ && !(e < best_.back())) return;
+    best_.insert(std::upper_bound(best_.begin(), best_.end(), e), e);
+    if (best_.size() > k_) best_.pop_back();
+    if (best_.size() == k_) bound_ = best_.back().first;
+  }
+
+  const double& Bound() const noexcept { return bound_; }
+
+  // Appends the segments (and distances, when asked) nearest first;
+  // returns how many.
+  unsigned Emit(Array<int>& indices, Array<double>* distances) const {
+    for (const auto& [d, i] : best_) {
+      indices.Append(static_cast<int>(i));
+      if (distances != nullptr) distances->Append(d);
+    }
+    return static_cast<unsigned>(best_.size());
+  }
+
+ private:
+  unsigned k_;
+  std::vector<std::pair<double, unsigned>> best_;
+  double bound_ = std::numeric_limits<double>::infinity();
+};
+
+}  // namespace KelLib::detail

@@ -1,0 +1,345 @@
+// The prepared polyarc: indexes built once, then every query visits only
+// the segments that can matter and runs the very per-segment steps of the
+// plain operations (PolyArcQuerySteps.h, StationArcSteps.h). Where the plain
+// answer depends on the order of the segments (the nearest arc's tie rule,
+// the skip tests of the distance) the segments are visited in ascending
+// order; the searches only choose which.
+#include <kellib/GeomStructs/PreparedPolyArc.h>
+
+#include <kellib/GeomEnts/Tolerances.h>
+#include <kellib/GeomStructs/PolyArcQuerySteps.h>
+#include <kellib/GeomStructs/PreparedNearest.h>
+#include <kellib/GeomStructs/StationArcSteps.h>
+#include <kellib/Kel/KelExceptions.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <utility>
+
+namespace KelLib {
+
+namespace {
+
+using detail::PlanBox;
+constexpr double Eps = std::numeric_limits<double>::epsilon();
+
+bool Finite(const Point3d& p) noexcept { return std::isfinite(p.X) && std::isfinite(p.Y); }
+
+// FNV-1a over the bits of a run of doubles, continuing from h.
+std::uint64_t HashDoubles(std::uint64_t h, const double* d, std::size_t count) noexcept {
+  for (std::size_t k = 0; k < count; ++k) {
+    std::uint64_t w;
+    std::memcpy(&w, &d[k], sizeof w);
+    h = (h ^ w) * 1099511628211ull;
+  }
+  return h;
+}
+
+std::uint64_t ChainHash(const Point3d* v, unsigned n, const double* c, unsigned nc) noexcept {
+  std::uint64_t h = 14695981039346656037ull;
+  for (unsigned i = 0; i < n; ++i) {
+    const double xyz[3] = {v[i].X, v[i].Y, v[i].Z};
+    h = HashDoubles(h, xyz, 3);
+  }
+  return HashDoubles(h, c, nc);
+}
+
+[[maybe_unused]] bool SameBits(const Point3d& a, const Point3d& b) noexcept {
+  return std::memcmp(&a, &b, sizeof(Point3d)) == 0;
+}
+
+// The plan box of segment a -> b that holds the whole arc (the chord's box
+// grown by the sagitta, as the plain queries' lower bound), grown further
+// by the rounding of the queries' differences relative to the query point
+// and to the arc's centre.
+PlanBox GrownBox(const Point3d& a, const Point3d& b, double curvature) noexcept {
+  const bool bent = std::fabs(curvature) >= CoincidenceTolerance;
+  const double g = bent ? std::fabs(curvature) : 0.0;
+  const double r = bent ? Arc(curvature, Line(a, b)).Radius() : 0.0;
+  const double pad = 64.0 * Eps * (LargestMagnitude(a.X, a.Y, b.X, b.Y) + g + r) +
+                     std::numeric_limits<double>::min();
+  const double grow = g + pad;
+  return {std::min(a.X, b.X) - grow, std::max(a.X, b.X) + grow, std::min(a.Y, b.Y) - grow,
+          std::max(a.Y, b.Y) + grow};
+}
+
+}  // namespace
+
+PreparedPolyArc::PreparedPolyArc(const PolyArc& chain)
+    : chain_(chain),
+      v_(chain.Data()),
+      n_(chain.Length()),
+      c_(chain.Curvatures().Length() > 0 ? &chain.Curvatures()[0] : nullptr),
+      nc_(chain.Curvatures().Length()),
+      segments_(n_ < 2 ? 0 : n_ - 1),
+      closed_(chain.IsClosed()),
+      box_(chain.GetBoundingBox()) {
+  if (n_ > 0) {
+    fingerprint_[0] = v_[0];
+    fingerprint_[1] = v_[n_ / 2];
+    fingerprint_[2] = v_[n_ - 1];
+  }
+  for (unsigned i = 0; i < n_; ++i)
+    if (Finite(v_[i])) magnitude_ = std::max(magnitude_, LargestMagnitude(v_[i].X, v_[i].Y));
+
+  std::vector<PlanBox> boxes;
+  boxes.reserve(segments_);
+  std::vector<std::pair<double, double>> ranges;
+  ranges.reserve(segments_);
+  for (unsigned i = 0; i < segments_; ++i) {
+    const PlanBox b = GrownBox(v_[i], v_[i + 1], Curvature(i));
+    boxes.push_back(b);
+    // The point-in-polygon test also looks for boundary contacts within
+    // the coincidence tolerance of the box.
+    const double pad = CoincidenceTolerance + MagnitudeSlack(1e-12, LargestMagnitude(b.MinY, b.MaxY));
+    ranges.push_back({b.MinY - pad, b.MaxY + pad});
+  }
+  segmentTree_.Build(boxes);
+  heights_.Build(ranges, [&](unsigned i) {
+    return std::pair<const Point3d&, const Point3d&>(v_[i], v_[i + 1]);
+  });
+  std::vector<PlanBox> points;
+  points.reserve(n_);
+  for (unsigned i = 0; i < n_; ++i) points.push_back({v_[i].X, v_[i].X, v_[i].Y, v_[i].Y});
+  vertexTree_.Build(points);
+
+  // The measures along the chain, summed in the order of the plain walks.
+  lengthAt_.resize(n_ > 0 ? n_ : 1, 0.0);
+  start_.resize(segments_);
+  double along = 0.0, station = 0.0;
+  for (unsigned i = 0; i < segments_; ++i) {
+    along += Arc(Curvature(i), Line(v_[i], v_[i + 1])).Length();
+    lengthAt_[i + 1] = along;
+    start_[i] = station;
+    if (!detail::Stationable(v_[i], v_[i + 1])) continue;
+    stationable_.push_back(i);
+    station += detail::MakeFrame(v_[i], v_[i + 1], Curvature(i)).length;
+  }
+  total_ = station;
+  hash_ = ChainHash(v_, n_, c_, nc_);
+}
+
+std::size_t PreparedPolyArc::MemoryBytes() const noexcept {
+  std::size_t bytes = segmentTree_.MemoryBytes() + vertexTree_.MemoryBytes() +
+                      heights_.MemoryBytes() + lengthAt_.capacity() * sizeof(double) +
+                      start_.capacity() * sizeof(double) +
+                      stationable_.capacity() * sizeof(unsigned);
+  if (chords_ != nullptr) bytes += chords_->MemoryBytes();
+  return bytes;
+}
+
+bool PreparedPolyArc::MatchesChain() const {
+  const Array<double>& c = chain_.Curvatures();
+  return chain_.Length() == n_ && chain_.Data() == v_ && c.Length() == nc_ &&
+         (nc_ == 0 || &c[0] == c_) && ChainHash(v_, n_, c_, nc_) == hash_;
+}
+
+void PreparedPolyArc::CheckUnchanged([[maybe_unused]] int line) const {
+#ifndef NDEBUG
+  const Array<double>& c = chain_.Curvatures();
+  const bool same = chain_.Length() == n_ && chain_.Data() == v_ && c.Length() == nc_ &&
+                    (nc_ == 0 || &c[0] == c_) &&
+                    (n_ == 0 || (SameBits(fingerprint_[0], v_[0]) &&
+                                 SameBits(fingerprint_[1], v_[n_ / 2]) &&
+                                 SameBits(fingerprint_[2], v_[n_ - 1])));
+  if (!same) throw KelExpInternal("the prepared chain was changed", line, KELLIB_FILE);
+#endif
+}
+
+double PreparedPolyArc::Slack(const Point3d& pt) noexcept {
+  return 64.0 * Eps * LargestMagnitude(pt.X, pt.Y) + std::numeric_limits<double>::min();
+}
+
+double PreparedPolyArc::NearestVertexDistance(const Point3d& pt) const {
+  // The squared distances the tree compares to a point's box are exactly
+  // the plain walk's (|v - pt| per axis, squared and summed), and a node's
+  // never exceeds those of the points below it: no slack is needed.
+  double best = std::numeric_limits<double>::max();
+  auto leaf = [&](unsigned i) {
+    const double dx = v_[i].X - pt.X, dy = v_[i].Y - pt.Y;
+    const double d2 = dx * dx + dy * dy;
+    if (d2 < best) best = d2;
+  };
+  for (unsigned i : vertexTree_.Loose()) leaf(i);
+  vertexTree_.Nearest(pt.X, pt.Y, leaf, [&] { return best; });
+  return std::sqrt(best);
+}
+
+void PreparedPolyArc::SegmentsWithin(const Point3d& pt, double reach,
+                                     std::vector<unsigned>& out) const {
+  out.clear();
+  if (!(Finite(pt) && reach < std::numeric_limits<double>::infinity())) {
+    // Not a point to search from (the plain walk's tests then decide on
+    // every segment).
+    for (unsigned i = 0; i < segments_; ++i) out.push_back(i);
+    return;
+  }
+  const double r = reach + Slack(pt) + 4.0 * Eps * reach;
+  segmentTree_.Search({pt.X - r, pt.X + r, pt.Y - r, pt.Y + r}, [&](unsigned i) { out.push_back(i); });
+  out.insert(out.end(), segmentTree_.Loose().begin(), segmentTree_.Loose().end());
+  std::sort(out.begin(), out.end());
+}
+
+template <class Leaf>
+void PreparedPolyArc::ForEachNearSegment(const Point3d& pt, Leaf&& leaf,
+                                         const double& bound) const {
+  detail::VisitNearSegments(segmentTree_, heights_, pt.X, pt.Y, Slack(pt), leaf, bound);
+}
+
+PointContainment PreparedPolyArc::PointInPoly(const Point3d& testPoint, bool testBounds,
+                                              bool wantOnBoundary) const {
+  CheckUnchanged(__LINE__);
+  if (!closed_) return PointContainment::Outside;
+  const double grow = wantOnBoundary ? CoincidenceTolerance : 0.0;
+  if (testBounds && detail::OutsideArcBox(box_, testPoint, grow)) return PointContainment::Outside;
+  // Only segments whose box reaches the point's height (within the
+  // tolerance) can count or touch, and the count does not depend on the
+  // order of its terms.
+  const detail::CurvatureView curv{c_, nc_};
+  int count = 0;
+  bool onBoundary = false;
+  auto step = [&](unsigned i) {
+    if (!onBoundary)
+      onBoundary = detail::ArcWindingStep(detail::LocalArcSegment(v_, curv, i, testPoint), grow,
+                                          wantOnBoundary, count);
+  };
+  heights_.StabItems(testPoint.Y, step);
+  for (unsigned i : heights_.Loose()) step(i);
+  if (onBoundary) return PointContainment::OnBoundary;
+  return (count % 2) != 0 ? PointContainment::Inside : PointContainment::Outside;
+}
+
+double PreparedPolyArc::Distance(const Point3d& pt) const {
+  CheckUnchanged(__LINE__);
+  if (n_ == 0) return 0.0;
+  const double bound = NearestVertexDistance(pt);
+  detail::ArcDistanceScan scan(v_, {c_, nc_}, pt, bound);
+  std::vector<unsigned> near;
+  SegmentsWithin(pt, bound, near);
+  for (unsigned i : near) scan.Visit(i);
+  return scan.Result();
+}
+
+unsigned PreparedPolyArc::NearestArc(const Point3d& pt, double* distance, double* distOnPolyArc,
+                                     int* side) const {
+  CheckUnchanged(__LINE__);
+  if (n_ < 2) return chain_.NearestArc(pt, distance, distOnPolyArc, side);
+  if (side != nullptr) *side = static_cast<int>(LineSide::ONLINE);
+  const double nearestVertex = NearestVertexDistance(pt);
+  detail::NearestArcScan scan(v_, n_, {c_, nc_}, n_ >= 4 && closed_, pt, nearestVertex, side);
+  std::vector<unsigned> near;
+  SegmentsWithin(pt, nearestVertex + 2 * CoincidenceTolerance, near);
+  for (unsigned i : near) scan.Visit(i);
+  const unsigned best = scan.Best();
+  if (distOnPolyArc != nullptr) *distOnPolyArc = lengthAt_[best] + scan.BestStation();
+  if (distance != nullptr) *distance = scan.BestDistance();
+  return best;
+}
+
+int PreparedPolyArc::Side(const Point3d& pt) const {
+  double distance = 0.0, station = 0.0;
+  int side = 0;
+  NearestArc(pt, &distance, &station, &side);
+  return side;
+}
+
+unsigned PreparedPolyArc::NearestSegments(const Point3d& pt, unsigned k, Array<int>& indices,
+                                          Array<double>* distances) const {
+  CheckUnchanged(__LINE__);
+  if (k == 0 || segments_ == 0) return 0;
+  const detail::CurvatureView curv{c_, nc_};
+  detail::NearestSegmentsCollector best(k, segments_);
+  auto offer = [&](unsigned i) {
+    best.Offer(detail::ArcSegmentDistance(detail::LocalArcSegment(v_, curv, i, pt), nullptr), i);
+  };
+  if (!Finite(pt)) {
+    for (unsigned i = 0; i < segments_; ++i) offer(i);
+  } else {
+    ForEachNearSegment(pt, offer, best.Bound());
+  }
+  return best.Emit(indices, distances);
+}
+
+StationOffsetResult PreparedPolyArc::StationOffset(const Point3d& pt) const {
+  CheckUnchanged(__LINE__);
+  // The nearest stationable segment, ties to the earlier one; a distance
+  // that is not a number or infinite never wins (the plain walk's rule,
+  // which does not depend on the order of the visits).
+  double best = std::numeric_limits<double>::infinity();
+  unsigned bestIdx = 0;
+  bool found = false;
+  auto leaf = [&](unsigned i) {
+    if (!detail::Stationable(v_[i], v_[i + 1])) return;
+    const double d = detail::NearestOn(detail::MakeFrame(v_[i], v_[i + 1], Curvature(i)), pt).distance;
+    if (d < best || (found && d == best && i < bestIdx)) {
+      best = d;
+      bestIdx = i;
+      found = true;
+    }
+  };
+  if (!Finite(pt)) {
+    for (unsigned i = 0; i < segments_; ++i) leaf(i);
+  } else {
+    ForEachNearSegment(pt, leaf, best);
+  }
+  if (!found) throw KelExpRange("no segment to station on", __LINE__, KELLIB_FILE);
+  return detail::ArcStationOffsetOn(
+      v_, n_, n_ >= 3 && closed_, [this](unsigned i) { return Curvature(i); }, bestIdx,
+      start_[bestIdx], pt);
+}
+
+Point3d PreparedPolyArc::PointAt(double station, double offset, bool extend) const {
+  CheckUnchanged(__LINE__);
+  // Lengths that are not a number leave the stations unordered: the plain
+  // walk decides.
+  if (total_ != total_) return chain_.PointAt(station, offset, extend);
+  if (stationable_.empty()) throw KelExpRange("no segment to station on", __LINE__, KELLIB_FILE);
+  detail::CheckStation(station, total_, extend, __LINE__);
+  // The last segment with a direction that starts at or before the station;
+  // before the start, the first one.
+  auto it = std::upper_bound(stationable_.begin(), stationable_.end(), station,
+                             [&](double s, unsigned i) { return s < start_[i]; });
+  const unsigned i = it == stationable_.begin() ? stationable_.front() : *(it - 1);
+  return detail::PlaceAtStation(detail::MakeFrame(v_[i], v_[i + 1], Curvature(i)),
+                                station - start_[i], offset, extend);
+}
+
+const PreparedPolyLine& PreparedPolyArc::Chords() const {
+  std::call_once(chordsOnce_, [this] { chords_ = std::make_unique<PreparedPolyLine>(chain_); });
+  return *chords_;
+}
+
+PointContainment PreparedPolyArc::Crosses(const Line& line) const {
+  CheckUnchanged(__LINE__);
+  return Chords().Crosses(line);
+}
+
+PointContainment PreparedPolyArc::Crosses(const Line& line, Point3d& crossPnt, bool interpPoly,
+                                          int* idx) const {
+  CheckUnchanged(__LINE__);
+  return Chords().Crosses(line, crossPnt, interpPoly, idx);
+}
+
+Point3dArrayBase<Point3d> PreparedPolyArc::CrossingPoints(const Line& testLine,
+                                                          Array<int>* indices,
+                                                          bool wantOnBoundaries,
+                                                          int interpolateFrom) const {
+  CheckUnchanged(__LINE__);
+  return Chords().CrossingPoints(testLine, indices, wantOnBoundaries, interpolateFrom);
+}
+
+Point3dArrayBase<Point3d> PreparedPolyArc::CrossingPoints(const Circle& circle,
+                                                          Array<int>* indices) const {
+  CheckUnchanged(__LINE__);
+  return chain_.CrossingPoints(circle, indices);
+}
+
+Point3dArrayBase<Point3d> PreparedPolyArc::CrossingPoints(const PolyLine& other,
+                                                          Array<int>* indices) const {
+  CheckUnchanged(__LINE__);
+  return chain_.CrossingPoints(other, indices);
+}
+
+}  // namespace KelLib
