@@ -2,6 +2,7 @@
 #include <kellib/Kel/KelExceptions.h>
 #include <kellib/facade/PolyArc.h>
 #include <kellib/facade/PolyLine.h>
+#include <kellib/facade/PreparedPolyArc.h>
 #include <kellib/facade/PreparedPolyLine.h>
 
 #include <cmath>
@@ -22,6 +23,7 @@ using chain_test::RangeErrorParam;
 using KelLibNet::Point3d;
 using KelLibNet::PolyArc;
 using KelLibNet::PolyLine;
+using KelLibNet::PreparedPolyArc;
 using KelLibNet::PreparedPolyLine;
 using KelLibNet::StationOffsetResult;
 
@@ -114,6 +116,10 @@ TEST(FacadeStationing, PolyArcStationsAlongTheTrueArc) {
   // The whole station range is the arc's length, not the chord's.
   EXPECT_NO_THROW(curve.PointAt(r * quarter - 1e-6, 0, false));
   EXPECT_EQ("station", RangeErrorParam([&] { curve.PointAt(r * quarter + 1e-6, 0, false); }));
+  const PreparedPolyArc prepared(curve);
+  EXPECT_NEAR(prepared.get_StationLength(), r * quarter, kGridRounding);
+  EXPECT_EQ("station",
+            RangeErrorParam([&] { prepared.PointAt(prepared.get_StationLength() + 1e-6, 0, false); }));
   // The same vertices as a polyline station along the chord.
   const PolyLine chord(Points({{r, 0, 0}, {0, r, 8}}, kEastShift, kNorthShift));
   EXPECT_NEAR(chord.StationOffset(shot).Station, r * std::sqrt(2.0) / 2, kGridRounding);
@@ -141,6 +147,7 @@ TEST(FacadeStationing, StationsOffTheChainRaiseTheRangeError) {
   ExpectStationErrors(PreparedPolyLine(PolyLine(road)), length);
   const PolyArc straight(road);
   ExpectStationErrors(straight, length);
+  ExpectStationErrors(PreparedPolyArc(straight), length);
 }
 
 // A chain with nothing to station on is the chain's fault, whatever the
@@ -169,6 +176,7 @@ TEST(FacadeStationing, ChainsWithoutAPlanSegmentRaiseTheNativeError) {
     ExpectNothingToStationOn(PolyLine(pts));
     ExpectNothingToStationOn(PolyArc(pts));
     ExpectNothingToStationOn(PreparedPolyLine(PolyLine(pts)));
+    ExpectNothingToStationOn(PreparedPolyArc(PolyArc(pts)));
   }
 }
 
