@@ -187,6 +187,29 @@ TEST(PolyArcMeasures, RayThroughVerticesAndExtremes) {
   EXPECT_EQ(PointContainment::Inside, circle.PointInPoly(Point3d(-1.5, 0, 0), false, false));
 }
 
+TEST(PolyArcQueries, DistanceTiesAreJudgedAgainstTheNearestSegment) {
+  // Segment 0 ends 0.9e-4 above the point (middle 1 away), segment 1 runs
+  // through it (middle 5 away), segment 2 passes 1.5e-4 beside it (middle
+  // 1.5e-4 away). Within the tolerance of the nearest are segments 0 and
+  // 1; segment 0 has the nearer middle. Segment 2 lies beyond the
+  // tolerance, and must not win by a tie with segment 0 (whatever the
+  // order of the segments).
+  for (const Point3d& at : {Point3d(), GridShift})
+    for (const bool reversed : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "at " << at.X << (reversed ? " reversed" : ""));
+      PolyArc pa;
+      for (const Point3d& p : {Point3d(-2, 0.9e-4, 0), Point3d(0, 0.9e-4, 0), Point3d(0, -10, 0),
+                               Point3d(0.0003, 10, 0)})
+        pa.Append(p + at, 0, false);
+      if (reversed) pa.Reverse();
+      double d = -1, station = -1;
+      int side = 7;
+      const unsigned want = reversed ? 2u : 0u;
+      EXPECT_EQ(want, pa.NearestArc(at, &d, &station, &side));
+      EXPECT_NEAR(0.9e-4, d, 1e-9);
+    }
+}
+
 TEST(PolyArcQueries, WorkedCases) {
   PolyArc corner;
   for (const Point3d& p : {Point3d(0, 0, 0), Point3d(10, 0, 0), Point3d(10, 10, 0)})
