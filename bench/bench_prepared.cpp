@@ -8,13 +8,18 @@
 //     kellib PreparedPolyLine::Distance vs GEOS GEOSPreparedDistance
 //         (its indexed facet distance) on the outline as a line string;
 //     kellib PreparedPolyLine::StationOffset (no GEOS equivalent);
+//     the same for PreparedPolyArc on the outline with every other segment
+//         bent (bulge +-0.1, sagittas below 0.01 m: GEOS's chords are the
+//         same vertices within that tolerance);
 //     build of the prepared form, kellib vs GEOS (GEOS builds its indexes
 //         on first use, so its build includes one query of each kind).
 // Each BM_* runs all 1,000,000 queries per iteration; the closing lines give
 // the ratios kellib time / GEOS time measured in this run.
 #include "BenchSupport.h"
 
+#include <kellib/GeomStructs/PolyArc.h>
 #include <kellib/GeomStructs/PolyLine.h>
+#include <kellib/GeomStructs/PreparedPolyArc.h>
 #include <kellib/GeomStructs/PreparedPolyLine.h>
 
 #ifdef KELLIB_HAVE_GEOS
@@ -31,7 +36,9 @@ namespace {
 
 using KelLib::Point3d;
 using KelLib::PointContainment;
+using KelLib::PolyArc;
 using KelLib::PolyLine;
+using KelLib::PreparedPolyArc;
 using KelLib::PreparedPolyLine;
 
 constexpr unsigned kVertices = 100000;
@@ -111,6 +118,57 @@ void BM_KellibStationOffset(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_KellibStationOffset)->Unit(benchmark::kMillisecond);
+
+const PolyArc& ArcOutline() {
+  static const PolyArc pa = [] {
+    PolyArc p(Outline());
+    for (unsigned i = 0; i + 1 < p.Length(); i += 2) p.SetBulgeAt(i, (i % 4 == 0) ? 0.1 : -0.1);
+    return p;
+  }();
+  return pa;
+}
+
+void BM_KellibArcBuild(benchmark::State& state) {
+  const PolyArc& pa = ArcOutline();
+  for (auto _ : state) {
+    PreparedPolyArc prep(pa);
+    benchmark::DoNotOptimize(&prep);
+  }
+  state.counters["ns_per_vertex"] =
+      benchmark::Counter(kVertices, benchmark::Counter::kIsIterationInvariantRate |
+                                        benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_KellibArcBuild)->Unit(benchmark::kMillisecond);
+
+void BM_KellibArcPointInPoly(benchmark::State& state) {
+  const PreparedPolyArc prep(ArcOutline());
+  for (auto _ : state) {
+    unsigned inside = 0;
+    for (const Point3d& p : Queries()) inside += prep.PointInPoly(p, true, false) == PointContainment::Inside;
+    benchmark::DoNotOptimize(inside);
+  }
+}
+BENCHMARK(BM_KellibArcPointInPoly)->Unit(benchmark::kMillisecond);
+
+void BM_KellibArcDistance(benchmark::State& state) {
+  const PreparedPolyArc prep(ArcOutline());
+  for (auto _ : state) {
+    double sum = 0;
+    for (const Point3d& p : Queries()) sum += prep.Distance(p);
+    benchmark::DoNotOptimize(sum);
+  }
+}
+BENCHMARK(BM_KellibArcDistance)->Unit(benchmark::kMillisecond);
+
+void BM_KellibArcStationOffset(benchmark::State& state) {
+  const PreparedPolyArc prep(ArcOutline());
+  for (auto _ : state) {
+    double sum = 0;
+    for (const Point3d& p : Queries()) sum += prep.StationOffset(p).Station;
+    benchmark::DoNotOptimize(sum);
+  }
+}
+BENCHMARK(BM_KellibArcStationOffset)->Unit(benchmark::kMillisecond);
 
 #ifdef KELLIB_HAVE_GEOS
 GEOSContextHandle_t Geos() {
@@ -220,6 +278,9 @@ int main(int argc, char** argv) {
   ratio("BM_KellibPointInPoly", "BM_GeosPreparedContains");
   ratio("BM_KellibDistance", "BM_GeosPreparedDistance");
   ratio("BM_KellibBuild", "BM_GeosBuild");
+  ratio("BM_KellibArcPointInPoly", "BM_GeosPreparedContains");
+  ratio("BM_KellibArcDistance", "BM_GeosPreparedDistance");
+  ratio("BM_KellibArcBuild", "BM_GeosBuild");
   benchmark::Shutdown();
   return 0;
 }

@@ -1,11 +1,14 @@
-// Prepared polylines for Python: an index built once over a polyline's
-// vertices, answering like the polyline's own queries. It shares the
-// vertices as they were when it was built: a later edit of the polyline
-// gives the polyline storage of its own (copy-on-write), so the index never
-// sees a change and never dangles. Queries over point arrays run without
-// the GIL, as the prepared form may be queried from many threads at once.
+// Prepared polylines and polyarcs for Python: an index built once over a
+// chain, answering like the chain's own queries. It shares the chain as it
+// was when it was built: a later edit of the chain gives the chain storage of
+// its own (copy-on-write), so the index never sees a change and never
+// dangles. Queries over point arrays run without the GIL, as the prepared
+// form may be queried from many threads at once.
 #include "Chains.h"
 
+#include <kellib/GeomEnts/Arc.h>
+#include <kellib/GeomStructs/PolyArc.h>
+#include <kellib/GeomStructs/PreparedPolyArc.h>
 #include <kellib/GeomStructs/PreparedPolyLine.h>
 
 #include <memory>
@@ -15,54 +18,54 @@ namespace kellib_python {
 
 namespace {
 
+using KelLib::Arc;
 using KelLib::Line;
 using KelLib::Point3d;
 using KelLib::PointContainment;
+using KelLib::PolyArc;
 using KelLib::PolyLine;
+using KelLib::PreparedPolyArc;
 using KelLib::PreparedPolyLine;
-using PyPolyLine = SharedChain<PolyLine>;
 
+template <class Chain, class Prepared>
 class PyPrepared {
  public:
-  explicit PyPrepared(const PyPolyLine& chain) : chain_(chain.Share()) {
+  explicit PyPrepared(const SharedChain<Chain>& chain) : chain_(chain.Share()) {
     // The box test of point_in_poly and crosses reads this cache; filled
     // now, while no other thread can read it.
     chain_->CalcExtents();
-    prepared_ = std::make_unique<PreparedPolyLine>(*chain_);
+    prepared_ = std::make_unique<Prepared>(*chain_);
   }
-  const PreparedPolyLine& Get() const noexcept { return *prepared_; }
-  const std::shared_ptr<const PolyLine>& Chain() const noexcept { return chain_; }
+  const Prepared& Get() const noexcept { return *prepared_; }
+  const std::shared_ptr<const Chain>& Shared() const noexcept { return chain_; }
 
  private:
-  std::shared_ptr<const PolyLine> chain_;
-  std::unique_ptr<PreparedPolyLine> prepared_;
+  std::shared_ptr<const Chain> chain_;
+  std::unique_ptr<Prepared> prepared_;
 };
 
-}  // namespace
+using PyPreparedPolyLine = PyPrepared<PolyLine, PreparedPolyLine>;
+using PyPreparedPolyArc = PyPrepared<PolyArc, PreparedPolyArc>;
 
-void BindPrepared(py::module_& m) {
-  py::class_<PyPrepared>(
-      m, "PreparedPolyLine",
-      "A polyline prepared for many plan queries (built once in O(n log n)): the same answers "
-      "as the polyline's own point_in_poly, distance, nearest_line, side, crosses and "
-      "station_offset, each in about O(log n). It keeps the vertices the polyline had when it "
-      "was built; later edits of the polyline do not reach it.")
-      .def(py::init<const PyPolyLine&>(), py::arg("polyline"))
-      .def(
-          "point_in_poly",
-          [](const PyPrepared& self, const Point3d& p, bool test_bounds, bool want_on_boundary) {
-            return self.Get().PointInPoly(p, test_bounds, want_on_boundary);
-          },
-          py::arg("pt"), py::arg("test_bounds") = true, py::arg("want_on_boundary") = false,
-          "As PolyLine.point_in_poly.")
+// The members both prepared chains have, with the answers of the chain's
+// own members of the same names.
+template <class Holder>
+void BindCommon(py::class_<Holder>& cls) {
+  cls.def(
+         "point_in_poly",
+         [](const Holder& self, const Point3d& p, bool test_bounds, bool want_on_boundary) {
+           return self.Get().PointInPoly(p, test_bounds, want_on_boundary);
+         },
+         py::arg("pt"), py::arg("test_bounds") = true, py::arg("want_on_boundary") = false,
+         "As the chain's point_in_poly.")
       .def(
           "contains",
-          [](const PyPrepared& self, py::handle points, bool on_boundary,
+          [](const Holder& self, py::handle points, bool on_boundary,
              std::optional<unsigned> threads) {
             const PointBlock block(points, "points");
             auto result = NewArray<std::int8_t>(block.Count());
             std::int8_t* out = result.mutable_data();
-            ForRowsWithoutGil(self.Chain(), block.Count(), threads,
+            ForRowsWithoutGil(self.Shared(), block.Count(), threads,
                               [&](std::size_t begin, std::size_t end) {
                                 for (std::size_t i = begin; i < end; ++i)
                                   out[i] = static_cast<std::int8_t>(
@@ -75,14 +78,14 @@ void BindPrepared(py::module_& m) {
           "int8 PointContainment codes, without the GIL.")
       .def(
           "distance",
-          [](const PyPrepared& self, py::handle points,
+          [](const Holder& self, py::handle points,
              std::optional<unsigned> threads) -> py::object {
             if (py::isinstance<Point3d>(points) || py::isinstance<py::tuple>(points))
               return py::float_(self.Get().Distance(points.cast<Point3d>()));
             const PointBlock block(points, "points");
             auto result = NewArray<double>(block.Count());
             double* out = result.mutable_data();
-            ForRowsWithoutGil(self.Chain(), block.Count(), threads,
+            ForRowsWithoutGil(self.Shared(), block.Count(), threads,
                               [&](std::size_t begin, std::size_t end) {
                                 for (std::size_t i = begin; i < end; ++i)
                                   out[i] = self.Get().Distance(block.At(i));
@@ -90,19 +93,11 @@ void BindPrepared(py::module_& m) {
             return result;
           },
           py::arg("points"), py::arg("threads") = py::none(),
-          "As PolyLine.distance: a float for one point, an array for a (k, 2) or (k, 3) array.")
-      .def(
-          "nearest_line",
-          [](const PyPrepared& self, const Point3d& p) {
-            double d = 0.0;
-            int side = 0;
-            const unsigned i = self.Get().NearestLine(p, &d, &side);
-            return py::make_tuple(i, d, static_cast<KelLib::LineSide>(side));
-          },
-          py::arg("pt"), "(segment index, plan distance, LineSide), as PolyLine.nearest_line.")
+          "As the chain's distance: a float for one point, an array for a (k, 2) or (k, 3) "
+          "array.")
       .def(
           "nearest_segments",
-          [](const PyPrepared& self, const Point3d& p, unsigned k) {
+          [](const Holder& self, const Point3d& p, unsigned k) {
             KelLib::Array<int> indices(0);
             KelLib::Array<double> distances(0);
             self.Get().NearestSegments(p, k, indices, &distances);
@@ -114,11 +109,60 @@ void BindPrepared(py::module_& m) {
           "(indices, distances) of the k segments nearest in plan, nearest first (equal "
           "distances by index).")
       .def(
-          "side", [](const PyPrepared& self, const Point3d& p) { return self.Get().Side(p); },
-          py::arg("pt"), "As PolyLine.side.")
+          "side",
+          [](const Holder& self, const Point3d& p) {
+            return static_cast<KelLib::LineSide>(self.Get().Side(p));
+          },
+          py::arg("pt"), "As the chain's side.")
+      .def(
+          "station_offset",
+          [](const Holder& self, const Point3d& p) {
+            return StationTuple(self.Get().StationOffset(p));
+          },
+          py::arg("pt"), StationOffsetDoc)
+      .def(
+          "point_at",
+          [](const Holder& self, double station, double offset, bool extend) {
+            return self.Get().PointAt(station, offset, extend);
+          },
+          py::arg("station"), py::arg("offset") = 0.0, py::arg("extend") = false, PointAtDoc)
+      .def_property_readonly(
+          "station_length", [](const Holder& self) { return self.Get().StationLength(); },
+          "Plan length of the chain as the stationing measures it.");
+}
+
+template <class Other>
+py::object PreparedArcCrossings(const PreparedPolyArc& prepared, const Other& other,
+                                bool with_indices) {
+  KelLib::Array<int> indices;
+  const auto points = prepared.CrossingPoints(other, with_indices ? &indices : nullptr);
+  if (!with_indices) return PointsArray(points);
+  return py::make_tuple(PointsArray(points), IndexArray(indices));
+}
+
+}  // namespace
+
+void BindPrepared(py::module_& m) {
+  py::class_<PyPreparedPolyLine> line(
+      m, "PreparedPolyLine",
+      "A polyline prepared for many plan queries (built once in O(n log n)): the same answers "
+      "as the polyline's own point_in_poly, distance, nearest_line, side, crosses and "
+      "station_offset, each in about O(log n). It keeps the vertices the polyline had when it "
+      "was built; later edits of the polyline do not reach it.");
+  line.def(py::init<const SharedChain<PolyLine>&>(), py::arg("polyline"));
+  BindCommon(line);
+  line.def(
+          "nearest_line",
+          [](const PyPreparedPolyLine& self, const Point3d& p) {
+            double d = 0.0;
+            int side = 0;
+            const unsigned i = self.Get().NearestLine(p, &d, &side);
+            return py::make_tuple(i, d, static_cast<KelLib::LineSide>(side));
+          },
+          py::arg("pt"), "(segment index, plan distance, LineSide), as PolyLine.nearest_line.")
       .def(
           "crosses",
-          [](const PyPrepared& self, const Line& l, bool interp_poly, int start) {
+          [](const PyPreparedPolyLine& self, const Line& l, bool interp_poly, int start) {
             Point3d at;
             int idx = start;
             const PointContainment r = self.Get().Crosses(l, at, interp_poly, &idx);
@@ -127,23 +171,57 @@ void BindPrepared(py::module_& m) {
           },
           py::arg("line"), py::arg("interp_poly") = false, py::arg("start") = 0,
           "(result, point, segment index) as PolyLine.crosses; point and index are None when "
-          "the result is Outside.")
+          "the result is Outside.");
+
+  py::class_<PyPreparedPolyArc> arc(
+      m, "PreparedPolyArc",
+      "A polyarc prepared for many plan queries (built once in O(n log n)): the same answers "
+      "as the polyarc's own point_in_poly, distance, nearest_arc, side, crossing_points and "
+      "station_offset (along the true arcs), each in about O(log n) for ordinary outlines. It "
+      "keeps the vertices and curvatures the polyarc had when it was built; later edits of "
+      "the polyarc do not reach it.");
+  arc.def(py::init<const SharedChain<PolyArc>&>(), py::arg("polyarc"));
+  BindCommon(arc);
+  arc.def(
+         "nearest_arc",
+         [](const PyPreparedPolyArc& self, const Point3d& p) {
+           double d = 0.0, station = 0.0;
+           int side = 0;
+           const unsigned i = self.Get().NearestArc(p, &d, &station, &side);
+           return py::make_tuple(i, d, station, static_cast<KelLib::LineSide>(side));
+         },
+         py::arg("pt"),
+         "(segment index, plan distance, station along the path, LineSide), as "
+         "PolyArc.nearest_arc.")
+      // Arc before Line: an Arc is also a Line, and overloads are tried in order.
       .def(
-          "station_offset",
-          [](const PyPrepared& self, const Point3d& p) {
-            return StationTuple(self.Get().StationOffset(p));
+          "crossing_points",
+          [](const PyPreparedPolyArc& self, const Arc& a, bool with_indices) {
+            return PreparedArcCrossings(self.Get(), a, with_indices);
           },
-          py::arg("pt"), StationOffsetDoc)
+          py::arg("other"), py::arg("with_indices") = false,
+          "As PolyArc.crossing_points: along the arcs with an Arc, Line, PolyArc or PolyLine, "
+          "a (k, 3) array; with with_indices, (points, segment numbers of this chain).")
       .def(
-          "point_at",
-          [](const PyPrepared& self, double station, double offset, bool extend) {
-            return self.Get().PointAt(station, offset, extend);
+          "crossing_points",
+          [](const PyPreparedPolyArc& self, const Line& l, bool with_indices) {
+            return PreparedArcCrossings(self.Get(), Arc(0.0, l), with_indices);
           },
-          py::arg("station"), py::arg("offset") = 0.0, py::arg("extend") = false,
-          PointAtDoc)
-      .def_property_readonly(
-          "station_length", [](const PyPrepared& self) { return self.Get().StationLength(); },
-          "Plan length of the chain as the stationing measures it.");
+          py::arg("other"), py::arg("with_indices") = false)
+      .def(
+          "crossing_points",
+          [](const PyPreparedPolyArc& self, const SharedChain<PolyArc>& other, bool with_indices) {
+            const auto keep = other.Share();
+            return PreparedArcCrossings(self.Get(), *keep, with_indices);
+          },
+          py::arg("other"), py::arg("with_indices") = false)
+      .def(
+          "crossing_points",
+          [](const PyPreparedPolyArc& self, const SharedChain<PolyLine>& other,
+             bool with_indices) {
+            return PreparedArcCrossings(self.Get(), PolyArc(other.Get()), with_indices);
+          },
+          py::arg("other"), py::arg("with_indices") = false);
 }
 
 }  // namespace kellib_python

@@ -5,6 +5,8 @@
 
 #include <kellib/GeomStructs/PolyArcQuerySteps.h>
 
+#include <cmath>
+
 namespace KelLib {
 
 namespace {
@@ -19,7 +21,7 @@ double PolyArc::Distance(const Point3d& pt) const {
   const unsigned n = length;
   if (n == 0) return 0.0;
   detail::ArcDistanceScan scan(data, CurvaturesOf(curvatures), pt,
-                               detail::NearestVertexDistance(data, n, pt));
+                               detail::NearestVertexDistance2(data, n, pt));
   for (unsigned i = 0; i + 1 < n; ++i) scan.Visit(i);
   return scan.Result();
 }
@@ -32,13 +34,17 @@ unsigned PolyArc::NearestArc(const Point3d& pt, double* distance, double* distOn
     if (n == 1 && distance != nullptr) *distance = data[0].DistanceTo(pt);
     return 0;
   }
-  detail::NearestArcScan scan(data, n, CurvaturesOf(curvatures), n >= 4 && IsClosed(), pt,
-                              detail::NearestVertexDistance(data, n, pt), side);
-  for (unsigned i = 0; i + 1 < n; ++i) scan.Visit(i);
-  const unsigned best = scan.Best();
+  detail::NearestArcChoice choice(data, CurvaturesOf(curvatures), pt,
+                                  std::sqrt(detail::NearestVertexDistance2(data, n, pt)));
+  for (unsigned i = 0; i + 1 < n; ++i) choice.Offer(i);
+  for (unsigned i = 0; i + 1 < n; ++i) choice.Choose(i);
+  const unsigned best = choice.Best();
+  if (side != nullptr && choice.Found())
+    *side = detail::NearestArcSide(data, n, CurvaturesOf(curvatures), n >= 4 && IsClosed(), best,
+                                   choice.BestDistance(), pt);
   if (distOnPolyArc != nullptr)
-    *distOnPolyArc = GeomLengthAtVertex(static_cast<int>(best)) + scan.BestStation();
-  if (distance != nullptr) *distance = scan.BestDistance();
+    *distOnPolyArc = GeomLengthAtVertex(static_cast<int>(best)) + choice.BestStation();
+  if (distance != nullptr) *distance = choice.BestDistance();
   return best;
 }
 

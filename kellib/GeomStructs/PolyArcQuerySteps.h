@@ -179,17 +179,20 @@ inline Point3d TravelDirection(const LocalSegment& s, bool atStart) noexcept {
   return len > 0.0 ? Point3d(v.X / len, v.Y / len, 0.0) : Point3d();
 }
 
-// The plan distance from pt to the nearest vertex: an upper bound of the
-// distance to the path, which lets the segment loops skip far segments from
-// the start.
-inline double NearestVertexDistance(const Point3d* v, unsigned n, const Point3d& pt) noexcept {
+// The squared plan distance from pt to the nearest vertex (the largest
+// double when there is none that is a number): the square of an upper
+// bound of the distance to the path, which lets the segment loops skip far
+// segments. Kept squared: a box whose corner is that vertex has exactly
+// this squared distance, which a square root squared again could round
+// below.
+inline double NearestVertexDistance2(const Point3d* v, unsigned n, const Point3d& pt) noexcept {
   double best = std::numeric_limits<double>::max();
   for (unsigned i = 0; i < n; ++i) {
     const double dx = v[i].X - pt.X, dy = v[i].Y - pt.Y;
     const double d2 = dx * dx + dy * dy;
     if (d2 < best) best = d2;
   }
-  return std::sqrt(best);
+  return best;
 }
 
 
@@ -206,25 +209,25 @@ inline double SegmentLowerBound2(const LocalSegment& s) noexcept {
   return SquaredDistanceToBox(ArcSegmentBox(s));
 }
 
-// The polyarc's Distance over segments visited in ascending order: the
-// least distance, starting from the first vertex's, among the segments
-// whose box lies within `bound` (the nearest vertex's distance) of the
-// point. Segments not visited must lie beyond that bound.
+// The polyarc's Distance: the least of the first vertex's distance and the
+// distances of the segments whose box lies within the nearest vertex's
+// distance of the point (bound2: its square, NearestVertexDistance2). A
+// minimum: the order of the visits does not matter, and a segment not
+// visited must lie beyond that bound.
 class ArcDistanceScan {
  public:
-  ArcDistanceScan(const Point3d* v, CurvatureView curv, const Point3d& pt, double bound) noexcept
+  ArcDistanceScan(const Point3d* v, CurvatureView curv, const Point3d& pt, double bound2) noexcept
       : v_(v), curv_(curv), origin_(pt), best_(Local(v[0], pt).DistanceToXY(Point3d())),
-        bound2_(bound * bound) {}
+        bound2_(bound2) {}
 
   void Visit(unsigned i) noexcept {
     const LocalSegment s = LocalArcSegment(v_, curv_, i, origin_);
-    const double lower2 = SegmentLowerBound2(s);
-    if (lower2 > bound2_ || lower2 >= best_ * best_) return;
+    if (SegmentLowerBound2(s) > bound2_) return;
     const double d = ArcSegmentDistance(s, nullptr);
     if (d < best_) best_ = d;
   }
 
-  double Result() const noexcept { return best_; }
+  const double& Result() const noexcept { return best_; }
 
  private:
   const Point3d* v_;
@@ -234,87 +237,102 @@ class ArcDistanceScan {
   double bound2_;
 };
 
-// The polyarc's NearestArc over segments visited in ascending order. The
-// tie rule (within the coincidence tolerance the nearer centre wins) makes
-// the answer depend on the order, so the visits must keep it. Segments not
-// visited must have a box at least `reach` (the nearest vertex's distance
-// plus twice the tolerance) from the point: such a segment can neither
-// become nor influence the nearest.
-class NearestArcScan {
+// The segment NearestArc picks, in two rounds: Offer every segment that can
+// be the nearest (the least distance, `Nearest()`), then Choose among the
+// segments within the coincidence tolerance of it the one whose arc centre
+// (chord middle when straight) is nearest to the point, the earlier one of
+// equal centres. Neither round depends on the order of the visits. A
+// segment whose box lies `reach` (the nearest vertex's distance plus twice
+// the tolerance) or farther from the point can take part in neither.
+class NearestArcChoice {
  public:
-  // `closed`: the closing vertex of a closed outline is a corner like the
-  // others (a closed chain of three vertices is one segment walked there
-  // and back); n vertices.
-  NearestArcScan(const Point3d* v, unsigned n, CurvatureView curv, bool closed, const Point3d& pt,
-                 double nearestVertex, int* side) noexcept
-      : v_(v), n_(n), curv_(curv), closed_(closed), origin_(pt),
-        reach_(nearestVertex + 2 * CoincidenceTolerance), side_(side) {}
+  NearestArcChoice(const Point3d* v, CurvatureView curv, const Point3d& pt,
+                   double nearestVertex) noexcept
+      : v_(v), curv_(curv), origin_(pt), reach_(nearestVertex + 2 * CoincidenceTolerance) {}
 
-  void Visit(unsigned i) noexcept {
+  // First round.
+  void Offer(unsigned i) noexcept {
     const LocalSegment s = LocalArcSegment(v_, curv_, i, origin_);
-    const Point3d p0;
+    // Only the fixed reach test: a skip by the least distance so far would
+    // make the minimum depend on the order of the visits by a rounding.
+    if (!(SegmentLowerBound2(s) < reach_ * reach_)) return;
+    const double d = ArcSegmentDistance(s, nullptr);
+    if (d < least_) least_ = d;
+  }
+  const double& Nearest() const noexcept { return least_; }
+  // Segments whose box lies this far or farther from the point take no part.
+  double Reach() const noexcept { return reach_; }
+
+  // Second round: segments whose box lies within Nearest() plus the
+  // tolerance of the point (the others are never within the tolerance).
+  void Choose(unsigned i) noexcept {
+    const LocalSegment s = LocalArcSegment(v_, curv_, i, origin_);
     const double lower2 = SegmentLowerBound2(s);
-    if (lower2 >= reach_ * reach_) return;
-    const double lower = std::sqrt(lower2);
-    if (lower >= bestDist_ + CoincidenceTolerance) return;
-    const Arc arc(s.c, Line(s.a, s.b));
+    if (!(lower2 < reach_ * reach_) || !(std::sqrt(lower2) < least_ + CoincidenceTolerance)) return;
     double t = 0.0;
     const double d = ArcSegmentDistance(s, &t);
-    const Point3d m = s.bent ? arc.Center() : Line(s.a, s.b).MidPoint2d();
-    const double centreDist = m.DistanceToXY(p0);
-    const bool nearer = d <= bestDist_ - CoincidenceTolerance;
-    const bool tie = std::fabs(d - bestDist_) < CoincidenceTolerance && centreDist < bestCentre_;
-    if (!nearer && !tie) return;
-    bestDist_ = d;
-    bestCentre_ = centreDist;
+    if (!(d - least_ < CoincidenceTolerance)) return;
+    const Point3d m = s.bent ? Arc(s.c, Line(s.a, s.b)).Center() : Line(s.a, s.b).MidPoint2d();
+    const double centre = m.DistanceToXY(Point3d());
+    if (found_ && !(centre < bestCentre_ || (centre == bestCentre_ && i < best_))) return;
+    found_ = true;
     best_ = i;
+    bestDist_ = d;
+    bestCentre_ = centre;
     bestStation_ = t;
-    if (side_ == nullptr) return;
-
-    // Beyond an end of its segment the point is nearest to the vertex there;
-    // it then lies on the outside of the turn the chain makes at that
-    // vertex, judged by the directions of travel into and out of it (for
-    // straight segments: the neighbouring vertices themselves).
-    const double tiny = 1e-12 * (1.0 + d);
-    const bool atStart = s.a.DistanceToXY(p0) <= d + tiny;
-    const bool atEnd = !atStart && s.b.DistanceToXY(p0) <= d + tiny;
-    const bool hasPrev = i > 0 || closed_;
-    const bool hasNext = i + 2 < n_ || closed_;
-    if (atStart && hasPrev) {
-      const unsigned prev = i > 0 ? i - 1 : n_ - 2;
-      const LocalSegment q = LocalArcSegment(v_, curv_, prev, origin_);
-      const Point3d out = s.a + TravelDirection(s, true) * s.a.DistanceToXY(s.b);
-      const Point3d back = s.a - TravelDirection(q, false) * q.a.DistanceToXY(q.b);
-      *side_ = -Line(s.a, out).Side(back, true);
-    } else if (atEnd && hasNext) {
-      const unsigned next = i + 2 < n_ ? i + 1 : 0;
-      const LocalSegment q = LocalArcSegment(v_, curv_, next, origin_);
-      const Point3d in = s.b - TravelDirection(s, false) * s.a.DistanceToXY(s.b);
-      const Point3d ahead = s.b + TravelDirection(q, true) * q.a.DistanceToXY(q.b);
-      *side_ = -Line(in, s.b).Side(ahead, true);
-    } else {
-      *side_ = arc.Side(p0, false);
-    }
   }
 
+  bool Found() const noexcept { return found_; }
   unsigned Best() const noexcept { return best_; }
   double BestDistance() const noexcept { return bestDist_; }
-  // Along the nearest segment from its start.
+  // Along the chosen segment from its start.
   double BestStation() const noexcept { return bestStation_; }
 
  private:
   const Point3d* v_;
-  unsigned n_;
   CurvatureView curv_;
-  bool closed_;
   Point3d origin_;
   double reach_;
-  int* side_;
+  double least_ = std::numeric_limits<double>::max();
+  bool found_ = false;
+  unsigned best_ = 0;
   double bestDist_ = std::numeric_limits<double>::max();
   double bestCentre_ = std::numeric_limits<double>::max();
   double bestStation_ = 0.0;
-  unsigned best_ = 0;
 };
+
+// The side NearestArc reports for the point pt nearest to segment i of a
+// polyarc of n vertices (at plan distance d). Beyond an end of its segment
+// the point is nearest to the vertex there; it then lies on the outside of
+// the turn the chain makes at that vertex, judged by the directions of
+// travel into and out of it (for straight segments: the neighbouring
+// vertices themselves). `closed`: the closing vertex of a closed outline is
+// a corner like the others.
+inline int NearestArcSide(const Point3d* v, unsigned n, CurvatureView curv, bool closed,
+                          unsigned i, double d, const Point3d& pt) noexcept {
+  const LocalSegment s = LocalArcSegment(v, curv, i, pt);
+  const Point3d p0;
+  const double tiny = 1e-12 * (1.0 + d);
+  const bool atStart = s.a.DistanceToXY(p0) <= d + tiny;
+  const bool atEnd = !atStart && s.b.DistanceToXY(p0) <= d + tiny;
+  const bool hasPrev = i > 0 || closed;
+  const bool hasNext = i + 2 < n || closed;
+  if (atStart && hasPrev) {
+    const unsigned prev = i > 0 ? i - 1 : n - 2;
+    const LocalSegment q = LocalArcSegment(v, curv, prev, pt);
+    const Point3d out = s.a + TravelDirection(s, true) * s.a.DistanceToXY(s.b);
+    const Point3d back = s.a - TravelDirection(q, false) * q.a.DistanceToXY(q.b);
+    return -Line(s.a, out).Side(back, true);
+  }
+  if (atEnd && hasNext) {
+    const unsigned next = i + 2 < n ? i + 1 : 0;
+    const LocalSegment q = LocalArcSegment(v, curv, next, pt);
+    const Point3d in = s.b - TravelDirection(s, false) * s.a.DistanceToXY(s.b);
+    const Point3d ahead = s.b + TravelDirection(q, true) * q.a.DistanceToXY(q.b);
+    return -Line(in, s.b).Side(ahead, true);
+  }
+  return Arc(s.c, Line(s.a, s.b)).Side(p0, false);
+}
 
 // The segment's part of the polyarc's point-in-polygon test at the origin:
 // true when boundary contacts are wanted (grow is then the tolerance) and

@@ -100,29 +100,28 @@ PreparedPolyArc::PreparedPolyArc(const PolyArc& chain)
   heights_.Build(ranges, [&](unsigned i) {
     return std::pair<const Point3d&, const Point3d&>(v_[i], v_[i + 1]);
   });
-  std::vector<PlanBox> points;
-  points.reserve(n_);
-  for (unsigned i = 0; i < n_; ++i) points.push_back({v_[i].X, v_[i].X, v_[i].Y, v_[i].Y});
-  vertexTree_.Build(points);
 
   // The measures along the chain, summed in the order of the plain walks.
   lengthAt_.resize(n_ > 0 ? n_ : 1, 0.0);
   start_.resize(segments_);
   double along = 0.0, station = 0.0;
   for (unsigned i = 0; i < segments_; ++i) {
-    along += Arc(Curvature(i), Line(v_[i], v_[i + 1])).Length();
+    // The arc's length: the segment frame of the stationing measures it
+    // the same way.
+    const double len = Arc(Curvature(i), Line(v_[i], v_[i + 1])).Length();
+    along += len;
     lengthAt_[i + 1] = along;
     start_[i] = station;
     if (!detail::Stationable(v_[i], v_[i + 1])) continue;
     stationable_.push_back(i);
-    station += detail::MakeFrame(v_[i], v_[i + 1], Curvature(i)).length;
+    station += len;
   }
   total_ = station;
   hash_ = ChainHash(v_, n_, c_, nc_);
 }
 
 std::size_t PreparedPolyArc::MemoryBytes() const noexcept {
-  std::size_t bytes = segmentTree_.MemoryBytes() + vertexTree_.MemoryBytes() +
+  std::size_t bytes = segmentTree_.MemoryBytes() +
                       heights_.MemoryBytes() + lengthAt_.capacity() * sizeof(double) +
                       start_.capacity() * sizeof(double) +
                       stationable_.capacity() * sizeof(unsigned);
@@ -152,19 +151,32 @@ double PreparedPolyArc::Slack(const Point3d& pt) noexcept {
   return 64.0 * Eps * LargestMagnitude(pt.X, pt.Y) + std::numeric_limits<double>::min();
 }
 
-double PreparedPolyArc::NearestVertexDistance(const Point3d& pt) const {
-  // The squared distances the tree compares to a point's box are exactly
-  // the plain walk's (|v - pt| per axis, squared and summed), and a node's
-  // never exceeds those of the points below it: no slack is needed.
+double PreparedPolyArc::NearestVertexDistance2(const Point3d& pt) const {
+  // Every vertex ends a segment (or is the only one), and lies inside its
+  // segment's grown box by more than the rounding of the squared distances:
+  // the search over the segments finds the plain walk's least squared
+  // distance exactly.
   double best = std::numeric_limits<double>::max();
-  auto leaf = [&](unsigned i) {
+  auto vertex = [&](unsigned i) {
     const double dx = v_[i].X - pt.X, dy = v_[i].Y - pt.Y;
     const double d2 = dx * dx + dy * dy;
     if (d2 < best) best = d2;
   };
-  for (unsigned i : vertexTree_.Loose()) leaf(i);
-  vertexTree_.Nearest(pt.X, pt.Y, leaf, [&] { return best; });
-  return std::sqrt(best);
+  if (segments_ == 0) {
+    for (unsigned i = 0; i < n_; ++i) vertex(i);
+    return best;
+  }
+  auto ends = [&](unsigned i) {
+    vertex(i);
+    vertex(i + 1);
+  };
+  for (unsigned i : segmentTree_.Loose()) ends(i);
+  // A first bound from the segments level with the point: inside an
+  // outline the boxes high in the tree all hold the point, and without a
+  // bound the search would wander.
+  heights_.StabItems(pt.Y, ends);
+  segmentTree_.Nearest(pt.X, pt.Y, ends, [&] { return best; });
+  return best;
 }
 
 void PreparedPolyArc::SegmentsWithin(const Point3d& pt, double reach,
@@ -177,9 +189,9 @@ void PreparedPolyArc::SegmentsWithin(const Point3d& pt, double reach,
     return;
   }
   const double r = reach + Slack(pt) + 4.0 * Eps * reach;
-  segmentTree_.Search({pt.X - r, pt.X + r, pt.Y - r, pt.Y + r}, [&](unsigned i) { out.push_back(i); });
+  const double r2 = r * r;
+  segmentTree_.Nearest(pt.X, pt.Y, [&](unsigned i) { out.push_back(i); }, [r2] { return r2; });
   out.insert(out.end(), segmentTree_.Loose().begin(), segmentTree_.Loose().end());
-  std::sort(out.begin(), out.end());
 }
 
 template <class Leaf>
@@ -214,11 +226,22 @@ PointContainment PreparedPolyArc::PointInPoly(const Point3d& testPoint, bool tes
 double PreparedPolyArc::Distance(const Point3d& pt) const {
   CheckUnchanged(__LINE__);
   if (n_ == 0) return 0.0;
-  const double bound = NearestVertexDistance(pt);
-  detail::ArcDistanceScan scan(v_, {c_, nc_}, pt, bound);
-  std::vector<unsigned> near;
-  SegmentsWithin(pt, bound, near);
-  for (unsigned i : near) scan.Visit(i);
+  const double bound2 = NearestVertexDistance2(pt);
+  detail::ArcDistanceScan scan(v_, {c_, nc_}, pt, bound2);
+  if (!Finite(pt)) {
+    for (unsigned i = 0; i < segments_; ++i) scan.Visit(i);
+    return scan.Result();
+  }
+  // A minimum: branch and bound finds it whatever the order. Segments
+  // farther than the nearest vertex do not count, so the search starts
+  // with that bound (widened by the rounding of its square root).
+  const double bound = std::sqrt(bound2) * (1.0 + 8.0 * Eps);
+  double limit = std::min(bound, scan.Result());
+  auto visit = [&](unsigned i) {
+    scan.Visit(i);
+    limit = std::min(bound, scan.Result());
+  };
+  ForEachNearSegment(pt, visit, limit);
   return scan.Result();
 }
 
@@ -227,14 +250,32 @@ unsigned PreparedPolyArc::NearestArc(const Point3d& pt, double* distance, double
   CheckUnchanged(__LINE__);
   if (n_ < 2) return chain_.NearestArc(pt, distance, distOnPolyArc, side);
   if (side != nullptr) *side = static_cast<int>(LineSide::ONLINE);
-  const double nearestVertex = NearestVertexDistance(pt);
-  detail::NearestArcScan scan(v_, n_, {c_, nc_}, n_ >= 4 && closed_, pt, nearestVertex, side);
+  const detail::CurvatureView curv{c_, nc_};
+  detail::NearestArcChoice choice(v_, curv, pt, std::sqrt(NearestVertexDistance2(pt)));
   std::vector<unsigned> near;
-  SegmentsWithin(pt, nearestVertex + 2 * CoincidenceTolerance, near);
-  for (unsigned i : near) scan.Visit(i);
-  const unsigned best = scan.Best();
-  if (distOnPolyArc != nullptr) *distOnPolyArc = lengthAt_[best] + scan.BestStation();
-  if (distance != nullptr) *distance = scan.BestDistance();
+  if (Finite(pt)) {
+    // The least distance by branch and bound (a minimum, found whatever the
+    // order), then the segments within the tolerance of it.
+    // Segments beyond the reach do not count, so the search starts with
+    // that bound.
+    const double reach = choice.Reach();
+    double limit = reach;
+    auto offer = [&](unsigned i) {
+      choice.Offer(i);
+      limit = std::min(reach, choice.Nearest());
+    };
+    ForEachNearSegment(pt, offer, limit);
+    SegmentsWithin(pt, std::min(reach, choice.Nearest() + CoincidenceTolerance), near);
+  } else {
+    SegmentsWithin(pt, 0.0, near);  // every segment
+    for (unsigned i : near) choice.Offer(i);
+  }
+  for (unsigned i : near) choice.Choose(i);
+  const unsigned best = choice.Best();
+  if (side != nullptr && choice.Found())
+    *side = detail::NearestArcSide(v_, n_, curv, n_ >= 4 && closed_, best, choice.BestDistance(), pt);
+  if (distOnPolyArc != nullptr) *distOnPolyArc = lengthAt_[best] + choice.BestStation();
+  if (distance != nullptr) *distance = choice.BestDistance();
   return best;
 }
 

@@ -105,11 +105,13 @@ class KELLIB_API PreparedPolyArc {
   // detail::VisitNearSegments does.
   template <class Leaf>
   void ForEachNearSegment(const Point3d& pt, Leaf&& leaf, const double& bound) const;
-  // Segments (ascending, no repeats) whose grown box lies within `reach`
-  // of pt in plan, plus those with a box that is not finite.
+  // Segments (no repeats, in no particular order) whose grown box lies
+  // within `reach` of pt in plan, plus those with a box that is not finite;
+  // every segment when pt is not a finite point.
   void SegmentsWithin(const Point3d& pt, double reach, std::vector<unsigned>& out) const;
-  // Plan distance from pt to the nearest vertex (the plain queries' bound).
-  double NearestVertexDistance(const Point3d& pt) const;
+  // Squared plan distance from pt to the nearest vertex (the plain
+  // queries' bound), as detail::NearestVertexDistance2.
+  double NearestVertexDistance2(const Point3d& pt) const;
   const detail::ArcCrossingIndex& ArcCrossings() const;
 
   const PolyArc& chain_;
@@ -126,9 +128,8 @@ class KELLIB_API PreparedPolyArc {
   std::uint64_t hash_ = 0;
 
   // Segment boxes: the chord's box grown by the sagitta (which holds the
-  // whole arc), plus rounding; and the vertices as points.
+  // whole arc), plus rounding.
   detail::PackedRTree segmentTree_;
-  detail::PackedRTree vertexTree_;
   detail::HeightBuckets heights_;  // the grown boxes' height ranges
 
   // Stationing: the start station of every segment, the segments that carry

@@ -110,12 +110,7 @@ double PolyArc::GeomLengthAtVertex(int vertex) const {
 }
 
 PolyArc::NearestArcResult PolyArc::NearestArc(const Point3d& point) const {
-  double distance = 0.0;
-  double distOnPolyArc = 0.0;
-  int side = 0;
-  const unsigned idx =
-      WrappedObj().NearestArc(point.WrappedObj(), &distance, &distOnPolyArc, &side);
-  return NearestArcResult(idx, distance, distOnPolyArc, static_cast<LineSide>(side));
+  return ChainFacade::NearestArcOf(WrappedObj(), point);
 }
 
 Point3d PolyArc::Interpolate(double p, unsigned& index, double& place) const {

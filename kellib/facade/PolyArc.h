@@ -148,6 +148,21 @@ class KELLIB_API PolyArc : public ChainGeometry<PolyArc, KelLib::PolyArc> {
   std::unique_ptr<KelLib::PolyArc> a;
 };
 
+namespace ChainFacade {
+
+// NearestArc of a native polyarc or prepared polyarc, with all three
+// outputs, each 0 until the native operation writes it.
+template <class NativeChain>
+PolyArc::NearestArcResult NearestArcOf(const NativeChain& chain, const Point3d& point) {
+  double distance = 0.0;
+  double distOnPolyArc = 0.0;
+  int side = 0;
+  const unsigned idx = chain.NearestArc(point.WrappedObj(), &distance, &distOnPolyArc, &side);
+  return PolyArc::NearestArcResult(idx, distance, distOnPolyArc, static_cast<LineSide>(side));
+}
+
+}  // namespace ChainFacade
+
 // Walks the segments of a polyarc it refers to (not a copy), reading it live
 // at every step: Count - 1 arcs, none for fewer than two vertices. The
 // polyarc must outlive the enumerator.

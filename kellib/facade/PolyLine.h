@@ -7,6 +7,7 @@
 #include <kellib/facade/Line.h>
 #include <kellib/facade/Point3d.h>
 #include <kellib/facade/Runtime.h>
+#include <kellib/facade/Station.h>
 
 #include <iterator>
 #include <memory>
@@ -201,6 +202,25 @@ class ChainGeometry : public Geometry, public IEnumerable, public ICloneable {
     return ChainFacade::CrossingPointsOf(indices, [&](KelLib::Array<int>* found) {
       return chords.CrossingPoints(testLine.WrappedObj(), found, wantOnBoundaries, interpolateFrom);
     });
+  }
+
+  // ---- stationing (in plan; along the true arcs of a polyarc) ----------------
+
+  // The station (plan length along the chain to the foot point), the signed
+  // plan offset (positive right of travel), the segment and the foot with
+  // its interpolated height. The native KelExpRange for a chain with no
+  // segment of plan length.
+  StationOffsetResult StationOffset(const Point3d& pt) const {
+    return StationOffsetResult(Chain().StationOffset(pt.WrappedObj()));
+  }
+  // The plan point at `station` moved exactly |offset| perpendicular
+  // (positive right of travel), height along the chain; with extend,
+  // stations off the chain continue along the end tangents.
+  // ArgumentOutOfRangeException("station") for a station that is not a
+  // number or (without extend) lies outside the chain; the native
+  // KelExpRange for a chain with nothing to station on.
+  Point3d PointAt(double station, double offset, bool extend) const {
+    return ChainFacade::StationPoint(Chain(), station, offset, extend);
   }
 
   // ---- conversions -----------------------------------------------------------

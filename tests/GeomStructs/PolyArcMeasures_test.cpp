@@ -187,6 +187,51 @@ TEST(PolyArcMeasures, RayThroughVerticesAndExtremes) {
   EXPECT_EQ(PointContainment::Inside, circle.PointInPoly(Point3d(-1.5, 0, 0), false, false));
 }
 
+TEST(PolyArcQueries, DistanceOfStraightChainsIsThePolylines) {
+  // The segments beside the nearest vertex must count even when that
+  // vertex is the corner of their box (its squared distance is the box's).
+  const PolyArc pa = [] {
+    PolyArc p;
+    p.Append(Point3d(-31.856016206151946, -55.176238595792654, 0), 0, false);
+    p.Append(Point3d(0, -94.600809820707781, 0), 0, false);
+    return p;
+  }();
+  EXPECT_NEAR(40.546, pa.Distance(Point3d(39.532876332447415, -103.60635642817599, 0)), 1e-3);
+  std::mt19937 rng(41);
+  std::uniform_real_distribution<double> u(-100.0, 100.0);
+  for (const Point3d& at : {Point3d(), GridShift})
+    for (int k = 0; k < 3000; ++k) {
+      PolyLine pl;
+      for (unsigned i = 0; i < 2u + k % 9; ++i) pl.Append(at + Point3d(u(rng), u(rng), 0));
+      const Point3d q = at + Point3d(u(rng), u(rng), 0);
+      const double want = pl.Distance(q);
+      ASSERT_NEAR(want, PolyArc(pl).Distance(q), 1e-9 * (1.0 + want)) << "case " << k;
+    }
+}
+
+TEST(PolyArcQueries, DistanceTiesAreJudgedAgainstTheNearestSegment) {
+  // Segment 0 ends 0.9e-4 above the point (middle 1 away), segment 1 runs
+  // through it (middle 5 away), segment 2 passes 1.5e-4 beside it (middle
+  // 1.5e-4 away). Within the tolerance of the nearest are segments 0 and
+  // 1; segment 0 has the nearer middle. Segment 2 lies beyond the
+  // tolerance, and must not win by a tie with segment 0 (whatever the
+  // order of the segments).
+  for (const Point3d& at : {Point3d(), GridShift})
+    for (const bool reversed : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "at " << at.X << (reversed ? " reversed" : ""));
+      PolyArc pa;
+      for (const Point3d& p : {Point3d(-2, 0.9e-4, 0), Point3d(0, 0.9e-4, 0), Point3d(0, -10, 0),
+                               Point3d(0.0003, 10, 0)})
+        pa.Append(p + at, 0, false);
+      if (reversed) pa.Reverse();
+      double d = -1, station = -1;
+      int side = 7;
+      const unsigned want = reversed ? 2u : 0u;
+      EXPECT_EQ(want, pa.NearestArc(at, &d, &station, &side));
+      EXPECT_NEAR(0.9e-4, d, 1e-9);
+    }
+}
+
 TEST(PolyArcQueries, WorkedCases) {
   PolyArc corner;
   for (const Point3d& p : {Point3d(0, 0, 0), Point3d(10, 0, 0), Point3d(10, 10, 0)})
