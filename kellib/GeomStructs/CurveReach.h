@@ -167,11 +167,11 @@ inline bool CrossesAsChord(const Arc& a) noexcept {
 }
 
 struct CurveRegion {
-  PlanBox box;          // holds every crossing point, grown by 2 * slack
+  PlanBox box;            // holds every crossing point, grown by 2 * slack
   double cx = 0, cy = 0;  // plan centre of the circle
   double radius = 0;
-  double slack = 0;     // rounding allowance of the numbers in play
-  double ring = 0;      // half width of the ring that holds the points
+  double slack = 0;  // rounding allowance of the numbers in play
+  double ring = 0;   // half width of the ring that holds the points
 
   // The box may hold a point within `width` of the circle (the smallest
   // distance from the centre to the box is at most radius + width and the
@@ -179,7 +179,8 @@ struct CurveRegion {
   bool RingMeets(const PlanBox& b, double width) const noexcept {
     const double x0 = b.MinX - cx, x1 = b.MaxX - cx, y0 = b.MinY - cy, y1 = b.MaxY - cy;
     const double nx = std::max(std::max(x0, -x1), 0.0), ny = std::max(std::max(y0, -y1), 0.0);
-    const double fx = std::max(std::fabs(x0), std::fabs(x1)), fy = std::max(std::fabs(y0), std::fabs(y1));
+    const double fx = std::max(std::fabs(x0), std::fabs(x1)),
+                 fy = std::max(std::fabs(y0), std::fabs(y1));
     return std::sqrt(nx * nx + ny * ny) <= radius + width &&
            std::sqrt(fx * fx + fy * fy) >= radius - width;
   }

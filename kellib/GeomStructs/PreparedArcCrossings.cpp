@@ -77,7 +77,8 @@ struct ArcCrossingIndex {
     } else {
       // The most a curved segment's centre lies above or below the query's.
       const double z = arc.Z1;
-      const double spread = zLow <= zHigh ? std::max(std::fabs(zHigh - z), std::fabs(z - zLow)) : 0.0;
+      const double spread =
+          zLow <= zHigh ? std::max(std::fabs(zHigh - z), std::fabs(z - zLow)) : 0.0;
       CurveRegion region;
       if (!std::isfinite(z) || !ArcRegion(arc, spread, magnitude, region))
         return AllSegments(static_cast<unsigned>(boxes.size()), found);
@@ -104,11 +105,13 @@ struct ArcCrossingIndex {
 PreparedPolyArc::~PreparedPolyArc() = default;
 
 const detail::ArcCrossingIndex& PreparedPolyArc::ArcCrossings() const {
-  std::call_once(arcCrossOnce_, [this] { arcCross_ = std::make_unique<detail::ArcCrossingIndex>(*this); });
+  std::call_once(arcCrossOnce_,
+                 [this] { arcCross_ = std::make_unique<detail::ArcCrossingIndex>(*this); });
   return *arcCross_;
 }
 
-Point3dArrayBase<Point3d> PreparedPolyArc::CrossingPoints(const Arc& arc, Array<int>* indices) const {
+Point3dArrayBase<Point3d> PreparedPolyArc::CrossingPoints(const Arc& arc,
+                                                          Array<int>* indices) const {
   CheckUnchanged(__LINE__);
   std::vector<unsigned> cand;
   if (segments_ > 0) ArcCrossings().Candidates(arc, cand);

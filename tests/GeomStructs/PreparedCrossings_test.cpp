@@ -9,7 +9,6 @@
 
 #include <kellib/GeomEnts/Arc.h>
 #include <kellib/GeomEnts/Circle.h>
-#include <kellib/GeomStructs/CurveReach.h>
 #include <kellib/GeomStructs/PolyArc.h>
 #include <kellib/GeomStructs/PolyLine.h>
 #include <kellib/Kel/KelExceptions.h>
@@ -76,7 +75,8 @@ std::vector<Shape> Shapes() {
     out.push_back({"grid" + where, KelLibTest::GridWalk(rng, 300, 12, at), 0.5});
     out.push_back({"tiny chords" + where, KelLibTest::RandomWalk(rng, 300, 0.05, at, 0.002), 0});
     out.push_back({"long chords" + where, KelLibTest::RandomWalk(rng, 60, 800.0, at, 60.0), 0});
-    out.push_back({"not finite" + where, WithNonFinite(KelLibTest::RandomWalk(rng, 100, 10.0, at)), 0});
+    out.push_back(
+        {"not finite" + where, WithNonFinite(KelLibTest::RandomWalk(rng, 100, 10.0, at)), 0});
   }
   return out;
 }
@@ -149,7 +149,8 @@ std::vector<ArcSpec> TestArcs(const S& s, std::mt19937& rng) {
   }
   // Through three vertices.
   for (int k = 0; k < 20; ++k) {
-    const Point3d a = AnyVertex(s.chain, rng), b = AnyVertex(s.chain, rng), m = AnyVertex(s.chain, rng);
+    const Point3d a = AnyVertex(s.chain, rng), b = AnyVertex(s.chain, rng),
+                  m = AnyVertex(s.chain, rng);
     try {
       const Arc arc(Line(a, b), m);
       arcs.push_back({arc.Point1(), arc.Point2(), arc.curvature});
@@ -165,7 +166,8 @@ std::vector<ArcSpec> TestArcs(const S& s, std::mt19937& rng) {
       const double px = s.cell * step(rng), py = s.cell * step(rng);
       if (px == 0 && py == 0) continue;
       const Point3d from(c.X + px, c.Y + py, 0);
-      const Point3d ends[] = {{c.X - py, c.Y + px, 0}, {c.X - px, c.Y - py, 0}, {c.X + py, c.Y - px, 0}};
+      const Point3d ends[] = {
+          {c.X - py, c.Y + px, 0}, {c.X - px, c.Y - py, 0}, {c.X + py, c.Y - px, 0}};
       const Point3d to = ends[k % 3];
       arcs.push_back({from, to, Arc(c, Line(from, to), k % 2 == 0).curvature});
     }
@@ -211,9 +213,15 @@ std::vector<Circle> TestCircles(const Shape& s, std::mt19937& rng) {
     const Point3d p = AnyVertex(s.chain, rng);
     const Point3d c(p.X + size * 0.3 * u(rng), p.Y + size * 0.3 * u(rng), 5 * u(rng));
     switch (k % 4) {
-      case 0: circles.emplace_back(c, size * 0.5 * unit(rng)); break;
-      case 1: circles.emplace_back(c, c.DistanceToXY(AnyVertex(s.chain, rng))); break;
-      case 2: circles.emplace_back(p, size * 0.2 * unit(rng)); break;
+      case 0:
+        circles.emplace_back(c, size * 0.5 * unit(rng));
+        break;
+      case 1:
+        circles.emplace_back(c, c.DistanceToXY(AnyVertex(s.chain, rng)));
+        break;
+      case 2:
+        circles.emplace_back(p, size * 0.2 * unit(rng));
+        break;
       default: {
         // Tangent to the line of a segment, touching it at its foot point.
         const unsigned i = std::uniform_int_distribution<unsigned>(0, s.chain.Length() - 2)(rng);
@@ -221,7 +229,8 @@ std::vector<Circle> TestCircles(const Shape& s, std::mt19937& rng) {
         const double dx = b.X - a.X, dy = b.Y - a.Y, len = std::hypot(dx, dy);
         if (!(len > 0) || !std::isfinite(len)) break;
         const double t = unit(rng), r = size * 0.3 * unit(rng);
-        circles.emplace_back(Point3d(a.X + t * dx - r * dy / len, a.Y + t * dy + r * dx / len, 0), r);
+        circles.emplace_back(Point3d(a.X + t * dx - r * dy / len, a.Y + t * dy + r * dx / len, 0),
+                             r);
       }
     }
   }
@@ -232,7 +241,8 @@ std::vector<Circle> TestCircles(const Shape& s, std::mt19937& rng) {
   }
   if (s.cell > 0)
     for (int k = 0; k < 20; ++k)  // through vertices, touching edges (from outside too)
-      circles.emplace_back(AnyVertex(s.chain, rng), s.cell * (1 + k % 4) - (k % 3 == 0 ? 5e-5 : 0.0));
+      circles.emplace_back(AnyVertex(s.chain, rng),
+                           s.cell * (1 + k % 4) - (k % 3 == 0 ? 5e-5 : 0.0));
   const Point3d p = AnyVertex(s.chain, rng);
   circles.emplace_back(p, -2.0);
   circles.emplace_back(p, 0.0);
@@ -284,7 +294,8 @@ void CompareChainCrossings(const Shapes& shapes) {
     for (std::size_t k = 0; k < others.size(); ++k) {
       SCOPED_TRACE(testing::Message() << s.name << " against chain " << k);
       Array<int> idx, pidx;
-      ExpectSamePoints(prep.CrossingPoints(*others[k], &pidx), s.chain.CrossingPoints(*others[k], &idx));
+      ExpectSamePoints(prep.CrossingPoints(*others[k], &pidx),
+                       s.chain.CrossingPoints(*others[k], &idx));
       ExpectSameInts(pidx, idx);
       ExpectSamePoints(prep.CrossingPoints(*others[k], nullptr),
                        s.chain.CrossingPoints(*others[k], nullptr));
@@ -301,14 +312,16 @@ TEST(PreparedPolyLineCrossings, ShortChainsMatchThePlainOperations) {
   const Arc arc(0.5, Line(Point3d(-1, 0, 0), Point3d(1, 0, 0)));
   const Circle circle(Point3d(0, 0, 0), 1.0);
   const PolyLine other = KelLibTest::MakePolyLine({{-2, -2, 0}, {2, 2, 0}});
-  for (const auto& pts : std::vector<std::vector<Point3d>>{{}, {{0, 1, 0}}, {{0, 1, 0}, {0, 1, 0}}}) {
+  for (const auto& pts :
+       std::vector<std::vector<Point3d>>{{}, {{0, 1, 0}}, {{0, 1, 0}, {0, 1, 0}}}) {
     PolyLine pl(0);
     for (const Point3d& p : pts) pl.Append(p);
     const PreparedPolyLine prep(pl);
     ExpectSameCrossings(pl, prep, arc);
     ExpectSameCrossings(pl, prep, circle);
     ExpectSamePoints(prep.CrossingPoints(other, nullptr), pl.CrossingPoints(other, nullptr));
-    ExpectSamePoints(PreparedPolyLine(other).CrossingPoints(pl, nullptr), other.CrossingPoints(pl, nullptr));
+    ExpectSamePoints(PreparedPolyLine(other).CrossingPoints(pl, nullptr),
+                     other.CrossingPoints(pl, nullptr));
   }
 }
 
@@ -347,15 +360,19 @@ std::vector<ArcShape> ArcShapes() {
     std::mt19937 rng(at.X == 0 ? 41u : 42u);
     // Wandering, heights at random: the arc-arc crossings measure the
     // centres' distance in 3-D.
-    out.push_back({"walk" + where, Bowed(KelLibTest::RandomWalk(rng, 200, 20.0, at), rng, bows), 0});
+    out.push_back(
+        {"walk" + where, Bowed(KelLibTest::RandomWalk(rng, 200, 20.0, at), rng, bows), 0});
     // On a coarse grid, flat and with heights.
-    const PolyArc grid = Bowed(KelLibTest::GridWalk(rng, 200, 12, at), rng, {0.0, 1.0, -1.0, 0.5, -2.0});
+    const PolyArc grid =
+        Bowed(KelLibTest::GridWalk(rng, 200, 12, at), rng, {0.0, 1.0, -1.0, 0.5, -2.0});
     out.push_back({"grid" + where, Flat(grid), 0.5});
     out.push_back({"grid with heights" + where, grid, 0.5});
-    out.push_back({"tiny chords" + where, Bowed(KelLibTest::RandomWalk(rng, 200, 0.05, at, 0.002), rng, bows), 0});
+    out.push_back({"tiny chords" + where,
+                   Bowed(KelLibTest::RandomWalk(rng, 200, 0.05, at, 0.002), rng, bows), 0});
     // Nearly straight long arcs: radii of tens of kilometres.
-    out.push_back({"nearly straight" + where,
-                   Bowed(KelLibTest::RandomWalk(rng, 40, 1000.0, at, 150.0), rng, {1.00001e-4, -1.2e-4}), 0});
+    out.push_back(
+        {"nearly straight" + where,
+         Bowed(KelLibTest::RandomWalk(rng, 40, 1000.0, at, 150.0), rng, {1.00001e-4, -1.2e-4}), 0});
     out.push_back({"ring" + where, KelLibTest::RandomRing(5, 120).Build(at), 0});
     out.push_back({"alignment" + where, KelLibTest::RandomAlignment(6, 40).Build(at), 0});
     // A vertex and a height that are not numbers, a vertex at infinity, a
@@ -381,7 +398,9 @@ std::vector<ArcSpec> ArcsOnTheChain(const PolyArc& pa, std::mt19937& rng) {
   for (unsigned i = 0; i + 1 < pa.Length(); i += 7) {
     const Arc a = pa.ArcAt(i);
     arcs.push_back({a.Point1(), a.Point2(), a.curvature});
-    if (!a.IsBent() || !std::isfinite(a.Radius()) || !std::isfinite(a.X1 + a.Y1 + a.X2 + a.Y2 + a.Z1)) continue;
+    if (!a.IsBent() || !std::isfinite(a.Radius()) ||
+        !std::isfinite(a.X1 + a.Y1 + a.X2 + a.Y2 + a.Z1))
+      continue;
     const Point3d c = a.Center();
     const double r = a.Radius();
     for (int k = 0; k < 4; ++k) {
@@ -436,7 +455,8 @@ TEST(PreparedPolyArcCrossings, ShortChainsMatchThePlainOperation) {
     const PreparedPolyArc prep(pa);
     ExpectSamePoints(prep.CrossingPoints(arc, nullptr), pa.CrossingPoints(arc, nullptr));
     ExpectSamePoints(prep.CrossingPoints(other, nullptr), pa.CrossingPoints(other, nullptr));
-    ExpectSamePoints(PreparedPolyArc(other).CrossingPoints(pa, nullptr), other.CrossingPoints(pa, nullptr));
+    ExpectSamePoints(PreparedPolyArc(other).CrossingPoints(pa, nullptr),
+                     other.CrossingPoints(pa, nullptr));
   }
 }
 
