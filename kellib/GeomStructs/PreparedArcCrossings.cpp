@@ -91,6 +91,11 @@ struct ArcCrossingIndex {
     std::sort(found.begin(), found.end());
   }
 
+  std::size_t MemoryBytes() const noexcept {
+    return tree.MemoryBytes() + boxes.capacity() * sizeof(PlanBox) + curved.capacity() +
+           startZ.capacity() * sizeof(double);
+  }
+
   PackedRTree tree;
   std::vector<PlanBox> boxes;         // per segment, as filed
   std::vector<unsigned char> curved;  // per segment: crosses along its arc
@@ -103,6 +108,10 @@ struct ArcCrossingIndex {
 }  // namespace detail
 
 PreparedPolyArc::~PreparedPolyArc() = default;
+
+std::size_t PreparedPolyArc::ArcCrossingBytes() const noexcept {
+  return arcCross_ != nullptr ? arcCross_->MemoryBytes() : 0;
+}
 
 const detail::ArcCrossingIndex& PreparedPolyArc::ArcCrossings() const {
   std::call_once(arcCrossOnce_,

@@ -126,7 +126,7 @@ std::size_t PreparedPolyArc::MemoryBytes() const noexcept {
                       start_.capacity() * sizeof(double) +
                       stationable_.capacity() * sizeof(unsigned);
   if (chords_ != nullptr) bytes += chords_->MemoryBytes();
-  return bytes;
+  return bytes + ArcCrossingBytes();
 }
 
 bool PreparedPolyArc::MatchesChain() const {
@@ -374,13 +374,13 @@ Point3dArrayBase<Point3d> PreparedPolyArc::CrossingPoints(const Line& testLine,
 Point3dArrayBase<Point3d> PreparedPolyArc::CrossingPoints(const Circle& circle,
                                                           Array<int>* indices) const {
   CheckUnchanged(__LINE__);
-  return chain_.CrossingPoints(circle, indices);
+  return Chords().CrossingPoints(circle, indices);
 }
 
 Point3dArrayBase<Point3d> PreparedPolyArc::CrossingPoints(const PolyLine& other,
                                                           Array<int>* indices) const {
   CheckUnchanged(__LINE__);
-  return chain_.CrossingPoints(other, indices);
+  return Chords().CrossingPoints(other, indices);
 }
 
 }  // namespace KelLib

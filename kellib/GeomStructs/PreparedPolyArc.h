@@ -90,7 +90,7 @@ class KELLIB_API PreparedPolyArc {
   // The chords of the chain, prepared (built on first use).
   const PreparedPolyLine& Chords() const;
 
-  // Bytes held by the indexes (not counting the chain).
+  // Bytes held by the indexes built so far (not counting the chain).
   std::size_t MemoryBytes() const noexcept;
 
  private:
@@ -113,6 +113,7 @@ class KELLIB_API PreparedPolyArc {
   // queries' bound), as detail::NearestVertexDistance2.
   double NearestVertexDistance2(const Point3d& pt) const;
   const detail::ArcCrossingIndex& ArcCrossings() const;
+  std::size_t ArcCrossingBytes() const noexcept;  // 0 until it is built
 
   const PolyArc& chain_;
   const Point3d* v_;

@@ -6,6 +6,7 @@
 #include <kellib/GeomEnts/Tolerances.h>
 #include <kellib/GeomStructs/CurveReach.h>
 #include <kellib/GeomStructs/PolyLineQuerySteps.h>
+#include <kellib/GeomStructs/PreparedNearest.h>
 #include <kellib/GeomStructs/SegmentIndex.h>
 #include <kellib/GeomStructs/StationSupport.h>
 #include <kellib/Kel/KelExceptions.h>
@@ -148,16 +149,7 @@ double PreparedPolyLine::DistanceSlack(const Point3d& pt) const noexcept {
 template <class Leaf>
 void PreparedPolyLine::ForEachNearSegment(const Point3d& pt, Leaf&& leaf,
                                           const double& bound) const {
-  for (unsigned i : nearTree_.Loose()) leaf(i);
-  // A first bound from the segments level with the point (found in a few
-  // steps): inside an outline the boxes high in the tree all hold the
-  // point, and without a bound the search would wander.
-  heights_.StabItems(pt.Y, leaf);
-  const double slack = DistanceSlack(pt);
-  nearTree_.Nearest(pt.X, pt.Y, leaf, [&] {
-    const double b = bound + slack;
-    return b * b;
-  });
+  detail::VisitNearSegments(nearTree_, heights_, pt.X, pt.Y, DistanceSlack(pt), leaf, bound);
 }
 
 double PreparedPolyLine::Distance(const Point3d& pt) const {
@@ -215,30 +207,14 @@ unsigned PreparedPolyLine::NearestSegments(const Point3d& pt, unsigned k, Array<
                                            Array<double>* distances) const {
   CheckUnchanged(__LINE__);
   if (k == 0 || segments_ == 0) return 0;
-  // The k best so far, ordered by (distance, index); the bound is the k-th
-  // distance once k are known.
-  std::vector<std::pair<double, unsigned>> best;
-  best.reserve(std::min(k, segments_) + 1);
-  double bound = Inf;
+  detail::NearestSegmentsCollector best(k, segments_);
   ForEachNearSegment(
       pt,
       [&](unsigned i) {
-        const double d = Line(v_[i], v_[i + 1]).SegmOfLineDistance(pt, nullptr, nullptr);
-        if (d != d) return;
-        for (const auto& known : best)
-          if (known.second == i) return;
-        const std::pair<double, unsigned> e{d, i};
-        if (best.size() == k && !(e < best.back())) return;
-        best.insert(std::upper_bound(best.begin(), best.end(), e), e);
-        if (best.size() > k) best.pop_back();
-        if (best.size() == k) bound = best.back().first;
+        best.Offer(Line(v_[i], v_[i + 1]).SegmOfLineDistance(pt, nullptr, nullptr), i);
       },
-      bound);
-  for (const auto& [d, i] : best) {
-    indices.Append(static_cast<int>(i));
-    if (distances != nullptr) distances->Append(d);
-  }
-  return static_cast<unsigned>(best.size());
+      best.Bound());
+  return best.Emit(indices, distances);
 }
 
 void PreparedPolyLine::BuildCrossingIndex() const {

@@ -31,6 +31,7 @@ struct Expected {
   double station;
   PointContainment crosses;
   unsigned crossings;
+  unsigned curveCrossings = 0;  // with an arc, a circle and a short chain
 };
 
 TEST(PreparedPolyLineThreads, ConcurrentQueriesGetThePlainAnswers) {
@@ -40,17 +41,32 @@ TEST(PreparedPolyLineThreads, ConcurrentQueriesGetThePlainAnswers) {
   std::uniform_real_distribution<double> u(-2.0, 42.0);
   std::vector<Point3d> pts;
   KelLib::Array<Line> lines;  // not a std::vector: clang warns at its destruction of a Line
+  std::vector<KelLib::Arc> arcs;
+  std::vector<KelLib::Circle> circles;
+  std::vector<PolyLine> chains;
   for (int k = 0; k < 300; ++k) {
     pts.emplace_back(512345.678 + u(rng), 5432109.876 + u(rng), 0.0);
-    lines.Append(Line(pts.back(), Point3d(pts.back().X + 3, pts.back().Y - 2, 0)));
+    const Point3d& p = pts.back();
+    lines.Append(Line(p, Point3d(p.X + 3, p.Y - 2, 0)));
+    arcs.emplace_back(1.5, Line(p, Point3d(p.X - 4, p.Y + 6, 0)));
+    circles.emplace_back(p, 2.5);
+    PolyLine chain(4);
+    for (const Point3d& q : {p, Point3d(p.X + 5, p.Y + 1, 0), Point3d(p.X + 2, p.Y + 6, 0)})
+      chain.Append(q);
+    chains.push_back(chain);
   }
+  const auto curveCrossings = [&](const auto& chain, std::size_t k) {
+    return chain.CrossingPoints(arcs[k], nullptr).Length() +
+           chain.CrossingPoints(circles[k], nullptr).Length() +
+           chain.CrossingPoints(chains[k], nullptr).Length();
+  };
   std::vector<Expected> want;
   for (std::size_t k = 0; k < pts.size(); ++k) {
     double d = 0;
     const unsigned nearest = pl.NearestLine(pts[k], &d, nullptr);
     want.push_back({pl.PointInPoly(pts[k], false, true), pl.Distance(pts[k]), nearest,
                     pl.StationOffset(pts[k]).Station, pl.Crosses(lines[k]),
-                    pl.CrossingPoints(lines[k], nullptr, true, 0).Length()});
+                    pl.CrossingPoints(lines[k], nullptr, true, 0).Length(), curveCrossings(pl, k)});
   }
 
   const PreparedPolyLine prep(pl);
@@ -65,11 +81,13 @@ TEST(PreparedPolyLineThreads, ConcurrentQueriesGetThePlainAnswers) {
         const Expected got{prep.PointInPoly(pts[k], false, true), prep.Distance(pts[k]),
                            prep.NearestLine(pts[k], &d, nullptr), prep.StationOffset(pts[k]).Station,
                            prep.Crosses(lines[k]),
-                           prep.CrossingPoints(lines[k], nullptr, true, 0).Length()};
+                           prep.CrossingPoints(lines[k], nullptr, true, 0).Length(),
+                           curveCrossings(prep, k)};
         prep.NearestSegments(pts[k], 3, near, nullptr);
         const Expected& w = want[k];
         if (got.inside != w.inside || got.distance != w.distance || got.nearest != w.nearest ||
             got.station != w.station || got.crosses != w.crosses || got.crossings != w.crossings ||
+            got.curveCrossings != w.curveCrossings ||
             near.Length() != 3 || static_cast<unsigned>(near[0]) != w.nearest)
           ++mismatches;
       }
