@@ -8,6 +8,7 @@
 
 #include <kellib/GeomEnts/Arc.h>
 #include <kellib/GeomStructs/PolyArc.h>
+#include <kellib/GeomEnts/Circle.h>
 #include <kellib/GeomStructs/PreparedPolyArc.h>
 #include <kellib/GeomStructs/PreparedPolyLine.h>
 
@@ -131,9 +132,8 @@ void BindCommon(py::class_<Holder>& cls) {
           "Plan length of the chain as the stationing measures it.");
 }
 
-template <class Other>
-py::object PreparedArcCrossings(const PreparedPolyArc& prepared, const Other& other,
-                                bool with_indices) {
+template <class Prepared, class Other>
+py::object PreparedCrossings(const Prepared& prepared, const Other& other, bool with_indices) {
   KelLib::Array<int> indices;
   const auto points = prepared.CrossingPoints(other, with_indices ? &indices : nullptr);
   if (!with_indices) return PointsArray(points);
@@ -171,7 +171,40 @@ void BindPrepared(py::module_& m) {
           },
           py::arg("line"), py::arg("interp_poly") = false, py::arg("start") = 0,
           "(result, point, segment index) as PolyLine.crosses; point and index are None when "
-          "the result is Outside.");
+          "the result is Outside.")
+      // Arc before Line: an Arc is also a Line, and overloads are tried in order.
+      .def(
+          "crossing_points",
+          [](const PyPreparedPolyLine& self, const Arc& a, bool with_indices) {
+            return PreparedCrossings(self.Get(), a, with_indices);
+          },
+          py::arg("other"), py::arg("with_indices") = false)
+      .def(
+          "crossing_points",
+          [](const PyPreparedPolyLine& self, const Line& l, bool want_on_boundaries,
+             int interpolate_from, bool with_indices) {
+            KelLib::Array<int> indices;
+            const auto points = self.Get().CrossingPoints(l, with_indices ? &indices : nullptr,
+                                                          want_on_boundaries, interpolate_from);
+            if (!with_indices) return py::object(PointsArray(points));
+            return py::object(py::make_tuple(PointsArray(points), IndexArray(indices)));
+          },
+          py::arg("other"), py::arg("want_on_boundaries") = true, py::arg("interpolate_from") = 0,
+          py::arg("with_indices") = false, "As PolyLine.crossing_points.")
+      .def(
+          "crossing_points",
+          [](const PyPreparedPolyLine& self, const KelLib::Circle& c, bool with_indices) {
+            return PreparedCrossings(self.Get(), c, with_indices);
+          },
+          py::arg("other"), py::arg("with_indices") = false)
+      .def(
+          "crossing_points",
+          [](const PyPreparedPolyLine& self, const SharedChain<PolyLine>& other,
+             bool with_indices) {
+            const auto keep = other.Share();
+            return PreparedCrossings(self.Get(), *keep, with_indices);
+          },
+          py::arg("other"), py::arg("with_indices") = false);
 
   py::class_<PyPreparedPolyArc> arc(
       m, "PreparedPolyArc",
@@ -197,7 +230,7 @@ void BindPrepared(py::module_& m) {
       .def(
           "crossing_points",
           [](const PyPreparedPolyArc& self, const Arc& a, bool with_indices) {
-            return PreparedArcCrossings(self.Get(), a, with_indices);
+            return PreparedCrossings(self.Get(), a, with_indices);
           },
           py::arg("other"), py::arg("with_indices") = false,
           "As PolyArc.crossing_points: along the arcs with an Arc, Line, PolyArc or PolyLine, "
@@ -205,21 +238,21 @@ void BindPrepared(py::module_& m) {
       .def(
           "crossing_points",
           [](const PyPreparedPolyArc& self, const Line& l, bool with_indices) {
-            return PreparedArcCrossings(self.Get(), Arc(0.0, l), with_indices);
+            return PreparedCrossings(self.Get(), Arc(0.0, l), with_indices);
           },
           py::arg("other"), py::arg("with_indices") = false)
       .def(
           "crossing_points",
           [](const PyPreparedPolyArc& self, const SharedChain<PolyArc>& other, bool with_indices) {
             const auto keep = other.Share();
-            return PreparedArcCrossings(self.Get(), *keep, with_indices);
+            return PreparedCrossings(self.Get(), *keep, with_indices);
           },
           py::arg("other"), py::arg("with_indices") = false)
       .def(
           "crossing_points",
           [](const PyPreparedPolyArc& self, const SharedChain<PolyLine>& other,
              bool with_indices) {
-            return PreparedArcCrossings(self.Get(), PolyArc(other.Get()), with_indices);
+            return PreparedCrossings(self.Get(), PolyArc(other.Get()), with_indices);
           },
           py::arg("other"), py::arg("with_indices") = false);
 }

@@ -6,7 +6,8 @@ import math
 import numpy as np
 import pytest
 
-from kellib import Line, Point3d, PointContainment, PolyArc, PolyLine, PreparedPolyArc, PreparedPolyLine
+from kellib import (Arc, Circle, Line, Point3d, PointContainment, PolyArc, PolyLine, PreparedPolyArc,
+                    PreparedPolyLine)
 
 GRID = (512345.678, 5432109.876)
 
@@ -42,6 +43,26 @@ def test_answers_equal_the_polylines_own(origin):
         assert got[0] == want[0]
         if got[0] != PointContainment.Outside:
             assert got[1:] == want[1:]
+
+
+@pytest.mark.parametrize("origin", [(0.0, 0.0), GRID])
+def test_crossing_points_equal_the_polylines_own(origin):
+    pl = star(400, origin)
+    prepared = PreparedPolyLine(pl)
+    x, y = origin
+    line = Line(Point3d(x - 150.0, y - 7.0, 0.0), Point3d(x + 150.0, y + 11.0, 2.0))
+    curve = Arc(Point3d(x - 90.0, y - 60.0, 0.0), Point3d(x + 20.0, y + 95.0, 0.0), 30.0)
+    circle = Circle(Point3d(x + 10.0, y - 5.0, 0.0), 80.0)
+    other = star(60, (x + 30.0, y - 20.0), seed=8)
+    for obj in (line, curve, circle, other):
+        assert len(pl.crossing_points(obj)) >= 2
+        for with_indices in (False, True):
+            got = prepared.crossing_points(obj, with_indices=with_indices)
+            want = pl.crossing_points(obj, with_indices=with_indices)
+            if with_indices:
+                assert np.array_equal(got[0], want[0]) and np.array_equal(got[1], want[1])
+            else:
+                assert np.array_equal(got, want)
 
 
 def test_nearest_segments_are_sorted_and_start_with_the_nearest():
