@@ -77,48 +77,6 @@ const std::vector<Point3d>& Queries() {
   return q;
 }
 
-void BM_KellibBuild(benchmark::State& state) {
-  const PolyLine& pl = Outline();
-  for (auto _ : state) {
-    PreparedPolyLine prep(pl);
-    benchmark::DoNotOptimize(&prep);
-  }
-  state.counters["ns_per_vertex"] =
-      benchmark::Counter(kVertices, benchmark::Counter::kIsIterationInvariantRate |
-                                        benchmark::Counter::kInvert);
-}
-BENCHMARK(BM_KellibBuild)->Unit(benchmark::kMillisecond);
-
-void BM_KellibPointInPoly(benchmark::State& state) {
-  const PreparedPolyLine prep(Outline());
-  for (auto _ : state) {
-    unsigned inside = 0;
-    for (const Point3d& p : Queries()) inside += prep.PointInPoly(p, true, false) == PointContainment::Inside;
-    benchmark::DoNotOptimize(inside);
-  }
-}
-BENCHMARK(BM_KellibPointInPoly)->Unit(benchmark::kMillisecond);
-
-void BM_KellibDistance(benchmark::State& state) {
-  const PreparedPolyLine prep(Outline());
-  for (auto _ : state) {
-    double sum = 0;
-    for (const Point3d& p : Queries()) sum += prep.Distance(p);
-    benchmark::DoNotOptimize(sum);
-  }
-}
-BENCHMARK(BM_KellibDistance)->Unit(benchmark::kMillisecond);
-
-void BM_KellibStationOffset(benchmark::State& state) {
-  const PreparedPolyLine prep(Outline());
-  for (auto _ : state) {
-    double sum = 0;
-    for (const Point3d& p : Queries()) sum += prep.StationOffset(p).Station;
-    benchmark::DoNotOptimize(sum);
-  }
-}
-BENCHMARK(BM_KellibStationOffset)->Unit(benchmark::kMillisecond);
-
 const PolyArc& ArcOutline() {
   static const PolyArc pa = [] {
     PolyArc p(Outline());
@@ -128,46 +86,65 @@ const PolyArc& ArcOutline() {
   return pa;
 }
 
-void BM_KellibArcBuild(benchmark::State& state) {
-  const PolyArc& pa = ArcOutline();
+// The same four measurements for either prepared chain.
+template <class Prepared, class Chain>
+void PreparedBuild(benchmark::State& state, const Chain& chain) {
   for (auto _ : state) {
-    PreparedPolyArc prep(pa);
+    Prepared prep(chain);
     benchmark::DoNotOptimize(&prep);
   }
   state.counters["ns_per_vertex"] =
       benchmark::Counter(kVertices, benchmark::Counter::kIsIterationInvariantRate |
                                         benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_KellibArcBuild)->Unit(benchmark::kMillisecond);
 
-void BM_KellibArcPointInPoly(benchmark::State& state) {
-  const PreparedPolyArc prep(ArcOutline());
+template <class Prepared, class Chain>
+void PreparedPointInPoly(benchmark::State& state, const Chain& chain) {
+  const Prepared prep(chain);
   for (auto _ : state) {
     unsigned inside = 0;
     for (const Point3d& p : Queries()) inside += prep.PointInPoly(p, true, false) == PointContainment::Inside;
     benchmark::DoNotOptimize(inside);
   }
 }
-BENCHMARK(BM_KellibArcPointInPoly)->Unit(benchmark::kMillisecond);
 
-void BM_KellibArcDistance(benchmark::State& state) {
-  const PreparedPolyArc prep(ArcOutline());
+template <class Prepared, class Chain>
+void PreparedDistance(benchmark::State& state, const Chain& chain) {
+  const Prepared prep(chain);
   for (auto _ : state) {
     double sum = 0;
     for (const Point3d& p : Queries()) sum += prep.Distance(p);
     benchmark::DoNotOptimize(sum);
   }
 }
-BENCHMARK(BM_KellibArcDistance)->Unit(benchmark::kMillisecond);
 
-void BM_KellibArcStationOffset(benchmark::State& state) {
-  const PreparedPolyArc prep(ArcOutline());
+template <class Prepared, class Chain>
+void PreparedStationOffset(benchmark::State& state, const Chain& chain) {
+  const Prepared prep(chain);
   for (auto _ : state) {
     double sum = 0;
     for (const Point3d& p : Queries()) sum += prep.StationOffset(p).Station;
     benchmark::DoNotOptimize(sum);
   }
 }
+
+void BM_KellibBuild(benchmark::State& s) { PreparedBuild<PreparedPolyLine>(s, Outline()); }
+void BM_KellibPointInPoly(benchmark::State& s) { PreparedPointInPoly<PreparedPolyLine>(s, Outline()); }
+void BM_KellibDistance(benchmark::State& s) { PreparedDistance<PreparedPolyLine>(s, Outline()); }
+void BM_KellibStationOffset(benchmark::State& s) { PreparedStationOffset<PreparedPolyLine>(s, Outline()); }
+void BM_KellibArcBuild(benchmark::State& s) { PreparedBuild<PreparedPolyArc>(s, ArcOutline()); }
+void BM_KellibArcPointInPoly(benchmark::State& s) { PreparedPointInPoly<PreparedPolyArc>(s, ArcOutline()); }
+void BM_KellibArcDistance(benchmark::State& s) { PreparedDistance<PreparedPolyArc>(s, ArcOutline()); }
+void BM_KellibArcStationOffset(benchmark::State& s) {
+  PreparedStationOffset<PreparedPolyArc>(s, ArcOutline());
+}
+BENCHMARK(BM_KellibBuild)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KellibPointInPoly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KellibDistance)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KellibStationOffset)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KellibArcBuild)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KellibArcPointInPoly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KellibArcDistance)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KellibArcStationOffset)->Unit(benchmark::kMillisecond);
 
 #ifdef KELLIB_HAVE_GEOS

@@ -168,7 +168,18 @@ void ComparePointQueries(const PolyArc& pa, const PreparedPolyArc& prep,
     EXPECT_TRUE(SameBits(station, pstation));
     EXPECT_EQ(side, pside);
     EXPECT_EQ(pa.Side(p), prep.Side(p));
-    ExpectSameStation(prep.StationOffset(p), pa.StationOffset(p));
+    bool plainThrows = false;
+    StationOffsetResult want;
+    try {
+      want = pa.StationOffset(p);
+    } catch (const KelLib::KelExpRange&) {
+      plainThrows = true;  // nothing to station on
+    }
+    if (plainThrows) {
+      EXPECT_THROW(prep.StationOffset(p), KelLib::KelExpRange);
+    } else {
+      ExpectSameStation(prep.StationOffset(p), want);
+    }
   }
 }
 
@@ -280,30 +291,7 @@ TEST(PreparedPolyArc, DegenerateChainsMatchThePlainOperations) {
     SCOPED_TRACE(testing::Message() << "chain " << c);
     const PolyArc& pa = chains[c];
     const PreparedPolyArc prep(pa);
-    for (const Point3d& p : pts) {
-      SCOPED_TRACE(testing::Message() << "point (" << p.X << ", " << p.Y << ")");
-      for (int mode = 0; mode < 4; ++mode)
-        EXPECT_EQ(pa.PointInPoly(p, mode & 1, mode & 2), prep.PointInPoly(p, mode & 1, mode & 2));
-      EXPECT_TRUE(SameBits(pa.Distance(p), prep.Distance(p)));
-      double dist = -7, pdist = -7, station = -7, pstation = -7;
-      int side = 9, pside = 9;
-      EXPECT_EQ(pa.NearestArc(p, &dist, &station, &side), prep.NearestArc(p, &pdist, &pstation, &pside));
-      EXPECT_TRUE(SameBits(dist, pdist));
-      EXPECT_TRUE(SameBits(station, pstation));
-      EXPECT_EQ(side, pside);
-      bool plainThrows = false;
-      StationOffsetResult want;
-      try {
-        want = pa.StationOffset(p);
-      } catch (const KelLib::KelExpRange&) {
-        plainThrows = true;
-      }
-      if (plainThrows) {
-        EXPECT_THROW(prep.StationOffset(p), KelLib::KelExpRange);
-      } else {
-        ExpectSameStation(prep.StationOffset(p), want);
-      }
-    }
+    ComparePointQueries(pa, prep, pts);
   }
 }
 
