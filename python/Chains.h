@@ -5,7 +5,10 @@
 
 #include <kellib/GeomEnts/Arc.h>
 #include <kellib/GeomEnts/Point3d.h>
+#include <kellib/GeomStructs/PolyArc.h>
 #include <kellib/GeomStructs/PolyLine.h>
+#include <kellib/GeomStructs/PreparedPolyArc.h>
+#include <kellib/GeomStructs/PreparedPolyLine.h>
 #include <kellib/GeomStructs/Station.h>
 #include <kellib/datastruct/Array.h>
 
@@ -164,6 +167,37 @@ void ForRowsWithoutGil(const std::shared_ptr<const Chain>& keep, std::size_t k,
     if (f) std::rethrow_exception(f);
 }
 
+// The prepared form of a chain type: the same answers through an index.
+template <class Chain>
+struct PreparedOf;
+template <>
+struct PreparedOf<KelLib::PolyLine> {
+  using type = KelLib::PreparedPolyLine;
+};
+template <>
+struct PreparedOf<KelLib::PolyArc> {
+  using type = KelLib::PreparedPolyArc;
+};
+
+// Many points against a long chain: an index built for the one call (in
+// O(n log n)) pays for itself once the points are a few hundred, and its
+// answers are the chain's own.
+inline bool WorthPreparing(std::size_t points, unsigned vertices) noexcept {
+  return points >= 256 && vertices >= 64;
+}
+
+// Calls query(q) for the chain itself or for a prepared form of it, which
+// answers alike.
+template <class Chain, class Query>
+void WithQueryForm(const Chain& chain, std::size_t points, Query&& query) {
+  if (WorthPreparing(points, chain.Length())) {
+    const typename PreparedOf<Chain>::type prepared(chain);
+    query(prepared);
+  } else {
+    query(chain);
+  }
+}
+
 // PointInPoly(p, true, on_boundary) of each row as int8 codes.
 template <class Chain>
 py::array_t<std::int8_t> ContainsQuery(const SharedChain<Chain>& self, py::handle points,
@@ -173,10 +207,11 @@ py::array_t<std::int8_t> ContainsQuery(const SharedChain<Chain>& self, py::handl
   keep->CalcExtents();  // a cache write, so before other threads may read it
   auto result = NewArray<std::int8_t>(block.Count());
   std::int8_t* out = result.mutable_data();
-  ForRowsWithoutGil(keep, block.Count(), threads, [&](std::size_t begin, std::size_t end) {
-    const Chain& chain = *keep;
-    for (std::size_t i = begin; i < end; ++i)
-      out[i] = static_cast<std::int8_t>(chain.PointInPoly(block.At(i), true, on_boundary));
+  WithQueryForm(*keep, block.Count(), [&](const auto& form) {
+    ForRowsWithoutGil(keep, block.Count(), threads, [&](std::size_t begin, std::size_t end) {
+      for (std::size_t i = begin; i < end; ++i)
+        out[i] = static_cast<std::int8_t>(form.PointInPoly(block.At(i), true, on_boundary));
+    });
   });
   return result;
 }
@@ -191,8 +226,10 @@ py::object DistanceQuery(const SharedChain<Chain>& self, py::handle points,
   const auto keep = self.Share();
   auto result = NewArray<double>(block.Count());
   double* out = result.mutable_data();
-  ForRowsWithoutGil(keep, block.Count(), threads, [&](std::size_t begin, std::size_t end) {
-    for (std::size_t i = begin; i < end; ++i) out[i] = keep->Distance(block.At(i));
+  WithQueryForm(*keep, block.Count(), [&](const auto& form) {
+    ForRowsWithoutGil(keep, block.Count(), threads, [&](std::size_t begin, std::size_t end) {
+      for (std::size_t i = begin; i < end; ++i) out[i] = form.Distance(block.At(i));
+    });
   });
   return result;
 }

@@ -261,7 +261,9 @@ void BindPolyLine(py::module_& m) {
       "Vectorised queries (contains, distance of an array, nearest_segment, interpolate of an "
       "array) give exactly the answers of the scalar ones, run without the GIL and split "
       "large inputs over `threads` threads (None: one per hardware thread, at most one per "
-      "16384 rows; 1: the calling thread only). The polyline may be edited from another "
+      "16384 rows; 1: the calling thread only); contains and distance of a few hundred points "
+      "or more against a chain of 64 vertices or more go through an index built for the call "
+      "(the answers stay the same). The polyline may be edited from another "
       "thread meanwhile: the query keeps reading the vertices it started with.")
       .def(py::init<>())
       .def(py::init([](py::handle vertices) { return PyPolyLine(VerticesFrom(vertices)); }),

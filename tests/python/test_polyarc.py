@@ -67,6 +67,21 @@ def test_queries(shift):
     assert PolyArc(SQUARE[:-1]).point_in_poly(at(5, 5)) == PointContainment.Outside
 
 
+def test_vectorised_equals_scalar_on_a_long_ring(rng, shift):
+    # Many points against a long polyarc are answered through an index.
+    n = 200
+    ang = np.linspace(0.0, 2 * math.pi, n, endpoint=False)
+    rad = rng.uniform(60.0, 100.0, n)
+    ring = np.c_[rad * np.cos(ang), rad * np.sin(ang)] + shift
+    pa = PolyArc(np.vstack([ring, ring[:1]]), bulges=rng.uniform(-0.4, 0.4, n))
+    pts = np.vstack([rng.uniform(-110, 110, (700, 2)) + shift, ring])
+    scalar = [Point3d(x, y, 0) for x, y in pts]
+    for boundary in (False, True):
+        np.testing.assert_array_equal(pa.contains(pts, on_boundary=boundary),
+                                      [int(pa.point_in_poly(p, True, boundary)) for p in scalar])
+    np.testing.assert_array_equal(pa.distance(pts), [pa.distance(p) for p in scalar])
+
+
 def test_vectorised_equals_scalar(rng, shift):
     pa = bulged_square(shift)
     pts = rng.uniform(-2, 17, (600, 2)) + shift

@@ -246,8 +246,9 @@ def probe_points(rng, outline, k):
 
 
 @pytest.mark.parametrize("threads", [1, 3])
-def test_vectorised_answers_equal_scalar_ones(rng, shift, threads):
-    outline = random_outline(rng, 60, center=shift)
+@pytest.mark.parametrize("vertices", [60, 300])  # long chains answer many points through an index
+def test_vectorised_answers_equal_scalar_ones(rng, shift, threads, vertices):
+    outline = random_outline(rng, vertices, center=shift)
     pl = PolyLine(outline)
     pts = probe_points(rng, outline, 400)
     scalar_pts = [Point3d(x, y, 0) for x, y in pts]
