@@ -110,12 +110,14 @@ struct ArcCrossingIndex {
 PreparedPolyArc::~PreparedPolyArc() = default;
 
 std::size_t PreparedPolyArc::ArcCrossingBytes() const noexcept {
-  return arcCross_ != nullptr ? arcCross_->MemoryBytes() : 0;
+  return arcCrossBuilt_.load(std::memory_order_acquire) ? arcCross_->MemoryBytes() : 0;
 }
 
 const detail::ArcCrossingIndex& PreparedPolyArc::ArcCrossings() const {
-  std::call_once(arcCrossOnce_,
-                 [this] { arcCross_ = std::make_unique<detail::ArcCrossingIndex>(*this); });
+  std::call_once(arcCrossOnce_, [this] {
+    arcCross_ = std::make_unique<detail::ArcCrossingIndex>(*this);
+    arcCrossBuilt_.store(true, std::memory_order_release);
+  });
   return *arcCross_;
 }
 

@@ -125,7 +125,9 @@ std::size_t PreparedPolyArc::MemoryBytes() const noexcept {
                       heights_.MemoryBytes() + lengthAt_.capacity() * sizeof(double) +
                       start_.capacity() * sizeof(double) +
                       stationable_.capacity() * sizeof(unsigned);
-  if (chords_ != nullptr) bytes += chords_->MemoryBytes();
+  // The indexes built on first use only once they are built (one may be
+  // under way in another thread).
+  if (chordsBuilt_.load(std::memory_order_acquire)) bytes += chords_->MemoryBytes();
   return bytes + ArcCrossingBytes();
 }
 
@@ -348,7 +350,10 @@ Point3d PreparedPolyArc::PointAt(double station, double offset, bool extend) con
 }
 
 const PreparedPolyLine& PreparedPolyArc::Chords() const {
-  std::call_once(chordsOnce_, [this] { chords_ = std::make_unique<PreparedPolyLine>(chain_); });
+  std::call_once(chordsOnce_, [this] {
+    chords_ = std::make_unique<PreparedPolyLine>(chain_);
+    chordsBuilt_.store(true, std::memory_order_release);
+  });
   return *chords_;
 }
 

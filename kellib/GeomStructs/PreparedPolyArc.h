@@ -31,6 +31,7 @@
 #include <kellib/GeomStructs/Station.h>
 #include <kellib/datastruct/Array.h>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -141,10 +142,12 @@ class KELLIB_API PreparedPolyArc {
 
   mutable std::once_flag chordsOnce_;
   mutable std::unique_ptr<PreparedPolyLine> chords_;
+  mutable std::atomic<bool> chordsBuilt_{false};
   mutable std::once_flag arcCrossOnce_;
   // A shared_ptr binds its deleter where the index is made, so the type can
   // stay incomplete here.
   mutable std::shared_ptr<const detail::ArcCrossingIndex> arcCross_;
+  mutable std::atomic<bool> arcCrossBuilt_{false};
 };
 
 }  // namespace KelLib

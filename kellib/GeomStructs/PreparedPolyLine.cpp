@@ -92,9 +92,14 @@ PreparedPolyLine::PreparedPolyLine(const PolyLine& chain)
 }
 
 std::size_t PreparedPolyLine::MemoryBytes() const noexcept {
-  return nearTree_.MemoryBytes() + heights_.MemoryBytes() + crossTree_.MemoryBytes() +
-         start_.capacity() * sizeof(double) + stationable_.capacity() * sizeof(unsigned) +
-         reach_.capacity() * sizeof(PlanBox) + tall_.capacity() * sizeof(unsigned);
+  std::size_t bytes = nearTree_.MemoryBytes() + heights_.MemoryBytes() +
+                      start_.capacity() * sizeof(double) + stationable_.capacity() * sizeof(unsigned);
+  // The crossing index only once it is built (it may be under way in
+  // another thread).
+  if (crossingBuilt_.load(std::memory_order_acquire))
+    bytes += crossTree_.MemoryBytes() + reach_.capacity() * sizeof(PlanBox) +
+             tall_.capacity() * sizeof(unsigned);
+  return bytes;
 }
 
 bool PreparedPolyLine::MatchesChain() const {
@@ -217,6 +222,13 @@ unsigned PreparedPolyLine::NearestSegments(const Point3d& pt, unsigned k, Array<
   return best.Emit(indices, distances);
 }
 
+void PreparedPolyLine::EnsureCrossingIndex() const {
+  std::call_once(crossingOnce_, [this] {
+    BuildCrossingIndex();
+    crossingBuilt_.store(true, std::memory_order_release);
+  });
+}
+
 void PreparedPolyLine::BuildCrossingIndex() const {
   reach_.reserve(segments_);
   for (unsigned i = 0; i < segments_; ++i) reach_.push_back(PlanBox::Reach(v_[i], v_[i + 1]));
@@ -286,7 +298,7 @@ PointContainment PreparedPolyLine::Crosses(const Line& line, Point3d& crossPnt, 
   unsigned start = 0;
   if (idx != nullptr && *idx >= 0) start = static_cast<unsigned>(*idx);
   if (n_ < 2 || start >= n_ - 1) return PointContainment::Outside;
-  std::call_once(crossingOnce_, [this] { BuildCrossingIndex(); });
+  EnsureCrossingIndex();
   std::vector<unsigned> cand;
   CrossingCandidates(crossTree_, reach_, tall_, tallWidth_, line.Point1(), line.Point2(), cand);
   detail::CrossesScan scan(v_, line, crossPnt, interpPoly, idx);
@@ -307,7 +319,7 @@ Point3dArrayBase<Point3d> PreparedPolyLine::CrossingPoints(const Line& testLine,
   detail::SegmentCrossingScan scan(v_, testLine, wantOnBoundaries, interpolateFrom, indices,
                                    result);
   if (segments_ > 0) {
-    std::call_once(crossingOnce_, [this] { BuildCrossingIndex(); });
+    EnsureCrossingIndex();
     std::vector<unsigned> cand;
     CrossingCandidates(crossTree_, reach_, tall_, tallWidth_, testLine.Point1(), testLine.Point2(),
                        cand);
@@ -323,7 +335,7 @@ Point3dArrayBase<Point3d> PreparedPolyLine::CrossingPoints(const Arc& arc,
   std::vector<unsigned> cand;
   if (segments_ > 0 && detail::CrossesAsChord(arc)) {
     // The chord's crossing with each segment: the line form's candidates.
-    std::call_once(crossingOnce_, [this] { BuildCrossingIndex(); });
+    EnsureCrossingIndex();
     CrossingCandidates(crossTree_, reach_, tall_, tallWidth_, arc.Point1(), arc.Point2(), cand);
   } else if (segments_ > 0) {
     detail::CurveRegion region;
@@ -348,7 +360,7 @@ Point3dArrayBase<Point3d> PreparedPolyLine::CrossingPoints(const Circle& circle,
 Point3dArrayBase<Point3d> PreparedPolyLine::CrossingPoints(const PolyLine& other,
                                                            Array<int>* indices) const {
   CheckUnchanged(__LINE__);
-  if (segments_ > 0) std::call_once(crossingOnce_, [this] { BuildCrossingIndex(); });
+  if (segments_ > 0) EnsureCrossingIndex();
   std::vector<unsigned> cand;
   return detail::ChainCrossings(v_, n_, other, indices,
                                 [&](const Point3d& a, const Point3d& b, auto&& visit) {

@@ -25,6 +25,7 @@
 #include <kellib/GeomStructs/Station.h>
 #include <kellib/datastruct/Array.h>
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <vector>
@@ -76,6 +77,7 @@ class KELLIB_API PreparedPolyLine {
  private:
   void CheckUnchanged(int line) const;
   void BuildCrossingIndex() const;
+  void EnsureCrossingIndex() const;  // built once, on first use
   // Rounding allowance for the box bounds of distance searches at pt.
   double DistanceSlack(const Point3d& pt) const noexcept;
   // The nearest segment by the plain loop's rule (NoSegment when no
@@ -107,6 +109,7 @@ class KELLIB_API PreparedPolyLine {
   // Crossing index: reach boxes of the segments (PlanBox::Reach); those that
   // reach down without limit (vertical ones) are kept by their left edge.
   mutable std::once_flag crossingOnce_;
+  mutable std::atomic<bool> crossingBuilt_{false};
   mutable detail::PackedRTree crossTree_;
   mutable std::vector<detail::PlanBox> reach_;
   mutable std::vector<unsigned> tall_;

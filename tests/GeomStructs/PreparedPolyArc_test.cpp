@@ -295,6 +295,19 @@ TEST(PreparedPolyArc, DegenerateChainsMatchThePlainOperations) {
   }
 }
 
+TEST(PreparedPolyArc, MemoryCountsTheIndexesBuiltOnFirstUse) {
+  const PolyArc pa = KelLibTest::RandomRing(3, 200).Build(GridShift);
+  const PreparedPolyArc prep(pa);
+  const std::size_t first = prep.MemoryBytes();
+  EXPECT_GT(first, 0u);
+  (void)prep.Crosses(KelLib::Line(GridShift, GridShift + Point3d(200, 10, 0)));
+  const std::size_t withChords = prep.MemoryBytes();
+  EXPECT_GT(withChords, first);
+  (void)prep.CrossingPoints(KelLib::Arc(2.0, KelLib::Line(GridShift, GridShift + Point3d(150, 0, 0))),
+                            nullptr);
+  EXPECT_GT(prep.MemoryBytes(), withChords);
+}
+
 #ifndef NDEBUG
 TEST(PreparedPolyArc, DebugBuildsRefuseAChangedChain) {
   PolyArc pa = KelLibTest::RandomRing(3, 20).Build();

@@ -84,6 +84,7 @@ TEST(PreparedPolyLineThreads, ConcurrentQueriesGetThePlainAnswers) {
                            prep.CrossingPoints(lines[k], nullptr, true, 0).Length(),
                            curveCrossings(prep, k)};
         prep.NearestSegments(pts[k], 3, near, nullptr);
+        if (prep.MemoryBytes() == 0) ++mismatches;  // read while the indexes are built
         const Expected& w = want[k];
         if (got.inside != w.inside || got.distance != w.distance || got.nearest != w.nearest ||
             got.station != w.station || got.crosses != w.crosses || got.crossings != w.crossings ||
@@ -132,6 +133,7 @@ TEST(PreparedPolyArcThreads, ConcurrentQueriesGetThePlainAnswers) {
                            prep.StationOffset(pts[k]).Station, prep.Crosses(lines[k]),
                            prep.CrossingPoints(arcs[k], nullptr).Length()};
         const Expected& w = want[k];
+        if (prep.MemoryBytes() == 0) ++mismatches;  // read while the indexes are built
         if (got.inside != w.inside || got.distance != w.distance || got.nearest != w.nearest ||
             got.station != w.station || got.crosses != w.crosses || got.crossings != w.crossings)
           ++mismatches;
