@@ -196,11 +196,18 @@ inline double NearestVertexDistance2(const Point3d* v, unsigned n, const Point3d
 }
 
 
+// The segment from (ax, ay) to (bx, by) with curvature c, relative to
+// `origin`.
+inline LocalSegment LocalArcSegment(double ax, double ay, double bx, double by, double c,
+                                    const Point3d& origin) noexcept {
+  return {{ax - origin.X, ay - origin.Y, 0.0}, {bx - origin.X, by - origin.Y, 0.0}, c,
+          std::fabs(c) >= CoincidenceTolerance};
+}
+
 // Segment i of a polyarc, relative to `origin`.
 inline LocalSegment LocalArcSegment(const Point3d* v, CurvatureView curv, unsigned i,
                                     const Point3d& origin) noexcept {
-  const double c = curv(i);
-  return {Local(v[i], origin), Local(v[i + 1], origin), c, std::fabs(c) >= CoincidenceTolerance};
+  return LocalArcSegment(v[i].X, v[i].Y, v[i + 1].X, v[i + 1].Y, curv(i), origin);
 }
 
 // Lower bound (squared) of the plan distance from the origin to the

@@ -247,21 +247,25 @@ class PackedRTree {
 };
 
 // Segments filed by height: a horizontal line at height y meets only the
-// segments of the bucket holding y. Each entry carries a copy of its
-// segment's plan end points, so that a stab reads one contiguous run. Items
+// segments of the bucket holding y. Each entry carries a copy of what the
+// queries read of its segment (its plan end points, say), so that a stab
+// reads one contiguous run. Items
 // are filed in every bucket their (finite) height range covers; the bucket
 // of a height is a monotonic function of it, so a range holding y is always
 // filed in y's bucket. Items with a range that is not finite are kept apart.
-class HeightBuckets {
- public:
-  // 32 bytes: two to a cache line. The item numbers are kept beside them.
-  struct Entry {
-    double AX, AY, BX, BY;
-  };
+// A segment's plan end points: 32 bytes, two to a cache line.
+struct SegmentEnds {
+  double AX, AY, BX, BY;
+};
 
-  // ranges[i] = (low, high) of item i; ends[i] its plan end points.
-  template <class EndPoints>
-  void Build(const std::vector<std::pair<double, double>>& ranges, EndPoints&& ends) {
+template <class EntryType>
+class BasicHeightBuckets {
+ public:
+  using Entry = EntryType;
+
+  // ranges[i] = (low, high) of item i; entry(i) its entry.
+  template <class MakeEntry>
+  void Build(const std::vector<std::pair<double, double>>& ranges, MakeEntry&& entry) {
     const unsigned n = static_cast<unsigned>(ranges.size());
     double y0 = std::numeric_limits<double>::infinity(), y1 = -y0, sumH = 0;
     unsigned filed = 0;
@@ -308,10 +312,10 @@ class HeightBuckets {
     for (unsigned i = 0; i < n; ++i) {
       const auto [lo, hi] = ranges[i];
       if (!(std::isfinite(lo) && std::isfinite(hi))) continue;
-      const auto [a, b] = ends(i);
+      const Entry made = entry(i);
       for (unsigned c = Bucket(lo), e = Bucket(hi); c <= e; ++c) {
         items_[fill[c]] = i;
-        entries_[fill[c]++] = {a.X, a.Y, b.X, b.Y};
+        entries_[fill[c]++] = made;
       }
     }
   }
@@ -355,5 +359,7 @@ class HeightBuckets {
   std::vector<std::uint32_t> items_;
   std::vector<unsigned> loose_;
 };
+
+using HeightBuckets = BasicHeightBuckets<SegmentEnds>;
 
 }  // namespace KelLib::detail

@@ -16,8 +16,8 @@ namespace KelLib::detail {
 // `slack`) of the plan point (px, py), and for every segment with a box
 // that is not finite; some segments may be handed out twice. `bound` is
 // read afresh at every step, so leaf may shrink it.
-template <class Leaf>
-void VisitNearSegments(const PackedRTree& tree, const HeightBuckets& heights, double px,
+template <class Buckets, class Leaf>
+void VisitNearSegments(const PackedRTree& tree, const Buckets& heights, double px,
                        double py, double slack, Leaf&& leaf, const double& bound) {
   for (unsigned i : tree.Loose()) leaf(i);
   // A first bound from the segments level with the point (found in a few

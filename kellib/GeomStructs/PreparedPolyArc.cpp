@@ -98,7 +98,7 @@ PreparedPolyArc::PreparedPolyArc(const PolyArc& chain)
   }
   segmentTree_.Build(boxes);
   heights_.Build(ranges, [&](unsigned i) {
-    return std::pair<const Point3d&, const Point3d&>(v_[i], v_[i + 1]);
+    return HeightEntry{v_[i].X, v_[i].Y, v_[i + 1].X, v_[i + 1].Y, Curvature(i)};
   });
 
   // The measures along the chain, summed in the order of the plain walks.
@@ -211,16 +211,21 @@ PointContainment PreparedPolyArc::PointInPoly(const Point3d& testPoint, bool tes
   // Only segments whose box reaches the point's height (within the
   // tolerance) can count or touch, and the count does not depend on the
   // order of its terms.
+  // The buckets' copies of the segments are the chain's values: the steps
+  // see the same numbers, read from one contiguous run.
   const detail::CurvatureView curv{c_, nc_};
   int count = 0;
   bool onBoundary = false;
-  auto step = [&](unsigned i) {
+  heights_.Stab(testPoint.Y, [&](const HeightEntry& e) {
+    if (!onBoundary)
+      onBoundary = detail::ArcWindingStep(
+          detail::LocalArcSegment(e.AX, e.AY, e.BX, e.BY, e.C, testPoint), grow, wantOnBoundary,
+          count);
+  });
+  for (unsigned i : heights_.Loose())
     if (!onBoundary)
       onBoundary = detail::ArcWindingStep(detail::LocalArcSegment(v_, curv, i, testPoint), grow,
                                           wantOnBoundary, count);
-  };
-  heights_.StabItems(testPoint.Y, step);
-  for (unsigned i : heights_.Loose()) step(i);
   if (onBoundary) return PointContainment::OnBoundary;
   return (count % 2) != 0 ? PointContainment::Inside : PointContainment::Outside;
 }

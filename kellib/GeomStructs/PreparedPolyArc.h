@@ -132,7 +132,11 @@ class KELLIB_API PreparedPolyArc {
   // Segment boxes: the chord's box grown by the sagitta (which holds the
   // whole arc), plus rounding.
   detail::PackedRTree segmentTree_;
-  detail::HeightBuckets heights_;  // the grown boxes' height ranges
+  // The grown boxes' height ranges, each entry with a copy of its segment.
+  struct HeightEntry {
+    double AX, AY, BX, BY, C;
+  };
+  detail::BasicHeightBuckets<HeightEntry> heights_;
 
   // Stationing: the start station of every segment, the segments that carry
   // a direction, in order, and the total plan length along the arcs.

@@ -77,7 +77,9 @@ PreparedPolyLine::PreparedPolyLine(const PolyLine& chain)
   std::vector<std::pair<double, double>> ranges;
   ranges.reserve(segments_);
   for (unsigned i = 0; i < segments_; ++i) ranges.push_back(WindingRange(v_[i], v_[i + 1]));
-  heights_.Build(ranges, [&](unsigned i) { return std::pair<const Point3d&, const Point3d&>(v_[i], v_[i + 1]); });
+  heights_.Build(ranges, [&](unsigned i) {
+    return detail::SegmentEnds{v_[i].X, v_[i].Y, v_[i + 1].X, v_[i + 1].Y};
+  });
 
   start_.resize(segments_);
   double station = 0.0;
