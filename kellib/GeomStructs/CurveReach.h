@@ -232,7 +232,9 @@ inline bool ArcRegion(const Arc& a, double extra, double magnitude, CurveRegion&
   const double s = std::fabs(a.curvature);
   const double h = 0.5 * len;
   const double r = 0.5 * (s + h * (h / s));
-  const double m = LargestMagnitude(magnitude, a.X1, a.Y1, a.X2, a.Y2, r);
+  // The widening and the side band enter the products below as well.
+  const double bandWidth = len > 0 ? CrossProductTolerance / len : 0.0;
+  const double m = LargestMagnitude(magnitude, a.X1, a.Y1, a.X2, a.Y2, r, extra, bandWidth);
   if (!(std::isfinite(a.X1) && std::isfinite(a.Y1) && std::isfinite(a.X2) && std::isfinite(a.Y2) &&
         std::isfinite(r) && std::isfinite(extra) && len > 0 && m < RegionMagnitudeLimit))
     return false;
@@ -246,7 +248,7 @@ inline bool ArcRegion(const Arc& a, double extra, double magnitude, CurveRegion&
   // chord's midpoint moved s towards the bow) moved r back.
   const double ox = h * tx + (s - r) * nx, oy = h * ty + (s - r) * ny;
   const double width = CoincidenceTolerance + extra + slack;
-  const double band = CrossProductTolerance / len + slack;
+  const double band = bandWidth + slack;
   const double rw = r + width;
   // The edge of the half-plane lies at (p - centre).n = e.
   const double e = r - s - band;

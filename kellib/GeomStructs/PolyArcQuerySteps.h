@@ -230,7 +230,9 @@ class ArcDistanceScan {
   void Visit(unsigned i) noexcept {
     const LocalSegment s = LocalArcSegment(v_, curv_, i, origin_);
     if (SegmentLowerBound2(s) > bound2_) return;
-    const double d = ArcSegmentDistance(s, nullptr);
+    // + 0.0: a zero distance counts as +0 whichever segment gives it, so
+    // the minimum does not depend on the order of the visits.
+    const double d = ArcSegmentDistance(s, nullptr) + 0.0;
     if (d < best_) best_ = d;
   }
 
@@ -280,7 +282,11 @@ class NearestArcChoice {
     const double d = ArcSegmentDistance(s, &t);
     if (!(d - least_ < CoincidenceTolerance)) return;
     const Point3d m = s.bent ? Arc(s.c, Line(s.a, s.b)).Center() : Line(s.a, s.b).MidPoint2d();
-    const double centre = m.DistanceToXY(Point3d());
+    // A centre distance that is not a number (a centre out of range) ranks
+    // last: the order stays total, so the choice does not depend on the
+    // order of the visits.
+    double centre = m.DistanceToXY(Point3d());
+    if (centre != centre) centre = std::numeric_limits<double>::infinity();
     if (found_ && !(centre < bestCentre_ || (centre == bestCentre_ && i < best_))) return;
     found_ = true;
     best_ = i;
@@ -304,7 +310,7 @@ class NearestArcChoice {
   bool found_ = false;
   unsigned best_ = 0;
   double bestDist_ = std::numeric_limits<double>::max();
-  double bestCentre_ = std::numeric_limits<double>::max();
+  double bestCentre_ = std::numeric_limits<double>::infinity();
   double bestStation_ = 0.0;
 };
 

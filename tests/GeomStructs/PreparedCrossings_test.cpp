@@ -440,6 +440,32 @@ TEST(PreparedPolyArcCrossings, ArcsMatchThePlainOperation) {
   }
 }
 
+TEST(PreparedPolyArcCrossings, HugeHeightDifferencesAndTinyChordsMatchThePlainOperation) {
+  // The arc crossing measures the distance between centres in 3-D, so a
+  // curved segment at a height of 1e193 widens the query's region by as
+  // much; so does a side band of 0.01 / chord for a chord of 1e-200. Both
+  // must leave every segment a candidate rather than an overflowing region
+  // that holds none.
+  for (const Point3d& at : {Origin, Grid}) {
+    SCOPED_TRACE(testing::Message() << "at " << at.X);
+    PolyArc pa;
+    for (const Point3d& p : {Point3d(-4, 8, 2), Point3d(7, -3, 5), Point3d(30, 40, -1.2e193),
+                             Point3d(60, 45, 0), Point3d(60, 45 + 1e-200, 0), Point3d(80, 20, 0)})
+      pa.Append(p + at, 0.0, false);
+    for (unsigned i = 0; i < 5; ++i) pa.SetCurvatureAt(i, i % 2 == 0 ? -4.75 : 0.5);
+    const PreparedPolyArc prep(pa);
+    const Arc arcs[] = {Arc(0.00045, Line(at + Point3d(169.75, 4, 10.5), at + Point3d(0, 4, 0))),
+                        Arc(1e-200, Line(at + Point3d(60, 45, 0), at + Point3d(60, 45 + 1e-200, 0))),
+                        Arc(3.0, Line(at + Point3d(-10, 2, 1e300), at + Point3d(90, 30, 0)))};
+    for (const Arc& arc : arcs) {
+      Array<int> idx, pidx;
+      ExpectSamePoints(prep.CrossingPoints(arc, &pidx), pa.CrossingPoints(arc, &idx));
+      ExpectSameInts(pidx, idx);
+    }
+    EXPECT_GT(pa.CrossingPoints(arcs[0], nullptr).Length(), 0u);
+  }
+}
+
 TEST(PreparedPolyArcCrossings, PolyarcsMatchThePlainOperation) {
   CompareChainCrossings<PreparedPolyArc>(ArcShapes());
 }
