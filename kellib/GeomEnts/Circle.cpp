@@ -112,23 +112,37 @@ int Circle::Crossing(const Circle& circle, Point3d (&points)[2]) const noexcept 
     return 1;
   }
   if (d > r1 + r2) return 0;
-  // The angle at this centre between the line of centres and the crossing
-  // points. Nested circles have none; the clamp then gives the point of this
-  // circle on the line of centres, twice. A zero radius or distance leaves
-  // only the sign of the numerator (as the clamp of an infinite quotient).
-  const double num = r1 * r1 + d * d - r2 * r2;
-  double k = 1.0;
+  // The crossing points lie at a along the line of centres from this
+  // centre and h to either side (a = r1 cos t, h = r1 sin t for the angle t
+  // between that line and the points). r1 - a and r1 + a are formed as
+  // products of sums and differences of r1, r2 and d, and h from them: the
+  // law-of-cosines angle loses half the digits near tangency (for circles
+  // of very different sizes, kilometres). Nested circles have none; the
+  // clamp then gives the point of this circle on the line of centres,
+  // twice, towards the other centre (away from it when this circle lies
+  // inside the other). A zero radius or distance leaves only the side of
+  // the other circle's rim.
+  double a = r1, h = 0.0;
   if (r1 == 0.0 || d == 0.0) {
-    k = num < 0 ? -1.0 : 1.0;
+    const double num = r1 * r1 + d * d - r2 * r2;
+    a = num < 0 ? -r1 : r1;
   } else {
-    k = num * 0.5 / r1 / d;
-    if (!(k <= 1.0)) k = 1.0;  // not a number counts as 1
-    if (k < -1.0) k = -1.0;
+    const double e = d - r1;
+    const double rimGap = (r2 - e) * (r2 + e) / (2.0 * d);            // r1 - a
+    const double farGap = (r1 + d - r2) * (r1 + d + r2) / (2.0 * d);  // r1 + a
+    if (!(rimGap >= 0.0)) {
+      a = r1;  // this circle holds the other (or not a number)
+    } else if (farGap < 0.0) {
+      a = -r1;  // the other circle holds this one
+    } else {
+      a = rimGap <= farGap ? r1 - rimGap : farGap - r1;
+      h = std::sqrt(rimGap * farGap);
+    }
   }
-  const double a = std::acos(k);
   const double phi = center.Angle(circle.center);
-  points[0] = center + Point3d(std::cos(phi + a), std::sin(phi + a), 0.0) * r1;
-  points[1] = center + Point3d(std::cos(phi - a), std::sin(phi - a), 0.0) * r1;
+  const double ux = std::cos(phi), uy = std::sin(phi);
+  points[0] = center + Point3d(a * ux - h * uy, a * uy + h * ux, 0.0);
+  points[1] = center + Point3d(a * ux + h * uy, a * uy - h * ux, 0.0);
   return 2;
 }
 

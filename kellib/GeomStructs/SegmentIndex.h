@@ -66,7 +66,13 @@ struct PlanBox {
     // reach goes down without limit.
     const double low = dx < SteepXExtent ? -std::numeric_limits<double>::infinity()
                                          : std::min(a.Y, b.Y) - padY;
-    return {std::min(a.X, b.X) - pad, std::max(a.X, b.X) + pad, low, std::max(a.Y, b.Y) + padY};
+    const PlanBox box{std::min(a.X, b.X) - pad, std::max(a.X, b.X) + pad, low,
+                      std::max(a.Y, b.Y) + padY};
+    // Coordinates near the ends of the double range: a difference beyond
+    // it leaves the slope, and so the box, not a number. Such a segment
+    // reaches everywhere.
+    if (!(box.MinX <= box.MaxX && box.MinY <= box.MaxY)) return {-inf, inf, -inf, inf};
+    return box;
   }
 
   // Crossing2d's threshold below which a segment counts as vertical.

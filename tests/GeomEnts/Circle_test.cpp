@@ -153,6 +153,33 @@ TEST(CircleTest, CrossingWithSegments) {
   }
 }
 
+TEST(CircleTest, CrossingOfCirclesOfVeryDifferentSizesIsOnBothCircles) {
+  // A small circle on the rim of a huge one (the rim of a nearly straight
+  // long arc): the points must lie on both circles to the rounding of the
+  // huge one's coordinates, not kilometres off along its rim.
+  for (const double big : {4.9e12, 1.0e7})
+    for (const Point3d& at : {Point3d(), kSurveyOffset}) {
+      SCOPED_TRACE(testing::Message() << "radius " << big << " at " << at.X);
+      const Circle huge(at + Point3d(3.0, -big, 0), big), small(at + Point3d(0, 0.5, 0), 20.0);
+      Point3d pts[2];
+      for (int order = 0; order < 2; ++order) {
+        const Circle& mine = order == 0 ? huge : small;
+        const Circle& other = order == 0 ? small : huge;
+        ASSERT_EQ(2, mine.Crossing(other, pts));
+        const double slack = 1e-15 * big * 8 + 1e-9;
+        for (const Point3d& p : pts) {
+          const long double dx1 = static_cast<long double>(p.X) - huge.Center().X;
+          const long double dy1 = static_cast<long double>(p.Y) - huge.Center().Y;
+          const long double dx2 = static_cast<long double>(p.X) - small.Center().X;
+          const long double dy2 = static_cast<long double>(p.Y) - small.Center().Y;
+          EXPECT_NEAR(static_cast<double>(std::sqrt(dx1 * dx1 + dy1 * dy1) - big), 0.0, slack);
+          EXPECT_NEAR(static_cast<double>(std::sqrt(dx2 * dx2 + dy2 * dy2) - 20.0L), 0.0, slack);
+        }
+        EXPECT_GT(pts[0].DistanceToXY(pts[1]), 30.0);  // two points, 20 m either side
+      }
+    }
+}
+
 TEST(CircleTest, CrossingWithCircles) {
   struct Case {
     Circle other;
