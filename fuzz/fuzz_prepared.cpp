@@ -2,7 +2,9 @@
 // grid coordinates, duplicates, near-duplicates, NaN, infinities and huge
 // values; curvatures small, large, nearly straight or not a number), then
 // queries from arbitrary points, lines, arcs, circles and chains. Every
-// answer of the prepared form must be the plain chain's, bit for bit.
+// answer of the prepared form must be the plain chain's, bit for bit (the
+// crossings of arcs where their circles keep their digits, see
+// Conditioned).
 #include <FuzzInput.h>
 #include <kellib/GeomEnts/Arc.h>
 #include <kellib/GeomEnts/Circle.h>
@@ -12,6 +14,7 @@
 #include <kellib/GeomStructs/PreparedPolyLine.h>
 #include <kellib/Kel/KelExceptions.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
@@ -29,8 +32,14 @@ using KelLib::PolyArc;
 using KelLib::PolyLine;
 using KelLib::StationOffsetResult;
 
-bool Same(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-bool Same(const Point3d& a, const Point3d& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+// Bit for bit, except that any two values that are not a number are the
+// same: which operand's NaN a sum passes on is the compiler's choice.
+bool Same(double a, double b) {
+  return (a != a && b != b) || std::memcmp(&a, &b, sizeof a) == 0;
+}
+bool Same(const Point3d& a, const Point3d& b) {
+  return Same(a.X, b.X) && Same(a.Y, b.Y) && Same(a.Z, b.Z);
+}
 
 bool Same(const KelLib::Point3dArrayBase<Point3d>& a, const KelLib::Point3dArrayBase<Point3d>& b) {
   if (a.Length() != b.Length()) return false;
@@ -65,6 +74,28 @@ double ReadCurvature(FuzzInput& in) {
     default:
       return in.Coordinate();
   }
+}
+
+// The crossings of arcs are computed from their circles, which keep enough
+// digits for the index's rounding allowance only for moderate numbers:
+// coordinates and heights up to 1e8 and radii up to 1e8 (a 10 km chord
+// with a sagitta of a millimetre). Beyond that the plain answers are
+// rounding noise, and only the other queries are compared.
+bool Moderate(double v) { return std::isfinite(v) && std::fabs(v) <= 1e8; }
+bool Moderate(const Point3d& p) { return Moderate(p.X) && Moderate(p.Y) && Moderate(p.Z); }
+bool Conditioned(const Arc& a) {
+  if (!Moderate(a.Point1()) || !Moderate(a.Point2()) || !std::isfinite(a.Curvature())) return false;
+  return !a.IsBent() || a.Radius() <= 1e8;
+}
+template <class Chain>
+bool Conditioned(const Chain& chain) {
+  for (unsigned i = 0; i < chain.Length(); ++i)
+    if (!Moderate(chain[i])) return false;
+  if constexpr (std::is_same_v<Chain, PolyArc>) {
+    for (unsigned i = 0; i + 1 < chain.Length(); ++i)
+      if (!Conditioned(chain.ArcAt(i))) return false;
+  }
+  return true;
 }
 
 // Station and offset agree, or both chains have nothing to station on.
@@ -134,8 +165,9 @@ void CheckCommon(FuzzInput& in, const Plain& plain, const Prepared& prepared, co
   const Arc arc(ReadCurvature(in), Line(ReadPoint(in, previous), ReadPoint(in, previous)));
   want.SetLogicalLength(0);
   got.SetLogicalLength(0);
-  Check(Same(plain.CrossingPoints(arc, &want), prepared.CrossingPoints(arc, &got)),
-        "CrossingPoints(arc)");
+  const auto viaIndex = prepared.CrossingPoints(arc, &got);  // runs whatever the numbers
+  if (!Conditioned(plain) || !Conditioned(arc)) return;
+  Check(Same(plain.CrossingPoints(arc, &want), viaIndex), "CrossingPoints(arc)");
   Check(Same(want, got), "CrossingPoints(arc) indices");
 }
 
@@ -193,8 +225,9 @@ void FuzzPolyArc(FuzzInput& in) {
     PolyArc other;
     ReadVertices(in, other, previous, true);
     Array<int> want, got;
-    Check(Same(chain.CrossingPoints(other, &want), prepared.CrossingPoints(other, &got)),
-          "CrossingPoints(polyarc)");
+    const auto viaIndex = prepared.CrossingPoints(other, &got);
+    if (!Conditioned(chain) || !Conditioned(other)) continue;
+    Check(Same(chain.CrossingPoints(other, &want), viaIndex), "CrossingPoints(polyarc)");
     Check(Same(want, got), "CrossingPoints(polyarc) indices");
   }
 }
