@@ -6,6 +6,7 @@
 #include <kellib/datastruct/Array.h>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -15,10 +16,16 @@ namespace KelLib::detail {
 // Calls leaf(i) for every segment whose box lies within `bound` (plus
 // `slack`) of the plan point (px, py), and for every segment with a box
 // that is not finite; some segments may be handed out twice. `bound` is
-// read afresh at every step, so leaf may shrink it.
+// read afresh at every step, so leaf may shrink it. A point that is not
+// finite has no distances to search by: every one of the `segments`
+// segments is handed out.
 template <class Buckets, class Leaf>
-void VisitNearSegments(const PackedRTree& tree, const Buckets& heights, double px,
-                       double py, double slack, Leaf&& leaf, const double& bound) {
+void VisitNearSegments(const PackedRTree& tree, const Buckets& heights, unsigned segments,
+                       double px, double py, double slack, Leaf&& leaf, const double& bound) {
+  if (!(std::isfinite(px) && std::isfinite(py))) {
+    for (unsigned i = 0; i < segments; ++i) leaf(i);
+    return;
+  }
   for (unsigned i : tree.Loose()) leaf(i);
   // A first bound from the segments level with the point (found in a few
   // steps): inside an outline the boxes high in the tree all hold the
@@ -29,6 +36,32 @@ void VisitNearSegments(const PackedRTree& tree, const Buckets& heights, double p
     return b * b;
   });
 }
+
+// The segment of least distance seen so far, equal distances to the lower
+// index (they may differ in the sign of a zero), so that the answer does
+// not depend on the order of the offers; a distance that is not below the
+// start value never wins.
+class LeastDistance {
+ public:
+  explicit LeastDistance(double start) noexcept : best_(start) {}
+
+  void Offer(double d, unsigned i) noexcept {
+    if (d < best_ || (found_ && d == best_ && i < index_)) {
+      best_ = d;
+      index_ = i;
+      found_ = true;
+    }
+  }
+
+  const double& Distance() const noexcept { return best_; }
+  unsigned Index() const noexcept { return index_; }
+  bool Found() const noexcept { return found_; }
+
+ private:
+  double best_;
+  unsigned index_ = 0;
+  bool found_ = false;
+};
 
 // The k best (distance, segment) pairs seen so far, ordered by distance and
 // then by segment; distances that are not a number are left out, repeated

@@ -181,25 +181,24 @@ double PreparedPolyArc::NearestVertexDistance2(const Point3d& pt) const {
   return best;
 }
 
-void PreparedPolyArc::SegmentsWithin(const Point3d& pt, double reach,
-                                     std::vector<unsigned>& out) const {
-  out.clear();
+template <class Visit>
+void PreparedPolyArc::VisitWithin(const Point3d& pt, double reach, Visit&& visit) const {
   if (!(Finite(pt) && reach < std::numeric_limits<double>::infinity())) {
     // Not a point to search from (the plain walk's tests then decide on
     // every segment).
-    for (unsigned i = 0; i < segments_; ++i) out.push_back(i);
+    for (unsigned i = 0; i < segments_; ++i) visit(i);
     return;
   }
   const double r = reach + Slack(pt) + 4.0 * Eps * reach;
   const double r2 = r * r;
-  segmentTree_.Nearest(pt.X, pt.Y, [&](unsigned i) { out.push_back(i); }, [r2] { return r2; });
-  out.insert(out.end(), segmentTree_.Loose().begin(), segmentTree_.Loose().end());
+  for (unsigned i : segmentTree_.Loose()) visit(i);
+  segmentTree_.Nearest(pt.X, pt.Y, visit, [r2] { return r2; });
 }
 
 template <class Leaf>
 void PreparedPolyArc::ForEachNearSegment(const Point3d& pt, Leaf&& leaf,
                                          const double& bound) const {
-  detail::VisitNearSegments(segmentTree_, heights_, pt.X, pt.Y, Slack(pt), leaf, bound);
+  detail::VisitNearSegments(segmentTree_, heights_, segments_, pt.X, pt.Y, Slack(pt), leaf, bound);
 }
 
 PointContainment PreparedPolyArc::PointInPoly(const Point3d& testPoint, bool testBounds,
@@ -235,10 +234,6 @@ double PreparedPolyArc::Distance(const Point3d& pt) const {
   if (n_ == 0) return 0.0;
   const double bound2 = NearestVertexDistance2(pt);
   detail::ArcDistanceScan scan(v_, {c_, nc_}, pt, bound2);
-  if (!Finite(pt)) {
-    for (unsigned i = 0; i < segments_; ++i) scan.Visit(i);
-    return scan.Result();
-  }
   // A minimum: branch and bound finds it whatever the order. Segments
   // farther than the nearest vertex do not count, so the search starts
   // with that bound (widened by the rounding of its square root).
@@ -259,25 +254,19 @@ unsigned PreparedPolyArc::NearestArc(const Point3d& pt, double* distance, double
   if (side != nullptr) *side = static_cast<int>(LineSide::ONLINE);
   const detail::CurvatureView curv{c_, nc_};
   detail::NearestArcChoice choice(v_, curv, pt, std::sqrt(NearestVertexDistance2(pt)));
-  std::vector<unsigned> near;
-  if (Finite(pt)) {
-    // The least distance by branch and bound (a minimum, found whatever the
-    // order), then the segments within the tolerance of it.
-    // Segments beyond the reach do not count, so the search starts with
-    // that bound.
-    const double reach = choice.Reach();
-    double limit = reach;
-    auto offer = [&](unsigned i) {
-      choice.Offer(i);
-      limit = std::min(reach, choice.Nearest());
-    };
-    ForEachNearSegment(pt, offer, limit);
-    SegmentsWithin(pt, std::min(reach, choice.Nearest() + CoincidenceTolerance), near);
-  } else {
-    SegmentsWithin(pt, 0.0, near);  // every segment
-    for (unsigned i : near) choice.Offer(i);
-  }
-  for (unsigned i : near) choice.Choose(i);
+  // The least distance by branch and bound (a minimum, found whatever the
+  // order), then the segments within the tolerance of it (a choice that
+  // does not depend on the order either). Segments beyond the reach do not
+  // count, so the search starts with that bound.
+  const double reach = choice.Reach();
+  double limit = reach;
+  auto offer = [&](unsigned i) {
+    choice.Offer(i);
+    limit = std::min(reach, choice.Nearest());
+  };
+  ForEachNearSegment(pt, offer, limit);
+  VisitWithin(pt, std::min(reach, choice.Nearest() + CoincidenceTolerance),
+              [&](unsigned i) { choice.Choose(i); });
   const unsigned best = choice.Best();
   if (side != nullptr && choice.Found())
     *side = detail::NearestArcSide(v_, n_, curv, n_ >= 4 && closed_, best, choice.BestDistance(), pt);
@@ -302,11 +291,7 @@ unsigned PreparedPolyArc::NearestSegments(const Point3d& pt, unsigned k, Array<i
   auto offer = [&](unsigned i) {
     best.Offer(detail::ArcSegmentDistance(detail::LocalArcSegment(v_, curv, i, pt), nullptr), i);
   };
-  if (!Finite(pt)) {
-    for (unsigned i = 0; i < segments_; ++i) offer(i);
-  } else {
-    ForEachNearSegment(pt, offer, best.Bound());
-  }
+  ForEachNearSegment(pt, offer, best.Bound());
   return best.Emit(indices, distances);
 }
 
@@ -315,27 +300,19 @@ StationOffsetResult PreparedPolyArc::StationOffset(const Point3d& pt) const {
   // The nearest stationable segment, ties to the earlier one; a distance
   // that is not a number or infinite never wins (the plain walk's rule,
   // which does not depend on the order of the visits).
-  double best = std::numeric_limits<double>::infinity();
-  unsigned bestIdx = 0;
-  bool found = false;
-  auto leaf = [&](unsigned i) {
-    if (!detail::Stationable(v_[i], v_[i + 1])) return;
-    const double d = detail::NearestOn(detail::MakeFrame(v_[i], v_[i + 1], Curvature(i)), pt).distance;
-    if (d < best || (found && d == best && i < bestIdx)) {
-      best = d;
-      bestIdx = i;
-      found = true;
-    }
-  };
-  if (!Finite(pt)) {
-    for (unsigned i = 0; i < segments_; ++i) leaf(i);
-  } else {
-    ForEachNearSegment(pt, leaf, best);
-  }
-  if (!found) throw KelExpRange("no segment to station on", __LINE__, KELLIB_FILE);
+  detail::LeastDistance least(std::numeric_limits<double>::infinity());
+  ForEachNearSegment(
+      pt,
+      [&](unsigned i) {
+        if (detail::Stationable(v_[i], v_[i + 1]))
+          least.Offer(detail::NearestOn(detail::MakeFrame(v_[i], v_[i + 1], Curvature(i)), pt).distance,
+                      i);
+      },
+      least.Distance());
+  if (!least.Found()) throw KelExpRange("no segment to station on", __LINE__, KELLIB_FILE);
   return detail::ArcStationOffsetOn(
-      v_, n_, n_ >= 3 && closed_, [this](unsigned i) { return Curvature(i); }, bestIdx,
-      start_[bestIdx], pt);
+      v_, n_, n_ >= 3 && closed_, [this](unsigned i) { return Curvature(i); }, least.Index(),
+      start_[least.Index()], pt);
 }
 
 Point3d PreparedPolyArc::PointAt(double station, double offset, bool extend) const {

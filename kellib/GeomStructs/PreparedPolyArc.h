@@ -106,10 +106,11 @@ class KELLIB_API PreparedPolyArc {
   // detail::VisitNearSegments does.
   template <class Leaf>
   void ForEachNearSegment(const Point3d& pt, Leaf&& leaf, const double& bound) const;
-  // Segments (no repeats, in no particular order) whose grown box lies
-  // within `reach` of pt in plan, plus those with a box that is not finite;
-  // every segment when pt is not a finite point.
-  void SegmentsWithin(const Point3d& pt, double reach, std::vector<unsigned>& out) const;
+  // Calls visit(i) once for every segment whose grown box lies within
+  // `reach` of pt in plan and for those with a box that is not finite, in
+  // no particular order; for every segment when pt is not a finite point.
+  template <class Visit>
+  void VisitWithin(const Point3d& pt, double reach, Visit&& visit) const;
   // Squared plan distance from pt to the nearest vertex (the plain
   // queries' bound), as detail::NearestVertexDistance2.
   double NearestVertexDistance2(const Point3d& pt) const;

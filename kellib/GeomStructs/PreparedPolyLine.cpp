@@ -156,7 +156,8 @@ double PreparedPolyLine::DistanceSlack(const Point3d& pt) const noexcept {
 template <class Leaf>
 void PreparedPolyLine::ForEachNearSegment(const Point3d& pt, Leaf&& leaf,
                                           const double& bound) const {
-  detail::VisitNearSegments(nearTree_, heights_, pt.X, pt.Y, DistanceSlack(pt), leaf, bound);
+  detail::VisitNearSegments(nearTree_, heights_, segments_, pt.X, pt.Y, DistanceSlack(pt), leaf,
+                            bound);
 }
 
 double PreparedPolyLine::Distance(const Point3d& pt) const {
@@ -169,25 +170,16 @@ double PreparedPolyLine::Distance(const Point3d& pt) const {
 }
 
 unsigned PreparedPolyLine::NearestSegment(const Point3d& pt, double* distance) const {
-  // The plain loop keeps the first segment with the least distance: equal
-  // distances go to the lower index here (they may differ in the sign of a
-  // zero).
-  double best = std::numeric_limits<double>::max();
-  unsigned bestIdx = 0;
-  bool found = false;
+  // The plain loop keeps the first segment with the least distance.
+  detail::LeastDistance least(std::numeric_limits<double>::max());
   ForEachNearSegment(
       pt,
       [&](unsigned i) {
-        const double d = Line(v_[i], v_[i + 1]).SegmOfLineDistance(pt, nullptr, nullptr);
-        if (d < best || (found && d == best && i < bestIdx)) {
-          best = d;
-          bestIdx = i;
-          found = true;
-        }
+        least.Offer(Line(v_[i], v_[i + 1]).SegmOfLineDistance(pt, nullptr, nullptr), i);
       },
-      best);
-  *distance = best;
-  return found ? bestIdx : NoSegment;
+      least.Distance());
+  *distance = least.Distance();
+  return least.Found() ? least.Index() : NoSegment;
 }
 
 unsigned PreparedPolyLine::NearestLine(const Point3d& pt, double* distance, int* side) const {
@@ -374,23 +366,16 @@ Point3dArrayBase<Point3d> PreparedPolyLine::CrossingPoints(const PolyLine& other
 
 StationOffsetResult PreparedPolyLine::StationOffset(const Point3d& pt) const {
   CheckUnchanged(__LINE__);
-  double best = Inf;
-  unsigned bestIdx = 0;
-  bool found = false;
+  detail::LeastDistance least(Inf);
   ForEachNearSegment(
       pt,
       [&](unsigned i) {
-        if (!detail::Stationable(v_[i], v_[i + 1])) return;
-        const double d = detail::StationDistance(v_[i], v_[i + 1], pt);
-        if (d < best || (found && d == best && i < bestIdx)) {
-          best = d;
-          bestIdx = i;
-          found = true;
-        }
+        if (detail::Stationable(v_[i], v_[i + 1]))
+          least.Offer(detail::StationDistance(v_[i], v_[i + 1], pt), i);
       },
-      best);
-  if (!found) throw KelExpRange("no segment to station on", __LINE__, KELLIB_FILE);
-  return detail::StationOffsetOn(v_, n_, closedOutline_, bestIdx, start_[bestIdx], pt);
+      least.Distance());
+  if (!least.Found()) throw KelExpRange("no segment to station on", __LINE__, KELLIB_FILE);
+  return detail::StationOffsetOn(v_, n_, closedOutline_, least.Index(), start_[least.Index()], pt);
 }
 
 Point3d PreparedPolyLine::PointAt(double station, double offset, bool extend) const {
