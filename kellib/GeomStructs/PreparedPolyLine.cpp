@@ -380,13 +380,8 @@ StationOffsetResult PreparedPolyLine::StationOffset(const Point3d& pt) const {
 
 Point3d PreparedPolyLine::PointAt(double station, double offset, bool extend) const {
   CheckUnchanged(__LINE__);
-  if (stationable_.empty()) throw KelExpRange("no segment to station on", __LINE__, KELLIB_FILE);
-  detail::CheckStation(station, total_, extend, __LINE__);
-  // The last segment with a direction that starts at or before the station;
-  // before the start, the first one.
-  auto it = std::upper_bound(stationable_.begin(), stationable_.end(), station,
-                             [&](double s, unsigned i) { return s < start_[i]; });
-  const unsigned i = it == stationable_.begin() ? stationable_.front() : *(it - 1);
+  const unsigned i =
+      detail::StationSegmentOf(stationable_, start_, total_, station, extend, __LINE__);
   return detail::PointAlong(v_[i], v_[i + 1], station - start_[i], offset);
 }
 

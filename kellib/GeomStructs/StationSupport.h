@@ -8,9 +8,11 @@
 #include <kellib/GeomStructs/Station.h>
 #include <kellib/Kel/KelExceptions.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <vector>
 
 namespace KelLib::detail {
 
@@ -116,6 +118,21 @@ StationSegment FindStationSegment(const Point3d* v, unsigned n, double station, 
   CheckStation(station, total, extend, line);
   if (chosen < 0) return {static_cast<unsigned>(first), 0.0};  // before the start (extension)
   return {static_cast<unsigned>(chosen), chosenStart};
+}
+
+// The segment PointAt works on, from a prepared chain's tables: the
+// stationable segments in order and the station each segment starts at.
+// The same choice as FindStationSegment; KelExpRange as it raises.
+inline unsigned StationSegmentOf(const std::vector<unsigned>& stationable,
+                                 const std::vector<double>& start, double total, double station,
+                                 bool extend, int line) {
+  if (stationable.empty()) throw KelExpRange("no segment to station on", line, KELLIB_FILE);
+  CheckStation(station, total, extend, line);
+  // The last segment with a direction that starts at or before the station;
+  // before the start, the first one.
+  auto it = std::upper_bound(stationable.begin(), stationable.end(), station,
+                             [&](double s, unsigned i) { return s < start[i]; });
+  return it == stationable.begin() ? stationable.front() : *(it - 1);
 }
 
 // The segment StationOffset works on: the stationable segment nearest to
