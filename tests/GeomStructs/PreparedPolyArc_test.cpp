@@ -83,9 +83,12 @@ struct Shape {
 
 std::vector<Shape> Shapes() {
   std::vector<Shape> out;
-  for (const Point3d& at : {Point3d(), GridShift}) {
-    const std::string where = at.X == 0 ? " at origin" : " at grid";
-    std::mt19937 rng(at.X == 0 ? 31u : 32u);
+  // The origin, a survey grid, and a northing near 1e7.
+  const Point3d farNorth(498765.4321, 9876543.21, 0.0);
+  for (const Point3d& at : {Point3d(), GridShift, farNorth}) {
+    const std::string where =
+        at.X == 0 ? " at origin" : (at.Y == farNorth.Y ? " far north" : " at grid");
+    std::mt19937 rng(at.X == 0 ? 31u : (at.Y == farNorth.Y ? 33u : 32u));
     out.push_back({"ring" + where, KelLibTest::RandomRing(5, 400).Build(at)});
     out.push_back({"alignment" + where, WithHeights(KelLibTest::RandomAlignment(6, 150).Build(at))});
     out.push_back({"grid" + where, GridChain(rng, 150, at)});
