@@ -4,6 +4,7 @@
 #include <kellib/io/Dxf.h>
 #include <kellib/io/GeoJson.h>
 #include <kellib/io/LandXml.h>
+#include <kellib/io/Wkb.h>
 #include <kellib/io/Wkt.h>
 
 #include <cstdint>

@@ -36,7 +36,7 @@ constexpr double CurvatureTolerance = 1e-6;
 
 std::size_t Segments(const PolyArc& pa) { return pa.Length() > 1 ? pa.Length() - 1 : 0; }
 
-unsigned SegmentIndex(const PolyArc& pa, py::ssize_t i) {
+unsigned SegmentGrid(const PolyArc& pa, py::ssize_t i) {
   return static_cast<unsigned>(CheckedIndex(i, Segments(pa), "segment"));
 }
 
@@ -240,41 +240,41 @@ void BindPolyArc(py::module_& m) {
       .def(
           "arc_at",
           [](const PyPolyArc& self, py::ssize_t i) {
-            return self.Get().ArcAt(SegmentIndex(self.Get(), i));
+            return self.Get().ArcAt(SegmentGrid(self.Get(), i));
           },
           py::arg("i"))
       .def(
           "curvature_at",
           [](const PyPolyArc& self, py::ssize_t i) {
-            return self.Get().CurvatureAt(SegmentIndex(self.Get(), i));
+            return self.Get().CurvatureAt(SegmentGrid(self.Get(), i));
           },
           py::arg("i"))
       .def(
           "set_curvature_at",
           [](PyPolyArc& self, py::ssize_t i, double c) {
             if (!std::isfinite(c)) throw py::value_error("a curvature must be a finite number");
-            const unsigned k = SegmentIndex(self.Get(), i);
+            const unsigned k = SegmentGrid(self.Get(), i);
             self.Edit().SetCurvatureAt(k, c);
           },
           py::arg("i"), py::arg("curvature"))
       .def(
           "bulge_at",
           [](const PyPolyArc& self, py::ssize_t i) {
-            return self.Get().BulgeAt(SegmentIndex(self.Get(), i));
+            return self.Get().BulgeAt(SegmentGrid(self.Get(), i));
           },
           py::arg("i"))
       .def(
           "set_bulge_at",
           [](PyPolyArc& self, py::ssize_t i, double b) {
             if (!std::isfinite(b)) throw py::value_error("a bulge must be a finite number");
-            const unsigned k = SegmentIndex(self.Get(), i);
+            const unsigned k = SegmentGrid(self.Get(), i);
             self.Edit().SetBulgeAt(k, b);
           },
           py::arg("i"), py::arg("bulge"))
       .def(
           "is_bent",
           [](const PyPolyArc& self, py::ssize_t i) {
-            return self.Get().IsBent(SegmentIndex(self.Get(), i));
+            return self.Get().IsBent(SegmentGrid(self.Get(), i));
           },
           py::arg("i"))
       // ---- editing ---------------------------------------------------------------

@@ -175,7 +175,7 @@ static_assert(std::is_standard_layout_v<Point3d>, "the facade copies points as a
 }  // namespace KelLib
 
 #if defined(__cpp_lib_format)
-namespace KelLib::format_detail {
+namespace KelLib::detail {
 // std::format of a geometry value: its operator<< text, then the usual
 // string width, fill and alignment.
 template <class T>
@@ -187,8 +187,8 @@ struct StreamedFormatter : std::formatter<std::string_view> {
     return std::formatter<std::string_view>::format(text.str(), ctx);
   }
 };
-}  // namespace KelLib::format_detail
+}  // namespace KelLib::detail
 
 template <>
-struct std::formatter<KelLib::Point3d> : KelLib::format_detail::StreamedFormatter<KelLib::Point3d> {};
+struct std::formatter<KelLib::Point3d> : KelLib::detail::StreamedFormatter<KelLib::Point3d> {};
 #endif

@@ -15,6 +15,11 @@ inline constexpr double CoincidenceTolerance = 0.0001;
 // square root of the coincidence tolerance.
 inline constexpr double CrossProductTolerance = 0.01;
 
+// Successive vertices closer than this in plan are one vertex: the offsets,
+// the thinning and the joining of pieces drop such repeats (the joining
+// also closes a chain whose ends lie this close in 3-D).
+inline constexpr double PlanDuplicateTolerance = 1e-7;
+
 // A vector is zero when the magnitude of each coordinate is below this.
 inline constexpr double ZeroVectorThreshold = 1e-10;
 

@@ -1,5 +1,6 @@
 // PolyArc crossings with an arc or another polyarc, and the split into chords.
-#include <kellib/GeomStructs/CurveReach.h>
+#include <kellib/GeomStructs/detail/CrossingLoops.h>
+#include <kellib/GeomStructs/detail/CurveRegions.h>
 #include <kellib/GeomStructs/PolyArc.h>
 
 #include <cmath>

@@ -18,8 +18,6 @@ namespace KelLib {
 
 namespace {
 
-// Successive vertices closer than this in plan are one vertex.
-constexpr double DuplicateTolerance = 1e-7;
 // Offset lines reach this many distances beyond their segment's ends, so
 // that neighbouring lines still meet at moderate corners.
 constexpr double LineExtension = 3.0;
@@ -88,7 +86,7 @@ PolyArc PolyArc::Offset(double dist) const {
   if (d < CoincidenceTolerance) return *this;
 
   PolyArc src(*this);
-  src.RemoveSuccessiveXYDups(DuplicateTolerance);
+  src.RemoveSuccessiveXYDups(PlanDuplicateTolerance);
   const bool closed = IsClosed();
   if (closed && src.length > 1) {
     // The closing repeat goes; its segment's curvature stays as entry n - 1,

@@ -3,7 +3,7 @@
 // the prepared polyarc shares (PolyArcQuerySteps.h). Nothing here allocates.
 #include <kellib/GeomStructs/PolyArc.h>
 
-#include <kellib/GeomStructs/PolyArcQuerySteps.h>
+#include <kellib/GeomStructs/detail/PolyArcQuerySteps.h>
 
 #include <cmath>
 

@@ -12,9 +12,6 @@ namespace KelLib {
 
 namespace {
 
-// Pieces whose ends lie closer than this (plan, for the repeated-point
-// removal; 3-D, for the closing test) are joined into one point.
-constexpr double JoinTolerance = 1e-7;
 // The chain grows by the piece count times this.
 constexpr double JoinGrowthFactor = 1.3;
 
@@ -150,13 +147,13 @@ PolyLine::PolyLine(PolyArray& pieces) : PolyLine(10) {
   }
 
   *this = chain;
-  RemoveSuccessiveXYDups(JoinTolerance);
+  RemoveSuccessiveXYDups(PlanDuplicateTolerance);
   // An outline that ends a hair's breadth from where it starts is made to end
   // exactly there (Point3d equality already counts it as closed).
   if (length > 0) {
     const Point3d first = data[0];
     const double gap = first.DistanceTo(data[length - 1]);
-    if (gap > 0 && gap < JoinTolerance) Append(first);
+    if (gap > 0 && gap < PlanDuplicateTolerance) Append(first);
   }
 }
 

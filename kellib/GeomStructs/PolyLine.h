@@ -20,6 +20,11 @@ class PolyArray;  // GeomStructs/PolyArray.h: an owning array of polylines
 class Arc;        // GeomEnts/Arc.h
 class Circle;     // GeomEnts/Circle.h
 
+// The values of checkForCommonPoint in the joins (Merge, Prepend).
+inline constexpr int JoinBlindly = 0;      // every vertex kept
+inline constexpr int CheckStartPoint = 1;  // a common point at the other's start
+inline constexpr int CheckBothEnds = 2;    // a common point at either end
+
 class KELLIB_API PolyLine : public Point3dArrayBase<Point3d> {
  public:
   // Empty chain; the growth step is max(enlargement, 5), and a non-zero
@@ -118,7 +123,7 @@ class KELLIB_API PolyLine : public Point3dArrayBase<Point3d> {
   LineSide Side(const Point3d& pt) const;
   // end of spatial queries
 
-  // Alignment stationing in plan (StationPolyLine.cpp; rules in Station.h),
+  // Alignment stationing in plan (PolyLineStation.cpp; rules in Station.h),
   // along the chords (a polyarc does not offer it).
   // The foot of pt on the nearest segment (plan distance; on a tie the
   // earlier segment). Raises KelExpRange for a chain without a segment of
@@ -179,5 +184,5 @@ KELLIB_API std::ostream& operator<<(std::ostream& os, const PolyLine& chain);
 
 #if defined(__cpp_lib_format)
 template <>
-struct std::formatter<KelLib::PolyLine> : KelLib::format_detail::StreamedFormatter<KelLib::PolyLine> {};
+struct std::formatter<KelLib::PolyLine> : KelLib::detail::StreamedFormatter<KelLib::PolyLine> {};
 #endif

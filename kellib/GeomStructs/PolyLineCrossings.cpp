@@ -7,9 +7,10 @@
 // the plain loop; the answers are identical point for point.
 #include <kellib/GeomEnts/Arc.h>
 #include <kellib/GeomEnts/Circle.h>
-#include <kellib/GeomStructs/CurveReach.h>
+#include <kellib/GeomStructs/detail/CrossingLoops.h>
+#include <kellib/GeomStructs/detail/CurveRegions.h>
 #include <kellib/GeomStructs/PolyLine.h>
-#include <kellib/GeomStructs/SegmentIndex.h>
+#include <kellib/index/SegmentGrid.h>
 #include <kellib/datastruct/Ordering.h>
 
 #include <optional>
@@ -50,11 +51,11 @@ Point3dArrayBase<Point3d> PolyLine::CrossingPoints(const Line& testLine, Array<i
 Point3dArrayBase<Point3d> PolyLine::CrossingPoints(const PolyLine& other,
                                                    Array<int>* indices) const {
   // The index is built only when there is something to cross.
-  std::optional<detail::SegmentIndex> index;
+  std::optional<SegmentGrid> index;
   return detail::ChainCrossings(data, length, other, indices,
                                 [&](const Point3d& a, const Point3d& b, auto&& visit) {
                                   if (!index) index.emplace(data, length);
-                                  index->ForEachCandidate(detail::PlanBox::Reach(a, b), visit);
+                                  index->ForEachCandidate(PlanBox::Reach(a, b), visit);
                                 });
 }
 

@@ -9,12 +9,6 @@
 
 namespace KelLib {
 
-namespace {
-// Modes of checkForCommonPoint.
-constexpr int JoinBlindly = 0;
-constexpr int CheckBothEnds = 2;
-}  // namespace
-
 void PolyLine::Prepend(const Point3d& pnt) { InsertAt(0, pnt); }
 
 void PolyLine::MakeClosed() {

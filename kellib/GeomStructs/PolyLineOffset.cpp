@@ -3,12 +3,13 @@
 // vertices it visits again, and loops running the wrong way are dropped.
 //
 // Both searches of the trimming are indexed rather than quadratic: the
-// crossing search visits only the segments whose boxes meet (SegmentIndex.h),
+// crossing search visits only the segments whose boxes meet (SegmentGrid.h),
 // and the search for a vertex that repeats an earlier one looks it up in a
 // grid of plan cells. Both give the answers of the plain double loops.
 #include <kellib/GeomStructs/PolyArray.h>
 #include <kellib/GeomStructs/PolyLine.h>
-#include <kellib/GeomStructs/SegmentIndex.h>
+#include <kellib/GeomStructs/detail/CrossingLoops.h>
+#include <kellib/index/SegmentGrid.h>
 #include <kellib/GeomEnts/Tolerances.h>
 #include <kellib/datastruct/Ordering.h>
 
@@ -25,9 +26,6 @@ namespace KelLib {
 
 namespace {
 
-// Vertices closer than this in plan to their predecessor are dropped before
-// offsetting and after the crossings are inserted.
-constexpr double DuplicateTolerance = 1e-7;
 // A corner vertex moves at most this many times the distance.
 constexpr double CornerLimit = 25.0;
 // The least growth step of the chain with inserted crossings.
@@ -133,7 +131,7 @@ PolyLine PolyLine::InsertCrossings(const PolyLine& other, Array<int>* idx, bool 
   const unsigned firstStored = idx != nullptr ? idx->Length() : 0;
   bool inserted = false;
 
-  detail::SegmentIndex index(other.data, other.length);
+  SegmentGrid index(other.data, other.length);
   Point3dArrayBase<Point3d> found(10);
   std::vector<std::pair<double, unsigned>> order;
   for (unsigned i = 0; i + 1 < length; ++i) {
@@ -145,7 +143,7 @@ PolyLine PolyLine::InsertCrossings(const PolyLine& other, Array<int>* idx, bool 
     found.SetLogicalLength(0);
     detail::SegmentCrossingScan scan(other.data, seg, wantOnBoundaries, interpolateFrom, nullptr,
                                      found);
-    index.ForEachCandidate(detail::PlanBox::Reach(a, b), [&](unsigned j) { scan.Visit(j); });
+    index.ForEachCandidate(PlanBox::Reach(a, b), [&](unsigned j) { scan.Visit(j); });
     if (found.Length() >= 2) found.SortUniqueBy(detail::ComparePlan, UniqueKeepOne);
 
     work.Append(a);
@@ -257,7 +255,7 @@ PolyArray PolyLine::Offset(double dist, bool trim) const {
   }
   const bool closed = IsClosed();
   PolyLine copy(*this);
-  copy.RemoveSuccessiveXYDups(DuplicateTolerance);
+  copy.RemoveSuccessiveXYDups(PlanDuplicateTolerance);
   if (closed && copy.length > 0) copy.Remove(-1, 1);
   // Side flag: 0 offsets to the right of travel, 1 to the left. Closed
   // outlines go outward for a positive distance, whichever way they run.
@@ -299,7 +297,7 @@ PolyArray PolyLine::Offset(double dist, bool trim) const {
   }
 
   PolyLine cut = raw.InsertCrossings(raw, nullptr, false, 0);
-  cut.RemoveSuccessiveXYDups(DuplicateTolerance);
+  cut.RemoveSuccessiveXYDups(PlanDuplicateTolerance);
   PolyArray pieces = SplitLoops(cut);
   if (pieces.Length() == 1) return pieces;
 

@@ -5,7 +5,7 @@
 
 #include <kellib/GeomEnts/Line.h>
 #include <kellib/GeomEnts/Tolerances.h>
-#include <kellib/GeomStructs/PolyLineQuerySteps.h>
+#include <kellib/GeomStructs/detail/PolyLineQuerySteps.h>
 
 #include <cmath>
 #include <limits>

@@ -8,8 +8,6 @@ namespace KelLib {
 
 namespace {
 
-// Vertices closer than this in plan to their predecessor are dropped first.
-constexpr double DuplicateTolerance = 1e-7;
 // The kept vertices are collected with this growth step.
 constexpr int KeptStep = 20;
 // A turn of more than this (radians, angles compared as returned) keeps the
@@ -23,7 +21,7 @@ int PolyLine::Simplify(double maxDeclination, double maxLen, bool checkVertical,
   if (length < 3) return static_cast<int>(length);
   PolyLine kept(KeptStep);
   kept.Append(data[0]);
-  RemoveSuccessiveXYDups(DuplicateTolerance);
+  RemoveSuccessiveXYDups(PlanDuplicateTolerance);
   const unsigned n = length;
   const Point3d* v = data;
 

@@ -7,9 +7,9 @@
 #include <kellib/GeomStructs/PreparedPolyArc.h>
 
 #include <kellib/GeomEnts/Tolerances.h>
-#include <kellib/GeomStructs/PolyArcQuerySteps.h>
-#include <kellib/GeomStructs/PreparedNearest.h>
-#include <kellib/GeomStructs/StationArcSteps.h>
+#include <kellib/GeomStructs/detail/PolyArcQuerySteps.h>
+#include <kellib/GeomStructs/detail/NearestSegments.h>
+#include <kellib/GeomStructs/detail/StationArcSteps.h>
 #include <kellib/Kel/KelExceptions.h>
 
 #include <algorithm>
@@ -22,7 +22,6 @@ namespace KelLib {
 
 namespace {
 
-using detail::PlanBox;
 constexpr double Eps = std::numeric_limits<double>::epsilon();
 
 bool Finite(const Point3d& p) noexcept { return std::isfinite(p.X) && std::isfinite(p.Y); }

@@ -26,7 +26,8 @@
 #include <kellib/GeomEnts/Line.h>
 #include <kellib/GeomEnts/Point3d.h>
 #include <kellib/GeomStructs/PolyArc.h>
-#include <kellib/GeomStructs/PreparedIndex.h>
+#include <kellib/index/HeightBuckets.h>
+#include <kellib/index/PackedRTree.h>
 #include <kellib/GeomStructs/PreparedPolyLine.h>
 #include <kellib/GeomStructs/Station.h>
 #include <kellib/datastruct/Array.h>
@@ -40,7 +41,7 @@
 namespace KelLib {
 
 namespace detail {
-struct ArcCrossingIndex;  // PreparedArcCrossings.cpp
+struct ArcCrossingIndex;  // PreparedPolyArcCrossings.cpp
 }
 
 class KELLIB_API PreparedPolyArc {
@@ -132,12 +133,12 @@ class KELLIB_API PreparedPolyArc {
 
   // Segment boxes: the chord's box grown by the sagitta (which holds the
   // whole arc), plus rounding.
-  detail::PackedRTree segmentTree_;
+  PackedRTree segmentTree_;
   // The grown boxes' height ranges, each entry with a copy of its segment.
   struct HeightEntry {
     double AX, AY, BX, BY, C;
   };
-  detail::BasicHeightBuckets<HeightEntry> heights_;
+  BasicHeightBuckets<HeightEntry> heights_;
 
   // Stationing: the start station of every segment, the segments that carry
   // a direction, in order, and the total plan length along the arcs.

@@ -1,14 +1,15 @@
 // The prepared polyline: indexes built once, then every query visits only
 // the segments that can matter and runs the very per-segment steps of the
-// plain operations (PolyLineQuerySteps.h, StationSupport.h, SegmentIndex.h).
+// plain operations (detail/PolyLineQuerySteps.h, detail/StationSteps.h, index/SegmentGrid.h).
 #include <kellib/GeomStructs/PreparedPolyLine.h>
 
 #include <kellib/GeomEnts/Tolerances.h>
-#include <kellib/GeomStructs/CurveReach.h>
-#include <kellib/GeomStructs/PolyLineQuerySteps.h>
-#include <kellib/GeomStructs/PreparedNearest.h>
-#include <kellib/GeomStructs/SegmentIndex.h>
-#include <kellib/GeomStructs/StationSupport.h>
+#include <kellib/GeomStructs/detail/CrossingLoops.h>
+#include <kellib/GeomStructs/detail/CurveRegions.h>
+#include <kellib/GeomStructs/detail/PolyLineQuerySteps.h>
+#include <kellib/GeomStructs/detail/NearestSegments.h>
+#include <kellib/index/SegmentGrid.h>
+#include <kellib/GeomStructs/detail/StationSteps.h>
 #include <kellib/Kel/KelExceptions.h>
 
 #include <algorithm>
@@ -21,7 +22,6 @@ namespace KelLib {
 
 namespace {
 
-using detail::PlanBox;
 constexpr double Inf = std::numeric_limits<double>::infinity();
 
 PlanBox SegmentBox(const Point3d& a, const Point3d& b) noexcept {
@@ -78,7 +78,7 @@ PreparedPolyLine::PreparedPolyLine(const PolyLine& chain)
   ranges.reserve(segments_);
   for (unsigned i = 0; i < segments_; ++i) ranges.push_back(WindingRange(v_[i], v_[i + 1]));
   heights_.Build(ranges, [&](unsigned i) {
-    return detail::SegmentEnds{v_[i].X, v_[i].Y, v_[i + 1].X, v_[i + 1].Y};
+    return SegmentEnds{v_[i].X, v_[i].Y, v_[i + 1].X, v_[i + 1].Y};
   });
 
   start_.resize(segments_);
@@ -129,7 +129,7 @@ PointContainment PreparedPolyLine::PointInPoly(const Point3d& testPoint, bool te
   // steps look at plan coordinates only, so the copies in the buckets serve.
   int winding = 0;
   bool onBoundary = false;
-  heights_.Stab(testPoint.Y, [&](const detail::HeightBuckets::Entry& e) {
+  heights_.Stab(testPoint.Y, [&](const HeightBuckets::Entry& e) {
     if (!onBoundary)
       winding += detail::WindingStep(Point3d(e.AX, e.AY, 0.0), Point3d(e.BX, e.BY, 0.0), testPoint,
                                      wantOnBoundary, onBoundary);
@@ -269,7 +269,7 @@ void CrossingCandidates(const Tree& tree, const std::vector<PlanBox>& reach,
 // keeps its points within a slack of the box, which the region allows
 // for), and those whose box is not finite; every segment when the curve
 // has no region (null).
-void CurveCandidates(const detail::PackedRTree& tree, const detail::CurveRegion* region,
+void CurveCandidates(const PackedRTree& tree, const detail::CurveRegion* region,
                      unsigned segments, std::vector<unsigned>& found) {
   if (region == nullptr) return detail::AllSegments(segments, found);
   found = tree.Loose();

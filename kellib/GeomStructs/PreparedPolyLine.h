@@ -21,7 +21,8 @@
 #include <kellib/GeomEnts/Line.h>
 #include <kellib/GeomEnts/Point3d.h>
 #include <kellib/GeomStructs/PolyLine.h>
-#include <kellib/GeomStructs/PreparedIndex.h>
+#include <kellib/index/HeightBuckets.h>
+#include <kellib/index/PackedRTree.h>
 #include <kellib/GeomStructs/Station.h>
 #include <kellib/datastruct/Array.h>
 
@@ -97,8 +98,8 @@ class KELLIB_API PreparedPolyLine {
   Point3d fingerprint_[3];
   std::uint64_t hash_ = 0;
 
-  detail::PackedRTree nearTree_;  // exact plan boxes, Hilbert order
-  detail::HeightBuckets heights_; // height ranges widened by the boundary tolerance
+  PackedRTree nearTree_;  // exact plan boxes, Hilbert order
+  HeightBuckets heights_; // height ranges widened by the boundary tolerance
 
   // Stationing: the start station of every segment, the segments that carry
   // a direction, in order, and the total plan length.
@@ -110,8 +111,8 @@ class KELLIB_API PreparedPolyLine {
   // reach down without limit (vertical ones) are kept by their left edge.
   mutable std::once_flag crossingOnce_;
   mutable std::atomic<bool> crossingBuilt_{false};
-  mutable detail::PackedRTree crossTree_;
-  mutable std::vector<detail::PlanBox> reach_;
+  mutable PackedRTree crossTree_;
+  mutable std::vector<PlanBox> reach_;
   mutable std::vector<unsigned> tall_;
   mutable double tallWidth_ = 0;
 };

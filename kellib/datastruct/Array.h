@@ -742,7 +742,7 @@ bool ArrayIterator<T>::GoTo(int index) {
 
 // Array<T> members that sort.
 
-namespace ordering_detail {
+namespace detail {
 // The type's default order as an inlinable call: used when an array's
 // `compare` is that default, with identical results.
 template <class T>
@@ -751,14 +751,14 @@ struct DefaultOrder {
     return ArrayTraits<T>::Compare(a, b);
   }
 };
-}  // namespace ordering_detail
+}  // namespace detail
 
 template <class T>
 void Array<T>::Sort() {
   if (length > 1) {
     const int hi = static_cast<int>(length) - 1;
     if (compare == &ArrayTraits<T>::Compare)
-      QuickSortWithFunction(data, ordering_detail::DefaultOrder<T>(), hi, 0);
+      QuickSortWithFunction(data, detail::DefaultOrder<T>(), hi, 0);
     else
       QuickSortWithFunction(data, compare, hi, 0);
   }
@@ -768,7 +768,7 @@ void Array<T>::Sort() {
 template <class T>
 void Array<T>::SortUnique() {
   if (compare == &ArrayTraits<T>::Compare)
-    SortUniqueBy(ordering_detail::DefaultOrder<T>(), UniqueKeepOne);
+    SortUniqueBy(detail::DefaultOrder<T>(), UniqueKeepOne);
   else
     SortUniqueBy(ComparisonWithPayloadBase<T, FuncCompare<T>>(compare), UniqueKeepOne);
   sorted = true;

@@ -77,7 +77,7 @@ inline bool DoCompare<double>(double a, double b) {
 inline constexpr int UniqueKeepAll = 0;  // equal elements are all kept
 inline constexpr int UniqueKeepOne = 1;  // one element of each equal group
 
-namespace ordering_detail {
+namespace detail {
 
 // Median of three under cmp; with equal candidates any of them serves.
 template <class T, class Comparator>
@@ -206,7 +206,7 @@ struct ScopedBlock {
   T* Release() noexcept { return std::exchange(block, nullptr); }
 };
 
-}  // namespace ordering_detail
+}  // namespace detail
 
 // Insertion sort of lo ... hi: each element moves down while the element
 // before it orders after it (> 0). Stable.
@@ -236,8 +236,8 @@ void QuickSortWithFunction(T* elements, Comparator compare, int hi, int lo) {
       InsertionSort(elements, lo, hi, compare);
       return;
     }
-    const T pivot(*ordering_detail::ChoosePivot(elements, lo, hi, compare));
-    const auto [i, j] = ordering_detail::Partition(elements, lo, hi, pivot, compare);
+    const T pivot(*detail::ChoosePivot(elements, lo, hi, compare));
+    const auto [i, j] = detail::Partition(elements, lo, hi, pivot, compare);
     if (j - lo > 10)
       QuickSortWithFunction(elements, compare, j, lo);
     else if (lo < j)
@@ -257,8 +257,8 @@ template <class T, class Comparator>
 void QuickSortWithComparator(T* elements, int hi, int lo, const Comparator& cmp) {
   for (;;) {
     if (hi <= lo || hi < 1) return;
-    const T pivot(*ordering_detail::ChoosePivot(elements, lo, hi, cmp));
-    const auto [i, j] = ordering_detail::Partition(elements, lo, hi, pivot, cmp);
+    const T pivot(*detail::ChoosePivot(elements, lo, hi, cmp));
+    const auto [i, j] = detail::Partition(elements, lo, hi, pivot, cmp);
     if (j - lo >= 49)
       QuickSortWithComparator(elements, j, lo, cmp);
     else if (lo < j)
@@ -335,9 +335,9 @@ template <class T, class Comparator>
 T* UniqueMergeSort(T* elements, unsigned count, unsigned capacity, unsigned& outLength,
                    unsigned& outCapacity, int mode, const Comparator& cmp, bool& newBlock) {
   using Storage = ArrayStorage<T>;
-  using ordering_detail::ScopedBlock;
+  using detail::ScopedBlock;
   if (count < 3) {
-    outLength = ordering_detail::SortSmall(elements, count, mode, cmp);
+    outLength = detail::SortSmall(elements, count, mode, cmp);
     outCapacity = capacity;
     newBlock = false;
     return elements;
@@ -356,8 +356,8 @@ T* UniqueMergeSort(T* elements, unsigned count, unsigned capacity, unsigned& out
     scratch.constructed = count;
   }
   const unsigned h = count / 2;
-  const unsigned p = ordering_detail::MergeSortInto(work.block, scratch.block, h, false, mode, cmp);
-  const unsigned q = ordering_detail::MergeSortInto(work.block + h, scratch.block + h, count - h,
+  const unsigned p = detail::MergeSortInto(work.block, scratch.block, h, false, mode, cmp);
+  const unsigned q = detail::MergeSortInto(work.block + h, scratch.block + h, count - h,
                                                     false, mode, cmp);
   const unsigned slots = p + q;
   result.block = Storage::Allocate(slots, 0, __LINE__);
@@ -367,7 +367,7 @@ T* UniqueMergeSort(T* elements, unsigned count, unsigned capacity, unsigned& out
     result.constructed = slots;
   }
   const unsigned merged =
-      ordering_detail::MergeRuns(work.block, p, work.block + h, q, result.block, mode, cmp);
+      detail::MergeRuns(work.block, p, work.block + h, q, result.block, mode, cmp);
   if constexpr (Storage::bitwise)
     Storage::ConstructDefault(result.block + merged, slots - merged, false);
   outLength = merged;

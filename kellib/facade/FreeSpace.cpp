@@ -159,7 +159,7 @@ std::ostream& operator<<(std::ostream& os, const FreeSpace_Slice& s) {
 
 std::ostream& operator<<(std::ostream& os, const HeightSlice& s) {
   std::string text;
-  KelLib::freespace_detail::AppendSliceText(text, s.type, s.pos, s.size);
+  KelLib::detail::AppendSliceText(text, s.type, s.pos, s.size);
   return os << text;
 }
 

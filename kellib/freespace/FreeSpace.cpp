@@ -11,7 +11,7 @@
 
 namespace KelLib {
 
-namespace freespace_detail {
+namespace detail {
 
 namespace {
 
@@ -176,7 +176,7 @@ void TypeTable<StringBase<char>>::Clear() noexcept {
   for (std::uint32_t k = 0; k < n_; ++k) stats_[k] = Stats{0, 0, 0.0, 0.0, false};
 }
 
-}  // namespace freespace_detail
+}  // namespace detail
 
 namespace {
 

@@ -73,7 +73,7 @@
 // (types are registered and all storage is reserved before anything
 // changes). Its result is bit for bit that of a scan from the first slice,
 // including the tolerant comparisons of the height map. The slices live in a
-// B+-tree (freespace/SliceTree.h); a write finds the first slice it can touch
+// B+-tree (freespace/detail/SliceTree.h); a write finds the first slice it can touch
 // through the largest starts and ends kept per subtree, so it costs O(log n)
 // plus the slices it overwrites. The height map keeps each distinct type text
 // once; its slices refer to it, so no write copies or moves a string.
@@ -100,7 +100,7 @@
 #include <kellib/datastruct/Array.h>
 #include <kellib/datastruct/Ordering.h>
 #include <kellib/datastruct/StringBase.h>
-#include <kellib/freespace/SliceTree.h>
+#include <kellib/freespace/detail/SliceTree.h>
 
 namespace KelLib {
 
@@ -127,7 +127,7 @@ struct SliceRef {
   operator SliceT<PosT, TypeT>() const { return SliceT<PosT, TypeT>(type, pos, size); }
 };
 
-namespace freespace_detail {
+namespace detail {
 
 // How a position type is compared and combined. Integer positions compare
 // exactly; heights compare equal within DoCompare's relative tolerance.
@@ -263,12 +263,12 @@ KELLIB_API void AppendSliceText(std::string& out, std::string_view type, double 
 inline std::string_view TypeText(const char& c) noexcept { return std::string_view(&c, 1); }
 inline std::string_view TypeText(const StringBase<char>& s) noexcept { return s.View(); }
 
-}  // namespace freespace_detail
+}  // namespace detail
 
 template <class PosT, class TypeT>
 std::ostream& operator<<(std::ostream& os, const SliceRef<PosT, TypeT>& s) {
   std::string text;
-  freespace_detail::AppendSliceText(text, freespace_detail::TypeText(s.type), s.pos, s.size);
+  detail::AppendSliceText(text, detail::TypeText(s.type), s.pos, s.size);
   return os << text;
 }
 
@@ -290,9 +290,9 @@ class FreeSpaceT {
   static constexpr bool kIsHeightMap = std::is_same_v<PosT, double>;
 
  private:
-  using Types = freespace_detail::TypeTable<TypeT>;
+  using Types = detail::TypeTable<TypeT>;
   using Key = typename Types::Key;
-  using Tree = freespace_detail::SliceTree<PosT, Key>;
+  using Tree = detail::SliceTree<PosT, Key>;
   using Record = typename Tree::Record;
   using Cursor = typename Tree::Cursor;
   using Leaf = typename Tree::Leaf;
@@ -459,7 +459,7 @@ class FreeSpaceT {
   bool RunSelfTest();
 
  private:
-  using Rules = freespace_detail::PositionRules<PosT>;
+  using Rules = detail::PositionRules<PosT>;
 
   static bool Overlaps(const Cursor& c, PosT pos, PosT end) noexcept {
     return c.leaf->pos[c.off] < end && Tree::End(c.leaf, c.off) > pos;
@@ -887,8 +887,8 @@ bool FreeSpaceT<PosT, TypeT>::CheckMap(const char* name, const Slice* ptests, in
   }
   ++testCounters[passed ? 0 : 1];
   if (!passed && bDoDebug) {
-    using freespace_detail::AppendSliceText;
-    using freespace_detail::TypeText;
+    using detail::AppendSliceText;
+    using detail::TypeText;
     std::string found, expected;
     for (const Ref s : slices()) {
       if (!found.empty()) found += ",";
@@ -915,7 +915,7 @@ struct std::formatter<KelLib::SliceRef<PosT, TypeT>> : std::formatter<std::strin
   template <class Context>
   auto format(const KelLib::SliceRef<PosT, TypeT>& s, Context& ctx) const {
     std::string text;
-    KelLib::freespace_detail::AppendSliceText(text, KelLib::freespace_detail::TypeText(s.type),
+    KelLib::detail::AppendSliceText(text, KelLib::detail::TypeText(s.type),
                                               s.pos, s.size);
     return std::formatter<std::string_view>::format(text, ctx);
   }

@@ -2,6 +2,7 @@
 #include <kellib/io/Files.h>
 #include <kellib/io/GeoJson.h>
 #include <kellib/io/LandXml.h>
+#include <kellib/io/Wkb.h>
 #include <kellib/io/Wkt.h>
 
 #include <algorithm>

@@ -16,6 +16,10 @@
 
 namespace KelLib::Io {
 
+// Collections nested deeper than this are refused by the readers (bounded
+// recursion).
+inline constexpr int MaxNesting = 64;
+
 enum class ShapeKind {
   Point,        // `point`; `empty` for a point without coordinates
   Line,         // `arc` with curvature 0

@@ -1,4 +1,4 @@
-#include <kellib/io/CurveParts.h>
+#include <kellib/io/detail/CurveParts.h>
 #include <kellib/io/Svg.h>
 
 #include <cmath>

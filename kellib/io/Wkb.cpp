@@ -1,5 +1,5 @@
-#include <kellib/io/CurveParts.h>
-#include <kellib/io/Wkt.h>
+#include <kellib/io/detail/CurveParts.h>
+#include <kellib/io/Wkb.h>
 
 #include <bit>
 #include <cmath>
@@ -128,7 +128,7 @@ class WkbReader {
     const Header h = ReadHeader();
     z = z || h.z;
     switch (h.type) {
-      case WkbLineString: Detail::AppendLinear(chain, PointList(h.z)); break;
+      case WkbLineString: detail::AppendLinear(chain, PointList(h.z)); break;
       case WkbCircularString: {
         const auto pts = PointList(h.z);
         if (!pts.empty()) Circular(chain, pts);
@@ -144,7 +144,7 @@ class WkbReader {
   }
   void Circular(PolyArc& chain, const std::vector<Point3d>& pts) {
     try {
-      Detail::AppendCircular(chain, pts);
+      detail::AppendCircular(chain, pts);
     } catch (const FormatError& e) {
       Fail(e.what());
     }
@@ -171,14 +171,14 @@ class WkbReader {
       }
       case WkbLineString:
         s.kind = ShapeKind::Chain;
-        Detail::AppendLinear(s.chain, PointList(h.z));
+        detail::AppendLinear(s.chain, PointList(h.z));
         break;
       case WkbCircularString: {
         const auto pts = PointList(h.z);
         s.kind = ShapeKind::Chain;
         if (!pts.empty()) {
           try {
-            s = Detail::CircularShape(pts, h.z);
+            s = detail::CircularShape(pts, h.z);
           } catch (const FormatError& e) {
             Fail(e.what());
           }
@@ -195,7 +195,7 @@ class WkbReader {
         const std::uint32_t n = Count(4);
         for (std::uint32_t i = 0; i < n; ++i) {
           PolyArc ring;
-          Detail::AppendLinear(ring, PointList(h.z));
+          detail::AppendLinear(ring, PointList(h.z));
           s.rings.push_back(std::move(ring));
         }
         break;
@@ -265,7 +265,7 @@ class WkbWriter {
       case ShapeKind::Arc:
         if (s.arc.Curvature() != 0.0) {
           Header(WkbCircularString);
-          Points({s.arc.Point1(), Detail::ArcMiddle(s.arc), s.arc.Point2()});
+          Points({s.arc.Point1(), detail::ArcMiddle(s.arc), s.arc.Point2()});
         } else {
           Header(WkbLineString);
           Points({s.arc.Point1(), s.arc.Point2()});
@@ -273,7 +273,7 @@ class WkbWriter {
         break;
       case ShapeKind::Circle:
         Header(WkbCircularString);
-        Points(Detail::CirclePoints(s.circle));
+        Points(detail::CirclePoints(s.circle));
         break;
       case ShapeKind::Chain: Chain(s.chain); break;
       case ShapeKind::Polygon: Polygon(s); break;
@@ -281,7 +281,7 @@ class WkbWriter {
       case ShapeKind::MultiChain:
       case ShapeKind::MultiPolygon:
       case ShapeKind::Collection: {
-        const bool curved = Detail::HasCurves(s);
+        const bool curved = detail::HasCurves(s);
         Header(s.kind == ShapeKind::MultiPoint     ? WkbMultiPoint
                : s.kind == ShapeKind::MultiChain   ? (curved ? WkbMultiCurve : WkbMultiLineString)
                : s.kind == ShapeKind::MultiPolygon ? (curved ? WkbMultiSurface : WkbMultiPolygon)
@@ -326,12 +326,12 @@ class WkbWriter {
     for (unsigned i = 0; i < c.Length(); ++i) Coord(c[i]);
   }
   void Chain(const PolyArc& c) {
-    if (!Detail::HasCurves(c)) {
+    if (!detail::HasCurves(c)) {
       Header(WkbLineString);
       ChainPoints(c);
       return;
     }
-    const auto runs = Detail::Runs(c);
+    const auto runs = detail::Runs(c);
     if (runs.size() == 1) {
       Header(WkbCircularString);
       Points(runs[0].points);
@@ -345,7 +345,7 @@ class WkbWriter {
     }
   }
   void Polygon(const Shape& p) {
-    if (!Detail::HasCurves(p)) {
+    if (!detail::HasCurves(p)) {
       Header(WkbPolygon);
       U32(static_cast<std::uint32_t>(p.rings.size()));
       for (const auto& r : p.rings) ChainPoints(r);

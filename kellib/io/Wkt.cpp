@@ -1,4 +1,4 @@
-#include <kellib/io/CurveParts.h>
+#include <kellib/io/detail/CurveParts.h>
 #include <kellib/io/Wkt.h>
 
 #include <cctype>
@@ -8,8 +8,8 @@
 
 namespace KelLib::Io {
 
-using Detail::AppendCircular;
-using Detail::AppendLinear;
+using detail::AppendCircular;
+using detail::AppendLinear;
 
 namespace {
 
@@ -214,7 +214,7 @@ class WktParser {
         s.kind = ShapeKind::Chain;
       } else {
         try {
-          s = Detail::CircularShape(pts_, false);
+          s = detail::CircularShape(pts_, false);
         } catch (const FormatError& e) {
           Fail(e.what());
         }
@@ -319,7 +319,7 @@ class WktWriter {
       case ShapeKind::Arc:
         if (s.arc.Curvature() != 0.0) {
           Tag("CIRCULARSTRING");
-          Points({s.arc.Point1(), Detail::ArcMiddle(s.arc), s.arc.Point2()});
+          Points({s.arc.Point1(), detail::ArcMiddle(s.arc), s.arc.Point2()});
         } else {
           Tag("LINESTRING");
           Points({s.arc.Point1(), s.arc.Point2()});
@@ -327,7 +327,7 @@ class WktWriter {
         break;
       case ShapeKind::Circle:
         Tag("CIRCULARSTRING");
-        Points(Detail::CirclePoints(s.circle));
+        Points(detail::CirclePoints(s.circle));
         break;
       case ShapeKind::Chain: Chain(s.chain, true); break;
       case ShapeKind::Polygon: Polygon(s, true); break;
@@ -343,16 +343,16 @@ class WktWriter {
         });
         break;
       case ShapeKind::MultiChain: {
-        const bool curved = Detail::HasCurves(s);
+        const bool curved = detail::HasCurves(s);
         Tag(curved ? "MULTICURVE" : "MULTILINESTRING");
         List(s.parts, [&](const Shape& p) { Chain(p.chain, false); });
         break;
       }
       case ShapeKind::MultiPolygon: {
-        const bool curved = Detail::HasCurves(s);
+        const bool curved = detail::HasCurves(s);
         Tag(curved ? "MULTISURFACE" : "MULTIPOLYGON");
         List(s.parts, [&](const Shape& p) {
-          if (curved && Detail::HasCurves(p)) Polygon(p, true);
+          if (curved && detail::HasCurves(p)) Polygon(p, true);
           else Polygon(p, false);
         });
         break;
@@ -432,12 +432,12 @@ class WktWriter {
   // A chain; `tagged` writes the LINESTRING name of a standalone geometry
   // (inside containers linear strings go untagged; curves are always named).
   void Chain(const PolyArc& c, bool tagged) {
-    if (!Detail::HasCurves(c)) {
+    if (!detail::HasCurves(c)) {
       if (tagged) Tag("LINESTRING");
       ChainPoints(c);
       return;
     }
-    const auto runs = Detail::Runs(c);
+    const auto runs = detail::Runs(c);
     if (runs.size() == 1) {
       Tag("CIRCULARSTRING");
       Points(runs[0].points);
@@ -454,7 +454,7 @@ class WktWriter {
   }
 
   void Polygon(const Shape& p, bool tagged) {
-    const bool curved = Detail::HasCurves(p);
+    const bool curved = detail::HasCurves(p);
     if (tagged) Tag(curved ? "CURVEPOLYGON" : "POLYGON");
     if (p.rings.empty()) {
       out_ += "EMPTY";

@@ -8,7 +8,7 @@
 #include <kellib/GeomStructs/PreparedPolyArc.h>
 
 #include <kellib/GeomStructs/PolyArc.h>
-#include <kellib/GeomStructs/PolyArcQuerySteps.h>
+#include <kellib/GeomStructs/detail/PolyArcQuerySteps.h>
 #include <kellib/Kel/KelExceptions.h>
 
 #include "GeomStructs/PlainLoops.h"

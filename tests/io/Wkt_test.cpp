@@ -1,5 +1,6 @@
 // WKT and WKB: round trips, GEOS as an independent reader and writer of the
 // linear types, exact curves, and hostile input.
+#include <kellib/io/Wkb.h>
 #include <kellib/io/Wkt.h>
 
 #include "IoTestSupport.h"

@@ -1,5 +1,5 @@
 // Crossings of a prepared polyarc along its arcs: the polyarc's own
-// per-segment step (CurveReach.h) over the segments that can give a point,
+// per-segment step (detail/CrossingLoops.h) over the segments that can give a point,
 // in ascending order, so the answers are the plain ones point for point.
 //
 // Each segment is filed by a box that holds every point its crossings can
@@ -13,7 +13,8 @@
 // and each candidate tested with its own.
 #include <kellib/GeomStructs/PreparedPolyArc.h>
 
-#include <kellib/GeomStructs/CurveReach.h>
+#include <kellib/GeomStructs/detail/CrossingLoops.h>
+#include <kellib/GeomStructs/detail/CurveRegions.h>
 
 #include <algorithm>
 #include <cmath>

@@ -2,7 +2,8 @@
 // Internal to the prepared chains: the searches for the segments nearest to
 // a point, shared by the prepared polyline and the prepared polyarc. Not
 // part of the public interface.
-#include <kellib/GeomStructs/PreparedIndex.h>
+#include <kellib/index/HeightBuckets.h>
+#include <kellib/index/PackedRTree.h>
 #include <kellib/datastruct/Array.h>
 
 #include <algorithm>

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-namespace KelLib::Io::Detail {
+namespace KelLib::detail {
 
 // Appends the straight segments to `chain` (the first point joins the
 // chain's last vertex when they coincide exactly).
@@ -16,13 +16,13 @@ void AppendLinear(PolyArc& chain, const std::vector<Point3d>& pts);
 void AppendCircular(PolyArc& chain, const std::vector<Point3d>& pts);
 // A standalone circular string: a Circle shape for the full circle, a chain
 // otherwise.
-Shape CircularShape(const std::vector<Point3d>& pts, bool hasZ);
+Io::Shape CircularShape(const std::vector<Point3d>& pts, bool hasZ);
 
 // Whether a segment has a non-zero curvature (exactly: the writers keep
 // every arc, however flat).
 bool HasCurves(const PolyArc& chain) noexcept;
 // A polygon's rings, or a multi-geometry's or collection's parts.
-bool HasCurves(const Shape& shape) noexcept;
+bool HasCurves(const Io::Shape& shape) noexcept;
 
 // The middle point of segment i, on the arc (Z halfway).
 Point3d ArcMiddle(const PolyArc& chain, unsigned i) noexcept;
@@ -38,4 +38,4 @@ std::vector<Run> Runs(const PolyArc& chain);
 // The circle as the three-point circular string.
 std::vector<Point3d> CirclePoints(const Circle& circle);
 
-}  // namespace KelLib::Io::Detail
+}  // namespace KelLib::detail

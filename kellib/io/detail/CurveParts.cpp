@@ -1,11 +1,11 @@
-#include <kellib/io/CurveParts.h>
+#include <kellib/io/detail/CurveParts.h>
 
 #include <kellib/Kel/KelExceptions.h>
 
 #include <cmath>
 #include <string>
 
-namespace KelLib::Io::Detail {
+namespace KelLib::detail {
 
 namespace {
 bool SamePlanPoint(const Point3d& a, const Point3d& b) noexcept { return a.X == b.X && a.Y == b.Y; }
@@ -25,7 +25,7 @@ double CurvatureThrough(const Point3d& a, const Point3d& m, const Point3d& c) {
     const double sagitta = std::fabs(Arc(Line(a, c), m).Curvature());
     return km < 0 ? -sagitta : sagitta;
   } catch (const KelExpBase&) {
-    throw FormatError("an arc of a circular string has no circle through its three points");
+    throw Io::FormatError("an arc of a circular string has no circle through its three points");
   }
 }
 }  // namespace
@@ -38,7 +38,7 @@ void AppendLinear(PolyArc& chain, const std::vector<Point3d>& pts) {
 
 void AppendCircular(PolyArc& chain, const std::vector<Point3d>& pts) {
   if (pts.size() < 3 || pts.size() % 2 == 0)
-    throw FormatError("a circular string needs an odd number of points, at least 3 (has " +
+    throw Io::FormatError("a circular string needs an odd number of points, at least 3 (has " +
                       std::to_string(pts.size()) + ")");
   if (chain.Length() == 0 || !(pts[0] == chain[chain.Length() - 1])) AppendVertex(chain, pts[0], 0.0);
   for (std::size_t i = 0; i + 2 < pts.size(); i += 2) {
@@ -55,16 +55,16 @@ void AppendCircular(PolyArc& chain, const std::vector<Point3d>& pts) {
   }
 }
 
-Shape CircularShape(const std::vector<Point3d>& pts, bool hasZ) {
-  Shape s;
+Io::Shape CircularShape(const std::vector<Point3d>& pts, bool hasZ) {
+  Io::Shape s;
   s.hasZ = hasZ;
   if (pts.size() == 3 && SamePlanPoint(pts[0], pts[2]) && !SamePlanPoint(pts[0], pts[1])) {
-    s.kind = ShapeKind::Circle;
+    s.kind = Io::ShapeKind::Circle;
     const Point3d c{0.5 * (pts[0].X + pts[1].X), 0.5 * (pts[0].Y + pts[1].Y), pts[0].Z};
     s.circle = Circle(c, 0.5 * std::hypot(pts[1].X - pts[0].X, pts[1].Y - pts[0].Y));
     return s;
   }
-  s.kind = ShapeKind::Chain;
+  s.kind = Io::ShapeKind::Chain;
   AppendCircular(s.chain, pts);
   return s;
 }
@@ -75,12 +75,12 @@ bool HasCurves(const PolyArc& chain) noexcept {
   return false;
 }
 
-bool HasCurves(const Shape& shape) noexcept {
+bool HasCurves(const Io::Shape& shape) noexcept {
   switch (shape.kind) {
-    case ShapeKind::Arc: return shape.arc.Curvature() != 0.0;
-    case ShapeKind::Circle: return true;
-    case ShapeKind::Chain: return HasCurves(shape.chain);
-    case ShapeKind::Polygon:
+    case Io::ShapeKind::Arc: return shape.arc.Curvature() != 0.0;
+    case Io::ShapeKind::Circle: return true;
+    case Io::ShapeKind::Chain: return HasCurves(shape.chain);
+    case Io::ShapeKind::Polygon:
       for (const auto& r : shape.rings)
         if (HasCurves(r)) return true;
       return false;
@@ -124,4 +124,4 @@ std::vector<Point3d> CirclePoints(const Circle& circle) {
   return {{c.X + r, c.Y, c.Z}, {c.X - r, c.Y, c.Z}, {c.X + r, c.Y, c.Z}};
 }
 
-}  // namespace KelLib::Io::Detail
+}  // namespace KelLib::detail

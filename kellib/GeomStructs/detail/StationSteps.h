@@ -4,7 +4,7 @@
 // index. Not part of the public interface.
 #include <kellib/GeomEnts/Line.h>
 #include <kellib/GeomEnts/Point3d.h>
-#include <kellib/GeomStructs/PolyLineQuerySteps.h>
+#include <kellib/GeomStructs/detail/PolyLineQuerySteps.h>
 #include <kellib/GeomStructs/Station.h>
 #include <kellib/Kel/KelExceptions.h>
 

@@ -6,7 +6,7 @@
 // coordinates keep their digits. Not part of the public interface.
 #include <kellib/GeomEnts/Arc.h>
 #include <kellib/GeomEnts/Tolerances.h>
-#include <kellib/GeomStructs/StationSupport.h>
+#include <kellib/GeomStructs/detail/StationSteps.h>
 
 #include <cmath>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // Alignment stationing of a polyarc along its true arcs: walks all segments
 // with the steps the prepared polyarc shares (StationArcSteps.h).
 #include <kellib/GeomStructs/PolyArc.h>
-#include <kellib/GeomStructs/StationArcSteps.h>
+#include <kellib/GeomStructs/detail/StationArcSteps.h>
 
 namespace KelLib {
 

@@ -25,7 +25,7 @@
 #include <cstring>
 #include <type_traits>
 
-namespace KelLib::freespace_detail {
+namespace KelLib::detail {
 
 // One slice as the tree stores it; `key` stands for the slice's type.
 template <class PosT, class KeyT>
@@ -962,4 +962,4 @@ class SliceTree {
   unsigned poolInners_ = 0;
 };
 
-}  // namespace KelLib::freespace_detail
+}  // namespace KelLib::detail

@@ -1,7 +1,7 @@
 // Alignment stationing of a polyline: walks all segments. The prepared chain
 // answers the same questions from its index (PreparedPolyLine.cpp).
 #include <kellib/GeomStructs/PolyLine.h>
-#include <kellib/GeomStructs/StationSupport.h>
+#include <kellib/GeomStructs/detail/StationSteps.h>
 
 
 namespace KelLib {

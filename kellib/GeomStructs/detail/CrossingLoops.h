@@ -1,0 +1,214 @@
+#pragma once
+// The crossing loops of the chains with a line, an arc, a circle or another
+// chain, written once over "the segments to look at": the plain operations
+// hand out every segment, the prepared forms the candidates of their
+// indexes, in the same ascending order, so both run the very same
+// per-segment steps and append in the same order.
+#include <kellib/GeomEnts/Arc.h>
+#include <kellib/GeomEnts/Containment.h>
+#include <kellib/GeomEnts/Line.h>
+#include <kellib/GeomEnts/Point3d.h>
+#include <kellib/GeomEnts/Tolerances.h>
+#include <kellib/GeomStructs/Point3dArrayBase.h>
+#include <kellib/GeomStructs/PolyLine.h>
+#include <kellib/datastruct/Array.h>
+#include <kellib/datastruct/Ordering.h>
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace KelLib::detail {
+
+// The crossing scan of one test segment against segments of a chain, visited
+// in ascending order (all of them, or the candidates of an index). Segments
+// that are not visited count as Outside, also for the touching rule.
+class SegmentCrossingScan {
+ public:
+  SegmentCrossingScan(const Point3d* v, const Line& testLine, bool wantOnBoundaries,
+                      int interpolateFrom, Array<int>* indices, Point3dArrayBase<Point3d>& out) noexcept
+      : v_(v),
+        test_(testLine),
+        wantOnBoundaries_(wantOnBoundaries),
+        interpolateFrom_(interpolateFrom),
+        indices_(indices),
+        out_(out) {}
+
+  void Visit(unsigned i) {
+    const Line seg(v_[i], v_[i + 1]);
+    Point3d p(0.0, 0.0, 0.0);
+    PointContainment r = test_.Crossing2dZ(seg, p, interpolateFrom_, true);
+    bool add = r == PointContainment::Inside;
+    if (r == PointContainment::OnBoundary) {
+      add = wantOnBoundaries_;
+      // A contact at the vertex shared with the previous segment, which
+      // touched too: the chain crosses the test line there when its
+      // neighbours lie on different sides of it.
+      if (i >= 1 && lastTouched_ == std::int64_t{i} - 1) {
+        const int after = SideOf(v_[i + 1]);
+        const int before = SideOf(v_[i - 1]);
+        if (after != 0 && before != 0 && after != before) {
+          add = true;
+          r = PointContainment::Inside;
+        }
+      }
+    }
+    if (add) {
+      out_.Append(p);
+      if (indices_ != nullptr) indices_->Append(static_cast<int>(i));
+    }
+    if (r == PointContainment::OnBoundary) lastTouched_ = i;
+  }
+
+ private:
+  // -1 left of the test line, +1 right, 0 within the cross-product band.
+  int SideOf(const Point3d& q) const noexcept {
+    const double c = (q.Y - test_.Y1) * (test_.X2 - test_.X1) - (q.X - test_.X1) * (test_.Y2 - test_.Y1);
+    if (std::fabs(c) < CrossProductTolerance) return 0;
+    return c > 0 ? -1 : 1;
+  }
+
+  const Point3d* v_;
+  const Line& test_;
+  bool wantOnBoundaries_;
+  int interpolateFrom_;
+  Array<int>* indices_;
+  Point3dArrayBase<Point3d>& out_;
+  std::int64_t lastTouched_ = -2;
+};
+
+// Plan order with plan equality: equal when X and Y both differ by less
+// than the coincidence tolerance, otherwise exact X, then exact Y.
+inline int ComparePlan(const Point3d& a, const Point3d& b) noexcept {
+  if (std::fabs(a.X - b.X) < CoincidenceTolerance && std::fabs(a.Y - b.Y) < CoincidenceTolerance)
+    return 0;
+  if (a.X != b.X) return a.X < b.X ? -1 : 1;
+  if (a.Y != b.Y) return a.Y < b.Y ? -1 : 1;
+  return 1;  // reached only with a coordinate that is not a number
+}
+
+// Crossing point results start with this capacity and grow by this step.
+inline constexpr int CrossingResultStep = 10;
+
+// Without an index list crossing points go into plan order, one of each
+// group of plan-equal points kept, and the result is marked sorted.
+inline void FinishUnindexedCrossings(Point3dArrayBase<Point3d>& pts) {
+  if (pts.Length() >= 2) pts.SortUniqueBy(ComparePlan, UniqueKeepOne);
+  pts.SetSorted(true);
+}
+
+// Appends the `count` points of segment i (and i itself per point, when the
+// caller wants the indices).
+inline void AppendSegmentCrossings(Point3dArrayBase<Point3d>& out, Array<int>* indices,
+                                   const Point3d* pts, int count, unsigned i) {
+  for (int k = 0; k < count; ++k) {
+    out.Append(pts[k]);
+    if (indices != nullptr) indices->Append(static_cast<int>(i));
+  }
+}
+
+// Hands out the segments of a list (of a prepared index), in its order.
+inline auto ListedSegments(const std::vector<unsigned>& segments) {
+  return [&segments](auto&& visit) {
+    for (unsigned i : segments) visit(i);
+  };
+}
+
+// Every segment of a chain of `segments` segments, ascending: the list of a
+// curve whose region cannot be bounded.
+inline void AllSegments(unsigned segments, std::vector<unsigned>& out) {
+  out.resize(segments);
+  for (unsigned i = 0; i < segments; ++i) out[i] = i;
+}
+
+// A polyline's crossing points with an arc or a circle (each writes at most
+// two points per segment): segments v[i] -> v[i + 1] for the i that
+// forEachSegment hands out, ascending. Without indices the points go into
+// plan order, plan-equal points once.
+template <class Curve, class ForEachSegment>
+Point3dArrayBase<Point3d> ChordCurveCrossings(const Point3d* v, const Curve& curve,
+                                              Array<int>* indices,
+                                              ForEachSegment&& forEachSegment) {
+  Point3dArrayBase<Point3d> result(CrossingResultStep);
+  forEachSegment([&](unsigned i) {
+    Point3d pts[2];
+    const int count = curve.Crossing(Line(v[i], v[i + 1]), pts);
+    AppendSegmentCrossings(result, indices, pts, count, i);
+  });
+  if (indices == nullptr) FinishUnindexedCrossings(result);
+  return result;
+}
+
+// A polyline's crossing points with another polyline: for each segment a -> b
+// of `other`, the crossing scan of that segment over the segments that
+// candidates(a, b, visit) hands out (ascending; those left out must be
+// Outside for it), and the runs joined with Merge(…, 2).
+template <class Candidates>
+Point3dArrayBase<Point3d> ChainCrossings(const Point3d* v, unsigned n, const PolyLine& other,
+                                         Array<int>* indices, Candidates&& candidates) {
+  // The chain of crossing points grows by this step.
+  constexpr int ChainStep = 20;
+  PolyLine chain(ChainStep);
+  const unsigned m = other.Length();
+  if (n >= 2 && m >= 2) {
+    const Point3d* w = other.Data();
+    Point3dArrayBase<Point3d> found(CrossingResultStep);
+    for (unsigned j = 0; j + 1 < m; ++j) {
+      const Point3d& a = w[j];
+      const Point3d& b = w[j + 1];
+      const Line s(a, b);
+      found.SetLogicalLength(0);
+      SegmentCrossingScan scan(v, s, false, 0, indices, found);
+      candidates(a, b, [&](unsigned i) { scan.Visit(i); });
+      if (found.Length() == 0) continue;  // joining nothing changes nothing
+      if (indices == nullptr) FinishUnindexedCrossings(found);
+      chain.Merge(PolyLine(found), 2);
+    }
+  }
+  // A plain copy of the points, with fresh (invalid) extents.
+  Point3dArrayBase<Point3d> result(chain.Length() > 0 ? chain.Length() : CrossingResultStep);
+  result.SetEnlargement(CrossingResultStep);
+  for (unsigned k = 0; k < chain.Length(); ++k) result.Append(chain[k]);
+  return result;
+}
+
+// The result of a polyarc's crossings along the arcs: no storage until the
+// first point, growth step 10.
+inline Point3dArrayBase<Point3d> ArcCrossingResult() {
+  constexpr unsigned CrossingStep = 10;
+  Point3dArrayBase<Point3d> result;
+  result.SetEnlargement(CrossingStep);
+  return result;
+}
+
+// A polyarc's crossing points with an arc: segment arcs arcAt(i) for the i
+// that forEachSegment hands out, ascending, in the order of the arc crossing.
+template <class ArcAt, class ForEachSegment>
+Point3dArrayBase<Point3d> SegmentArcCrossings(ArcAt&& arcAt, const Arc& arc, Array<int>* indices,
+                                              ForEachSegment&& forEachSegment) {
+  Point3dArrayBase<Point3d> result = ArcCrossingResult();
+  forEachSegment([&](unsigned i) {
+    // The pair form of the arc crossing: no allocation per segment.
+    Point3d found[2];
+    const int count = arcAt(i).Crossing(arc, found);
+    AppendSegmentCrossings(result, indices, found, count, i);
+  });
+  return result;
+}
+
+// A polyarc's crossing points with another polyarc of `segments` segments:
+// the crossings with each of its arcs otherArc(j) in turn (withArc(arc)),
+// appended in that order.
+template <class OtherArc, class WithArc>
+Point3dArrayBase<Point3d> ChainArcCrossings(unsigned segments, OtherArc&& otherArc,
+                                            WithArc&& withArc) {
+  Point3dArrayBase<Point3d> result = ArcCrossingResult();
+  for (unsigned j = 0; j < segments; ++j) {
+    const Point3dArrayBase<Point3d> part = withArc(otherArc(j));
+    result.EnsureCapacity(result.Length() + part.Length());
+    for (unsigned k = 0; k < part.Length(); ++k) result.Append(part[k]);
+  }
+  return result;
+}
+
+}  // namespace KelLib::detail
