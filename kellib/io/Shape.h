@@ -12,6 +12,7 @@
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace KelLib::Io {
@@ -36,11 +37,18 @@ enum class ShapeKind {
 // The name used in messages and counts ("POINT", "CHAIN", ...).
 const char* KindName(ShapeKind kind) noexcept;
 
+// An attribute value: text, a number or a boolean (as GeoJSON properties,
+// LandXML point names and codes, DXF block attributes carry them).
+using AttributeValue = std::variant<std::string, double, bool>;
+// A shape's attributes by key; sorted, so that writers are deterministic.
+using Attributes = std::map<std::string, AttributeValue>;
+
 struct Shape {
   ShapeKind kind = ShapeKind::Point;
   bool hasZ = false;   // the source carried (or the writer should write) Z
   bool empty = false;  // a point without coordinates
   std::string layer;   // "" when the format has no layers
+  Attributes attributes;  // filled by readers, kept by writers that can
   Point3d point;
   Arc arc;
   Circle circle;
