@@ -11,9 +11,12 @@
 #include <ostream>
 #include <random>
 
+#include "support/TestSupport.h"
+
 namespace KelLib {
 // Lets failure messages and SCOPED_TRACE show results (lines print with the
-// library's own operator<<).
+// library's own operator<<); in the enumeration's namespace, where
+// GoogleTest's printers look for it.
 std::ostream& operator<<(std::ostream& os, PointContainment c) {
   switch (c) {
     case PointContainment::Outside: return os << "Outside";
@@ -44,11 +47,7 @@ constexpr double kEps = std::numeric_limits<double>::epsilon();
 
 double Below(double v) { return std::nextafter(v, -std::numeric_limits<double>::infinity()); }
 
-void ExpectPointNear(const Point3d& expected, const Point3d& actual) {
-  EXPECT_NEAR(expected.X, actual.X, kRounding);
-  EXPECT_NEAR(expected.Y, actual.Y, kRounding);
-  EXPECT_NEAR(expected.Z, actual.Z, kRounding);
-}
+using KelLibTest::ExpectPointNear;
 
 // ---- PointOnLine2d ---------------------------------------------------------
 
@@ -117,7 +116,7 @@ TEST_P(Crossing2dTest, ResultAndWrittenCoordinates) {
   SCOPED_TRACE(testing::Message() << c.a << " x " << c.b << " want=" << c.wantBoundaries);
   Point3d cp = kSentinel;
   EXPECT_EQ(c.expected, c.a.Crossing2d(c.b, cp, c.wantBoundaries));
-  ExpectPointNear(c.crossPoint, cp);
+  ExpectPointNear(c.crossPoint, cp, kRounding);
 }
 
 // Z stays as the caller left it unless a segment is vertical, where it is 0.
@@ -287,22 +286,22 @@ TEST(LineCrossingTest, Crossing2dZTakesTheHeightFromTheChosenLine) {
     SCOPED_TRACE(testing::Message() << "interpolateFrom=" << c.interpolateFrom);
     Point3d cp = kSentinel;
     EXPECT_EQ(kInside, a.Crossing2dZ(b, cp, c.interpolateFrom, false));
-    ExpectPointNear({5, 0, c.z}, cp);
+    ExpectPointNear({5, 0, c.z}, cp, kRounding);
   }
 
   // The height is written also when there is no crossing, from the plan
   // distance to Point1 (never negative, not clamped).
   Point3d cp = kSentinel;
   EXPECT_EQ(kOutside, Line(0, 0, 0, 10, 0, 10).Crossing2dZ(Line(15, 1, 0, 16, 2, 0), cp, 0, true));
-  ExpectPointNear({14, 0, 14}, cp);
+  ExpectPointNear({14, 0, 14}, cp, kRounding);
   cp = kSentinel;
   EXPECT_EQ(kOutside, Line(0, 0, 0, 10, 0, 10).Crossing2dZ(Line(-6, 1, 0, -5, 2, 0), cp, 0, true));
-  ExpectPointNear({-7, 0, 7}, cp);  // before the start: the distance is still positive
+  ExpectPointNear({-7, 0, 7}, cp, kRounding);  // before the start: the distance is still positive
 
   // A crossing at Point1 takes the start height.
   cp = kSentinel;
   EXPECT_EQ(kOnBoundary, a.Crossing2dZ(Line(0, 0, 50, 3, 3, 80), cp, 1, true));
-  ExpectPointNear({0, 0, 50}, cp);
+  ExpectPointNear({0, 0, 50}, cp, kRounding);
 }
 
 // ---- the downward ray ------------------------------------------------------
@@ -323,7 +322,7 @@ void CheckRayCases(const RayCase* begin, const RayCase* end,
                                     << c->wantBoundaries);
     Point3d cp = kSentinel;
     EXPECT_EQ(c->expected, run(c->line, c->from, cp, c->wantBoundaries));
-    ExpectPointNear(c->crossPoint, cp);
+    ExpectPointNear(c->crossPoint, cp, kRounding);
   }
 }
 
@@ -487,7 +486,7 @@ TEST(LineCrossingTest, LevelPoint) {
     SCOPED_TRACE(testing::Message() << c.line << " z=" << c.z);
     Point3d cp = kSentinel;
     EXPECT_EQ(c.expected, c.line.LevelPoint(c.z, cp));
-    ExpectPointNear(c.crossPoint, cp);
+    ExpectPointNear(c.crossPoint, cp, kRounding);
   }
 }
 
@@ -752,7 +751,7 @@ TEST(LineCrossingTest, ProperCrossingWithALevelSegmentAtGridMagnitude) {
 TEST(LineCrossingTest, ProperCrossingsAreFoundAtEveryMagnitude) {
   std::mt19937_64 rng(5432109876);
   std::uniform_real_distribution<double> unit(-1.0, 1.0), share(0.05, 0.5);
-  std::uniform_real_distribution<double> direction(0.1, KelLib::Pi - 0.1);
+  std::uniform_real_distribution<double> direction(0.1, KelLibTest::kPi - 0.1);
   std::uniform_int_distribution<int> ulps(0, 2), coin(0, 1);
   for (const EarlierRun& run : kEarlierProperCrossings) {
     const double magnitude = run.magnitude;
@@ -834,7 +833,7 @@ TEST(LineCrossingTest, ReachingTheBottomOfAVerticalSegmentCountsAtEveryMagnitude
 // that sit exactly at a tolerance are left out: moving rounds each
 // coordinate by up to about 1e-9, to either side of it.
 TEST(LineCrossingTest, CasesAgreeAtGridCoordinates) {
-  const Point3d offsets[] = {{512345.678, 5432109.876, 0}, {-498765.4321, 9876543.21, 0}};
+  const Point3d offsets[] = {KelLibTest::kGridShift, KelLibTest::kFarNorthShift};
   const CrossingCase cases[] = {
       {"proper X", {0, 0, 0, 10, 10, 0}, {0, 10, 0, 10, 0, 0}, true, kInside, {5, 5, kZ}},
       {"proper X", {0, 0, 0, 10, 10, 0}, {0, 10, 0, 10, 0, 0}, false, kInside, {5, 5, kZ}},

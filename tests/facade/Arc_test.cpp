@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "support/TestSupport.h"
+
 namespace {
 
 using KelLibNet::Arc;

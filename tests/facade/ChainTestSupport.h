@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "support/TestSupport.h"
+
 namespace chain_test {
 
 // Survey-grid translation for the translated copies of the cases.

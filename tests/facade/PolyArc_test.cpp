@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "facade/ChainTestSupport.h"
+#include "support/TestSupport.h"
 
 namespace {
 

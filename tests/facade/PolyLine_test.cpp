@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "facade/ChainTestSupport.h"
+#include "support/TestSupport.h"
 
 namespace {
 

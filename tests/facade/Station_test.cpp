@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "facade/ChainTestSupport.h"
+#include "support/TestSupport.h"
 
 namespace {
 
