@@ -252,7 +252,8 @@ TEST(PolyLineCrossingPoints, TranslatedChainsCrossAsOften) {
   const PolyLine a = KelLibTest::RandomWalk(rng, 500, 20, Point3d());
   const PolyLine b = KelLibTest::RandomWalk(rng, 500, 20, Point3d());
   const unsigned here = a.CrossingPoints(b, nullptr).Length();
-  const unsigned there = Shifted(a, kGridShift).CrossingPoints(Shifted(b, kGridShift), nullptr).Length();
+  const unsigned there =
+      Shifted(a, kGridShift).CrossingPoints(Shifted(b, kGridShift), nullptr).Length();
   EXPECT_GT(here, 10u);
   EXPECT_EQ(here, there);
 }

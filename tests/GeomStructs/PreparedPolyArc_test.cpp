@@ -266,7 +266,8 @@ TEST(PreparedPolyArc, ChordQueriesMatchThePolyarcsOwn) {
   std::mt19937 rng(12);
   std::uniform_real_distribution<double> u(-130.0, 130.0);
   for (int k = 0; k < 100; ++k) {
-    const Point3d a = kGridShift + Point3d(u(rng), u(rng), 0), b = kGridShift + Point3d(u(rng), u(rng), 0);
+    const Point3d a = kGridShift + Point3d(u(rng), u(rng), 0),
+                  b = kGridShift + Point3d(u(rng), u(rng), 0);
     const KelLib::Line line(a, b);
     EXPECT_EQ(pa.Crosses(line), prep.Crosses(line));
     Array<int> want, got;
@@ -307,8 +308,8 @@ TEST(PreparedPolyArc, MemoryCountsTheIndexesBuiltOnFirstUse) {
   (void)prep.Crosses(KelLib::Line(kGridShift, kGridShift + Point3d(200, 10, 0)));
   const std::size_t withChords = prep.MemoryBytes();
   EXPECT_GT(withChords, first);
-  (void)prep.CrossingPoints(KelLib::Arc(2.0, KelLib::Line(kGridShift, kGridShift + Point3d(150, 0, 0))),
-                            nullptr);
+  (void)prep.CrossingPoints(
+      KelLib::Arc(2.0, KelLib::Line(kGridShift, kGridShift + Point3d(150, 0, 0))), nullptr);
   EXPECT_GT(prep.MemoryBytes(), withChords);
 }
 
