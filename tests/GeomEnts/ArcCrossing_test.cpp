@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "GeomEnts/ArcTestSupport.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -24,13 +25,13 @@ using KelLib::Line;
 using KelLib::Point3d;
 using KelLibTest::ArcModel;
 using KelLibTest::kSurveyOffset;
-using KelLibTest::ExpectPoint;
+using KelLibTest::ExpectPointNear;
 using KelLibTest::ExpectPoints;
+using KelLibTest::kPi;
 using KelLibTest::Moved;
 using KelLibTest::Shifted;
 using KelLibTest::Points;
 
-constexpr double kPi = 3.141592653589793;
 constexpr double kExact = 1e-12;
 using LD = long double;
 
@@ -202,7 +203,7 @@ bool SolveArcLine(const ArcModel& m, const Line& l, std::vector<std::pair<LD, LD
     if (std::fabs(t) < 1e-6L || std::fabs(t - 1) < 1e-6L) return false;
     const LD turn = m.TurnTo(x, y);
     const LD edge = std::min({std::fabs(turn), std::fabs(turn - m.sweep),
-                              std::fabs(turn - 2 * 3.14159265358979323846L)});
+                              std::fabs(turn - 2 * KelLibTest::kPiLong)});
     if (edge < 1e-6L) return false;
     if (t < 0 || t > 1 || turn > m.sweep) continue;
     out.emplace_back(x, y);
@@ -279,7 +280,7 @@ TEST(ArcCrossingTest, ArcArcAgainstLongDoubleSolver) {
         for (const ArcModel* m : {&ma, &mb}) {
           const LD turn = m->TurnTo(x, y);
           const LD edge = std::min({std::fabs(turn), std::fabs(turn - m->sweep),
-                                    std::fabs(turn - 2 * 3.14159265358979323846L)});
+                                    std::fabs(turn - 2 * KelLibTest::kPiLong)});
           if (edge < 1e-6L) sharp = false;
           if (turn > m->sweep) onBoth = false;
         }
@@ -322,7 +323,7 @@ TEST(ArcDistanceTest, AgainstDenseSampling) {
       const Point3d p(gen.OnGrid(gen.coord(gen.rng)), gen.OnGrid(gen.coord(gen.rng)), 0);
       const LD turn = m.TurnTo(p.X, p.Y);
       const LD edge = std::min({std::fabs(turn), std::fabs(turn - m.sweep),
-                                std::fabs(turn - 2 * 3.14159265358979323846L)});
+                                std::fabs(turn - 2 * KelLibTest::kPiLong)});
       if (edge < 1e-6L || p.DistanceToXY(a.Center()) < 1e-3) continue;
       LD best = 1e300L, bestAt = 0;
       for (int k = 0; k <= kSamples; ++k) {

@@ -11,6 +11,7 @@
 #include <random>
 
 #include "GeomEnts/ArcTestSupport.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -19,12 +20,12 @@ using KelLib::Line;
 using KelLib::Point3d;
 using KelLib::PolyLine;
 using KelLibTest::kSurveyOffset;
-using KelLibTest::ExpectPoint;
+using KelLibTest::ExpectPointNear;
 using KelLibTest::ExpectPoints;
+using KelLibTest::kPi;
 using KelLibTest::Moved;
 using KelLibTest::Shifted;
 
-constexpr double kPi = 3.141592653589793;
 constexpr double kFourPlaces = 5e-5;
 
 // Half circle (0, 0, 0) -> (2, 0, 10), centre (1, 0).
@@ -37,9 +38,9 @@ TEST(ArcSplitTest, HalfCircleByLength) {
     const PolyLine right = Arc(-1, Moved(kHalfChord, offset)).Split(0.5, false);
     ASSERT_EQ(right.Length(), 7u);
     EXPECT_EQ(right.Enlargement(), 20u);
-    ExpectPoint(right[0], offset.X, offset.Y, 0, 0);
-    ExpectPoint(right[1], offset.X + 0.1989, offset.Y - 0.5985, 2.0423, kFourPlaces);
-    ExpectPoint(right[6], offset.X + 2, offset.Y, 10, 0);
+    ExpectPointNear(right[0], offset.X, offset.Y, 0, 0);
+    ExpectPointNear(right[1], offset.X + 0.1989, offset.Y - 0.5985, 2.0423, kFourPlaces);
+    ExpectPointNear(right[6], offset.X + 2, offset.Y, 10, 0);
     const Point3d c(offset.X + 1, offset.Y, 0);
     auto subtended = [&](const Point3d& a, const Point3d& b) {
       return 2 * std::asin(a.DistanceToXY(b) / 2);  // radius 1
@@ -52,7 +53,7 @@ TEST(ArcSplitTest, HalfCircleByLength) {
     // Bowing left (through (1, 1)): the odd chord comes last.
     const PolyLine left = Arc(1, Moved(kHalfChord, offset)).Split(0.5, false);
     ASSERT_EQ(left.Length(), 7u);
-    ExpectPoint(left[1], offset.X + 0.1224, offset.Y + 0.4794, 1.5915, kFourPlaces);
+    ExpectPointNear(left[1], offset.X + 0.1224, offset.Y + 0.4794, 1.5915, kFourPlaces);
     EXPECT_NEAR(subtended(left[5], left[6]), kPi - 2.5, 1e-8);
     // The sign of the step does not matter.
     const PolyLine negative = Arc(1, Moved(kHalfChord, offset)).Split(-0.5, false);
@@ -68,8 +69,8 @@ TEST(ArcSplitTest, EndsOnly) {
   for (double step : {0.5, 0.0, std::numeric_limits<double>::quiet_NaN()}) {
     const PolyLine p = flat.Split(step, false);
     ASSERT_EQ(p.Length(), 2u);
-    ExpectPoint(p[0], 0, 0, 0, 0);
-    ExpectPoint(p[1], 2, 0, 10, 0);
+    ExpectPointNear(p[0], 0, 0, 0, 0);
+    ExpectPointNear(p[1], 2, 0, 10, 0);
   }
   // Ends coinciding in plan: the two ends.
   const PolyLine closed = Arc(1, Line(3, 3, 0, 3, 3, 4)).Split(0.1, false);
@@ -91,7 +92,7 @@ TEST(ArcSplitTest, SixtyDegreesByAngleAnywhere) {
     ASSERT_EQ(p.Length(), 3u);
     Point3d mid(0.9962, 0.0872, 2.5);
     mid.Rotate(turn);
-    ExpectPoint(p[1], mid.X, mid.Y, 2.5, kFourPlaces);
+    ExpectPointNear(p[1], mid.X, mid.Y, 2.5, kFourPlaces);
     EXPECT_EQ(p[2].Z, 6.0);
   }
 }

@@ -1,7 +1,7 @@
 #pragma once
-// Shared pieces of the arc and circle tests: the survey-grid translation,
-// printing, and an independent long double model of an arc built from the
-// circle through its start, its midpoint and its end.
+// Shared pieces of the arc and circle tests: the survey-grid translation and
+// an independent long double model of an arc built from the circle through
+// its start, its midpoint and its end.
 #include <kellib/GeomEnts/Arc.h>
 #include <kellib/GeomEnts/Circle.h>
 #include <kellib/GeomEnts/Line.h>
@@ -10,15 +10,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <ostream>
-#include <vector>
+#include "support/TestSupport.h"
 
-namespace KelLib {
-inline std::ostream& operator<<(std::ostream& os, const Point3d& p) {
-  return os << "(" << p.X << ", " << p.Y << ", " << p.Z << ")";
-}
-}  // namespace KelLib
+#include <cmath>
+#include <vector>
 
 namespace KelLibTest {
 
@@ -26,12 +21,11 @@ using KelLib::Arc;
 using KelLib::Line;
 using KelLib::Point3d;
 
-// The survey-grid offset (512345.678, 5432109.876), rounded to a multiple of
-// 2^-20 so that adding it to coordinates that are multiples of 2^-20 below
-// 2^10 is exact: the translated case is then the same geometry, not a
-// slightly different one.
+// The survey-grid shift, rounded to a multiple of 2^-20 so that adding it to
+// coordinates that are multiples of 2^-20 below 2^10 is exact: the
+// translated case is then the same geometry, not a slightly different one.
 inline double OnGrid(double v) { return std::round(v * 1048576.0) / 1048576.0; }
-inline const Point3d kSurveyOffset(OnGrid(512345.678), OnGrid(5432109.876), 0.0);
+inline const Point3d kSurveyOffset(OnGrid(kGridShift.X), OnGrid(kGridShift.Y), 0.0);
 
 inline Point3d Moved(const Point3d& p, const Point3d& by) { return p + by; }
 inline Line Moved(const Line& l, const Point3d& by) {
@@ -45,18 +39,12 @@ inline std::vector<Point3d> Points(const KelLib::Point3dArrayBase<Point3d>& a) {
   return std::vector<Point3d>(a.begin(), a.end());
 }
 
-inline void ExpectPoint(const Point3d& p, double x, double y, double z, double tol) {
-  EXPECT_NEAR(p.X, x, tol) << p;
-  EXPECT_NEAR(p.Y, y, tol) << p;
-  EXPECT_NEAR(p.Z, z, tol) << p;
-}
-
 inline void ExpectPoints(const std::vector<Point3d>& got, const std::vector<Point3d>& want,
                          double tol) {
   ASSERT_EQ(got.size(), want.size());
   for (std::size_t i = 0; i < got.size(); ++i) {
     SCOPED_TRACE(i);
-    ExpectPoint(got[i], want[i].X, want[i].Y, want[i].Z, tol);
+    ExpectPointNear(want[i], got[i], tol);
   }
 }
 
@@ -130,7 +118,7 @@ struct ArcModel {
     const long double px = x - x1 - cx, py = y - y1 - cy;
     long double a = std::atan2((-cx) * py - (-cy) * px, (-cx) * px + (-cy) * py);
     if (!counterclockwise) a = -a;
-    if (a < 0) a += 2 * 3.14159265358979323846264338327950288L;
+    if (a < 0) a += 2 * kPiLong;
     return a;
   }
   // Plan distance from (x, y) to the arc as a finite curve.

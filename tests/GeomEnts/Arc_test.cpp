@@ -9,6 +9,7 @@
 #include <random>
 
 #include "GeomEnts/ArcTestSupport.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -18,12 +19,12 @@ using KelLib::LineSide;
 using KelLib::Point3d;
 using KelLibTest::ArcModel;
 using KelLibTest::kSurveyOffset;
-using KelLibTest::ExpectPoint;
+using KelLibTest::ExpectPointNear;
 using KelLibTest::ExpectPoints;
+using KelLibTest::kPi;
 using KelLibTest::Moved;
 using KelLibTest::Shifted;
 
-constexpr double kPi = 3.141592653589793;
 // Expected values below are short decimals or come from a few operations on
 // coordinates below 20: 1e-12 is well above their rounding.
 constexpr double kExact = 1e-12;
@@ -40,7 +41,7 @@ TEST(ArcTest, BulgeHalfOnBackwardChord) {
   Arc a(0, kBack);
   a.SetBulge(0.5);
   EXPECT_NEAR(a.Curvature(), -0.5, kExact);
-  ExpectPoint(a.Center(), 0, -0.75, 0, kExact);
+  ExpectPointNear(a.Center(), 0, -0.75, 0, kExact);
   EXPECT_NEAR(a.Radius(), 1.25, kExact);
   EXPECT_NEAR(a.CenterAngle(), 4 * std::atan(0.5), kExact);
   EXPECT_NEAR(a.StartAngle(), 2.4981, kFourPlaces);  // towards Point2
@@ -50,7 +51,7 @@ TEST(ArcTest, BulgeHalfOnBackwardChord) {
 
   a.SetBulge(-0.5);
   EXPECT_NEAR(a.Curvature(), 0.5, kExact);
-  ExpectPoint(a.Center(), 0, 0.75, 0, kExact);
+  ExpectPointNear(a.Center(), 0, 0.75, 0, kExact);
   EXPECT_FALSE(a.Leftish());
 }
 
@@ -66,7 +67,7 @@ TEST(ArcTest, HalfCircleAndBeyond) {
   big.SetBulge(2);
   EXPECT_NEAR(big.Curvature(), -2, kExact);
   EXPECT_NEAR(big.Radius(), 1.25, kExact);
-  ExpectPoint(big.Center(), 0, 0.75, 0, kExact);
+  ExpectPointNear(big.Center(), 0, 0.75, 0, kExact);
   EXPECT_NEAR(big.TangentAngle(), -0.6435, kFourPlaces);
 }
 
@@ -94,7 +95,7 @@ TEST(ArcTest, StraightnessThresholdsDifferByOperation) {
   // Below 1e-9: Bulge 0 and Center the chord's midpoint; Radius still finite.
   const Arc tiny(5e-10, Line(0, 0, 2, 2, 0, 4));
   EXPECT_EQ(tiny.Bulge(), 0.0);
-  ExpectPoint(tiny.Center(), 1, 0, 3, kExact);
+  ExpectPointNear(tiny.Center(), 1, 0, 3, kExact);
   EXPECT_LT(tiny.Radius(), Arc::StraightRadius);
 
   // Only exactly 0 is the largest double.
@@ -104,12 +105,12 @@ TEST(ArcTest, StraightnessThresholdsDifferByOperation) {
 
 TEST(ArcTest, ChordTenCurvatureTwo) {
   const Arc a(2, kTen);
-  ExpectPoint(a.Center(), 5, -5.25, 0, kExact);
+  ExpectPointNear(a.Center(), 5, -5.25, 0, kExact);
   EXPECT_NEAR(a.Radius(), 7.25, kExact);
-  ExpectPoint(a.InterpolateDist(a.Length() / 2), 5, 2, 0, kExact);
-  ExpectPoint(a.InterpolateDist(100), 10, 0, 0, 0);
-  ExpectPoint(a.InterpolateDist(-1), 0, 0, 0, 0);
-  ExpectPoint(a.Interpolate(0.5), 5, 2, 0, kExact);
+  ExpectPointNear(a.InterpolateDist(a.Length() / 2), 5, 2, 0, kExact);
+  ExpectPointNear(a.InterpolateDist(100), 10, 0, 0, 0);
+  ExpectPointNear(a.InterpolateDist(-1), 0, 0, 0, 0);
+  ExpectPointNear(a.Interpolate(0.5), 5, 2, 0, kExact);
 }
 
 TEST(ArcTest, BulgeUsesPlanChordSetBulgeThe3dChord) {
@@ -171,7 +172,7 @@ TEST(ArcTest, ThreePointConstructor) {
       EXPECT_NEAR(a.Curvature(), c.curvature, 1e-9);
     }
   }
-  ExpectPoint(Arc(kTwo, Point3d(1, 0.5, 0)).Center(), 1, -0.75, 0, kExact);
+  ExpectPointNear(Arc(kTwo, Point3d(1, 0.5, 0)).Center(), 1, -0.75, 0, kExact);
 }
 
 TEST(ArcTest, ThreePointArcPassesThroughItsPoint) {
@@ -191,12 +192,13 @@ TEST(ArcTest, ThreePointArcPassesThroughItsPoint) {
 }
 
 TEST(ArcTest, AngleConstructor) {
-  // Below a right angle: the Part's construction, a quarter circle's sagitta
-  // for pi/4, the same after adding a full turn.
+  // Below a right angle the curvature is the sagitta of the arc whose tangent
+  // makes the angle with the chord: for pi/4 a quarter circle's, the same
+  // after adding a full turn.
   EXPECT_NEAR(Arc(kTwo, kPi / 4).Curvature(), std::sqrt(2.0) - 1, kExact);
   EXPECT_NEAR(Arc(kTwo, 9 * kPi / 4).Curvature(), std::sqrt(2.0) - 1, kExact);
-  // The written form of that construction, R - sqrt(R^2 - h^2) with
-  // R = h / cos(pi/2 - a), agrees over [0, pi/2) ...
+  // That sagitta, R - sqrt(R^2 - h^2) with R = h / cos(pi/2 - a) for the
+  // half chord h, agrees over [0, pi/2) ...
   for (double a = 0.05; a < kPi / 2; a += 0.05) {
     const double r = 1 / std::cos(kPi / 2 - a);
     EXPECT_NEAR(Arc(kTwo, a).Curvature(), r - std::sqrt(r * r - 1), 1e-12) << a;
@@ -328,11 +330,11 @@ TEST(ArcTest, ArcWithoutPlanChordIsStraight) {
   EXPECT_EQ(a.Radius(), Arc::StraightRadius);
   EXPECT_EQ(a.Length(), 0.0);
   EXPECT_EQ(a.Area(), 0.0);
-  ExpectPoint(a.Center(), 3, 4, 3.5, 0);
+  ExpectPointNear(a.Center(), 3, 4, 3.5, 0);
   EXPECT_TRUE(std::isfinite(a.StartAngle()));
   EXPECT_FALSE(a.IsOnSector(Point3d(3, 5, 0)));
   EXPECT_FALSE(a.IsInsideSpan(Point3d(3, 5, 0)));
-  ExpectPoint(a.InterpolateDist(0.5), 3, 4, 7, 0);
+  ExpectPointNear(a.InterpolateDist(0.5), 3, 4, 7, 0);
   // A sagitta too small for the radius to be a double: the largest double.
   EXPECT_EQ(Arc(1e-300, Line(0, 0, 0, 1e10, 0, 0)).Radius(), Arc::StraightRadius);
   // Collinear three points and a zero chord give the straight chord.

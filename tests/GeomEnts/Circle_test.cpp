@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "GeomEnts/ArcTestSupport.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -19,13 +20,13 @@ using KelLib::Line;
 using KelLib::Point3d;
 using KelLib::PointContainment;
 using KelLibTest::kSurveyOffset;
-using KelLibTest::ExpectPoint;
+using KelLibTest::ExpectPointNear;
 using KelLibTest::ExpectPoints;
+using KelLibTest::kPi;
 using KelLibTest::Moved;
 using KelLibTest::Shifted;
 using KelLibTest::Points;
 
-constexpr double kPi = 3.141592653589793;
 // Expected values are short decimals reached in a few operations.
 constexpr double kExact = 1e-12;
 

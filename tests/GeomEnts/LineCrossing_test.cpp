@@ -4,14 +4,19 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <ostream>
 #include <random>
 
+#include "support/TestSupport.h"
+
 namespace KelLib {
 // Lets failure messages and SCOPED_TRACE show results (lines print with the
-// library's own operator<<).
+// library's own operator<<); in the enumeration's namespace, where
+// GoogleTest's printers look for it.
 std::ostream& operator<<(std::ostream& os, PointContainment c) {
   switch (c) {
     case PointContainment::Outside: return os << "Outside";
@@ -42,11 +47,7 @@ constexpr double kEps = std::numeric_limits<double>::epsilon();
 
 double Below(double v) { return std::nextafter(v, -std::numeric_limits<double>::infinity()); }
 
-void ExpectPointNear(const Point3d& expected, const Point3d& actual) {
-  EXPECT_NEAR(expected.X, actual.X, kRounding);
-  EXPECT_NEAR(expected.Y, actual.Y, kRounding);
-  EXPECT_NEAR(expected.Z, actual.Z, kRounding);
-}
+using KelLibTest::ExpectPointNear;
 
 // ---- PointOnLine2d ---------------------------------------------------------
 
@@ -115,7 +116,7 @@ TEST_P(Crossing2dTest, ResultAndWrittenCoordinates) {
   SCOPED_TRACE(testing::Message() << c.a << " x " << c.b << " want=" << c.wantBoundaries);
   Point3d cp = kSentinel;
   EXPECT_EQ(c.expected, c.a.Crossing2d(c.b, cp, c.wantBoundaries));
-  ExpectPointNear(c.crossPoint, cp);
+  ExpectPointNear(c.crossPoint, cp, kRounding);
 }
 
 // Z stays as the caller left it unless a segment is vertical, where it is 0.
@@ -285,22 +286,22 @@ TEST(LineCrossingTest, Crossing2dZTakesTheHeightFromTheChosenLine) {
     SCOPED_TRACE(testing::Message() << "interpolateFrom=" << c.interpolateFrom);
     Point3d cp = kSentinel;
     EXPECT_EQ(kInside, a.Crossing2dZ(b, cp, c.interpolateFrom, false));
-    ExpectPointNear({5, 0, c.z}, cp);
+    ExpectPointNear({5, 0, c.z}, cp, kRounding);
   }
 
   // The height is written also when there is no crossing, from the plan
   // distance to Point1 (never negative, not clamped).
   Point3d cp = kSentinel;
   EXPECT_EQ(kOutside, Line(0, 0, 0, 10, 0, 10).Crossing2dZ(Line(15, 1, 0, 16, 2, 0), cp, 0, true));
-  ExpectPointNear({14, 0, 14}, cp);
+  ExpectPointNear({14, 0, 14}, cp, kRounding);
   cp = kSentinel;
   EXPECT_EQ(kOutside, Line(0, 0, 0, 10, 0, 10).Crossing2dZ(Line(-6, 1, 0, -5, 2, 0), cp, 0, true));
-  ExpectPointNear({-7, 0, 7}, cp);  // before the start: the distance is still positive
+  ExpectPointNear({-7, 0, 7}, cp, kRounding);  // before the start: the distance is still positive
 
   // A crossing at Point1 takes the start height.
   cp = kSentinel;
   EXPECT_EQ(kOnBoundary, a.Crossing2dZ(Line(0, 0, 50, 3, 3, 80), cp, 1, true));
-  ExpectPointNear({0, 0, 50}, cp);
+  ExpectPointNear({0, 0, 50}, cp, kRounding);
 }
 
 // ---- the downward ray ------------------------------------------------------
@@ -321,7 +322,7 @@ void CheckRayCases(const RayCase* begin, const RayCase* end,
                                     << c->wantBoundaries);
     Point3d cp = kSentinel;
     EXPECT_EQ(c->expected, run(c->line, c->from, cp, c->wantBoundaries));
-    ExpectPointNear(c->crossPoint, cp);
+    ExpectPointNear(c->crossPoint, cp, kRounding);
   }
 }
 
@@ -485,7 +486,7 @@ TEST(LineCrossingTest, LevelPoint) {
     SCOPED_TRACE(testing::Message() << c.line << " z=" << c.z);
     Point3d cp = kSentinel;
     EXPECT_EQ(c.expected, c.line.LevelPoint(c.z, cp));
-    ExpectPointNear(c.crossPoint, cp);
+    ExpectPointNear(c.crossPoint, cp, kRounding);
   }
 }
 
@@ -542,91 +543,114 @@ TEST(LineDownCrossing, StartPointMayAlsoBeTheOutput) {
 
 // ---- magnitude: survey-grid coordinates --------------------------------------
 
-namespace before_mend {
-
-// Crossing2d as it was before its slacks grew with the coordinates and before
-// contact at an end of the non-vertical segment had to lie on the vertical
-// one. Kept here only to show that results near the origin are unchanged.
-constexpr double kRangeSlack = 1e-10;
-constexpr double kBottomTolerance = 1e-8;
-
-double Abs(double v) { return v < 0 ? -v : v; }
-
-bool InRange(double w, double a, double b) {
-  return (a <= w && w <= b) || (b <= w && w <= a) ||
-         (Abs(a - w) < kRangeSlack && Abs(b - w) < kRangeSlack);
-}
-
-PointContainment WithVertical(const Line& vert, const Line& other, Point3d& crossPoint,
-                              bool wantBoundaries, bool vertIsWith) {
-  const Point3d top(vert.X1, std::max(vert.Y1, vert.Y2), 0.0);
-  const PointContainment r =
-      other.DownCrossing2d(top, crossPoint, vertIsWith ? true : wantBoundaries);
-  const double bottom = std::min(vert.Y1, vert.Y2);
-  if (wantBoundaries) {
-    if (r == kInside) {
-      const bool atEndOfVert =
-          Abs(crossPoint.Y - vert.Y1) < 0.0001 || Abs(crossPoint.Y - vert.Y2) < 0.0001;
-      const bool atEndOfOther =
-          (Abs(crossPoint.X - other.X1) < 0.0001 && Abs(crossPoint.Y - other.Y1) < 0.0001) ||
-          (Abs(crossPoint.X - other.X2) < 0.0001 && Abs(crossPoint.Y - other.Y2) < 0.0001);
-      if (atEndOfVert || atEndOfOther) return kOnBoundary;
-    } else if (r == kOnBoundary) {
-      if (Abs(crossPoint.Y - bottom) < 0.0001) return kOnBoundary;
-      return bottom >= crossPoint.Y ? kOutside : kOnBoundary;
+// Fingerprint (FNV-1a) of exact bit patterns: one number stands for many
+// results that must stay the same bit for bit.
+class Fingerprint {
+ public:
+  void Add(std::uint64_t u) {
+    for (int k = 0; k < 8; ++k) {
+      h_ ^= (u >> (8 * k)) & 0xffu;
+      h_ *= 1099511628211u;
     }
   }
-  if (r != kInside) return kOutside;
-  return crossPoint.Y > bottom || Abs(crossPoint.Y - bottom) < kBottomTolerance ? kInside
-                                                                                : kOutside;
-}
-
-PointContainment Crossing2d(const Line& a, const Line& b, Point3d& crossPoint,
-                            bool wantBoundaries) {
-  if (Abs(a.X1 - a.X2) < 1e-8) return WithVertical(a, b, crossPoint, wantBoundaries, false);
-  if (Abs(b.X1 - b.X2) < 1e-8) return WithVertical(b, a, crossPoint, wantBoundaries, true);
-  if (wantBoundaries) {
-    const Point3d ends[4] = {b.Point1(), b.Point2(), a.Point1(), a.Point2()};
-    for (int i = 0; i < 4; ++i) {
-      crossPoint.X = ends[i].X;
-      crossPoint.Y = ends[i].Y;
-      if ((i < 2 ? a : b).PointOnLine2d(ends[i], 0.0001)) return kOnBoundary;
-    }
+  void Add(double v) {
+    std::uint64_t u;
+    std::memcpy(&u, &v, sizeof u);
+    Add(u);
   }
-  const double mA = (a.Y2 - a.Y1) / (a.X2 - a.X1);
-  const double mB = (b.Y2 - b.Y1) / (b.X2 - b.X1);
-  if (Abs(mA - mB) >= 1e-8) {
-    const double d = ((b.X1 - a.X1) * mA + a.Y1 - b.Y1) / (mB - mA);
-    const double x = b.X1 + d;
-    const double y = b.Y1 + d * mB;
-    crossPoint.X = x;
-    crossPoint.Y = y;
-    return InRange(x, a.X1, a.X2) && InRange(x, b.X1, b.X2) && InRange(y, a.Y1, a.Y2) &&
-                   InRange(y, b.Y1, b.Y2)
-               ? kInside
-               : kOutside;
+  void Add(const Line& l) {
+    for (double v : {l.X1, l.Y1, l.Z1, l.X2, l.Y2, l.Z2}) Add(v);
   }
-  if (std::min(a.X1, a.X2) > std::max(b.X1, b.X2) || std::max(a.X1, a.X2) < std::min(b.X1, b.X2))
-    return kOutside;
-  if (Abs((a.Y1 - a.X1 * mA) - (b.Y1 - b.X1 * mB)) >= 0.0001) return kOutside;
-  const double x0 = std::max(std::min(a.X1, a.X2), std::min(b.X1, b.X2));
-  crossPoint.X = x0;
-  if (Abs(x0 - a.X1) < 1e-9)
-    crossPoint.Y = a.Y1;
-  else if (Abs(x0 - a.X2) < 1e-9)
-    crossPoint.Y = a.Y2;
-  else if (Abs(x0 - b.X1) < 1e-9)
-    crossPoint.Y = b.Y1;
-  else if (Abs(x0 - b.X2) < 1e-9)
-    crossPoint.Y = b.Y2;
-  else
-    crossPoint.Y = mB * x0 + b.Y1 - mB * b.X1;
-  return wantBoundaries ? kOnBoundary : kInside;
-}
+  std::uint64_t Value() const { return h_; }
 
-}  // namespace before_mend
+ private:
+  std::uint64_t h_ = 14695981039346656037u;
+};
 
-bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+// What Crossing2d answered before its slacks grew with the coordinates and
+// before contact at an end of the non-vertical segment had to lie on the
+// vertical one, recorded on the cases below (GCC and clang with libstdc++
+// draw the same cases; another standard library's distributions would not).
+//
+// The pairs of SmallCoordinates in blocks of 10000: a fingerprint of the
+// result and the crossing point of every call (without, then with
+// boundaries) ...
+constexpr std::uint64_t kEarlierSmallBlocks[] = {
+    0x82409679089a2736u,
+    0x8bb8c280ae38e525u,
+    0x7f6950ff86e8f545u,
+    0xc76a047adf75a527u,
+    0x02140e0a2e5f867fu,
+    0xb8db5fff4042ed2eu,
+    0xfc116d84ad8439f3u,
+    0x16f9356f529b83a1u,
+    0xc81952573abc3069u,
+    0x182979b23a3d45fau,
+};
+// ... and the pairs where, with boundaries, it claimed contact at a point
+// off the vertical segment (every other answer is unchanged).
+constexpr int kEarlierOffVerticalContacts[] = {
+    422, 1353, 1963, 2038, 2273, 2293, 2908, 3015, 3491, 3614, 3617, 3658,
+    3828, 4524, 4673, 4879, 4938, 5130, 5616, 5622, 6021, 6359, 6469, 6488,
+    6567, 6577, 6932, 7345, 7432, 7615, 7813, 7913, 8046, 8734, 8841, 8958,
+    9183, 9232, 9285, 9314, 9801, 10310, 10404, 10473, 11419, 11745, 11920, 12257,
+    12267, 12314, 12346, 12364, 13108, 13219, 13506, 13510, 13561, 13562, 14028, 14987,
+    15281, 15886, 16226, 16309, 16473, 16509, 16571, 16616, 16791, 17153, 17219, 17293,
+    17362, 17456, 17460, 18310, 18608, 18733, 19209, 19225, 19282, 19390, 19751, 20191,
+    20400, 20571, 20578, 20976, 21597, 21609, 21946, 22459, 23242, 23960, 24081, 24273,
+    24838, 25093, 25270, 25308, 25402, 26150, 26398, 26409, 26549, 26673, 26797, 27024,
+    27225, 27585, 27754, 27863, 28006, 28177, 28386, 29232, 30576, 30765, 31306, 31902,
+    32317, 32522, 32557, 32898, 32931, 33135, 33176, 33211, 33273, 33473, 33646, 33985,
+    34453, 34578, 34642, 34696, 34715, 34791, 34814, 35203, 35444, 35757, 35799, 35862,
+    35925, 36468, 37062, 37192, 37576, 37709, 38289, 38430, 38462, 38798, 39110, 39437,
+    39459, 39920, 40219, 40563, 40902, 40925, 41553, 41922, 41928, 43002, 43332, 43336,
+    43544, 43875, 44598, 44787, 44998, 45774, 45873, 46124, 46612, 46726, 46806, 47438,
+    47649, 47650, 47666, 47789, 47859, 48478, 48843, 49351, 49393, 49836, 50049, 50139,
+    50329, 50347, 50483, 50528, 50565, 50814, 50946, 50967, 51490, 51522, 51593, 51796,
+    52078, 52410, 52816, 52831, 52837, 53023, 53319, 53793, 54031, 55384, 55448, 55688,
+    55941, 56461, 56533, 56810, 57077, 57091, 57176, 57305, 57629, 57637, 57695, 57926,
+    57959, 57995, 58541, 58934, 59199, 59295, 59331, 59392, 59664, 60003, 60236, 60660,
+    61077, 61165, 61260, 61402, 61741, 62226, 62272, 62915, 62950, 63143, 63206, 63303,
+    63630, 63655, 64546, 64953, 65588, 65898, 65949, 65983, 66174, 66209, 66427, 66825,
+    67352, 67949, 67950, 68722, 68861, 68881, 68927, 69308, 69402, 69433, 70087, 70316,
+    70443, 70689, 71014, 71204, 71227, 71380, 71655, 71744, 71785, 72155, 72624, 72778,
+    72850, 72919, 73293, 73510, 73725, 73743, 74083, 74094, 74170, 74419, 74977, 75007,
+    75112, 75166, 75436, 76359, 76838, 76884, 77578, 77593, 78328, 78926, 78981, 79268,
+    79283, 79483, 79685, 80061, 80187, 80251, 80885, 81516, 81528, 81544, 81565, 81797,
+    82007, 82062, 82325, 83003, 83284, 83763, 83790, 83911, 83927, 84410, 84518, 84681,
+    85387, 85582, 85912, 86279, 86977, 86979, 87075, 87825, 88913, 89116, 89218, 89278,
+    89285, 89331, 89381, 89430, 89516, 89692, 89711, 90427, 90524, 91057, 91149, 91248,
+    91802, 91888, 92342, 92550, 92722, 92723, 92753, 93030, 93129, 93288, 93635, 94291,
+    94425, 94564, 94711, 95089, 95220, 95389, 95406, 95436, 95482, 95533, 95608, 95842,
+    95879, 95966, 96247, 96452, 96779, 96784, 96945, 97739, 98095, 98156, 98653, 98764,
+    99663, 99873, 99883,
+};
+constexpr int kSmallPairsPerBlock = 10000;
+
+// Per magnitude, a fingerprint of the generated pairs and how many calls on
+// them a fixed slack missed.
+struct EarlierRun {
+  double magnitude;
+  std::uint64_t cases;
+  int fixedSlackMisses;
+};
+// Proper crossings with a level segment (both calls of each pair).
+constexpr EarlierRun kEarlierProperCrossings[] = {
+    {1e3, 0x0ab627757209135eu, 0},
+    {1e4, 0x9b2eb7be71a5ea43u, 0},
+    {1e5, 0x3021101a4b39b29cu, 0},
+    {1e6, 0xc0aabe49aa3ceed6u, 48},
+    {1e7, 0xb8e999838deb3ca7u, 336},
+    {1e8, 0x73fc4ce37b2e1a78u, 468},
+    {1e9, 0x037fe7062d799bd1u, 430},
+};
+// Segments reaching the bottom of a vertical one (without boundaries).
+constexpr EarlierRun kEarlierBottomReaches[] = {
+    {1e3, 0xc4669791f384fa27u, 0},
+    {1e5, 0x7fdc68d905b9eba7u, 0},
+    {1e7, 0xe77b25d6db7d58a1u, 0},
+    {1e9, 0x27aec700c8712ea1u, 230},
+};
 
 // Coordinates below 1e4 of the kinds that reach every branch: small integers
 // and quarters (ends touching, collinear and vertical segments, level ones),
@@ -659,40 +683,52 @@ class SmallCoordinates {
 };
 
 // Near the origin the mended Crossing2d answers bit for bit as before, except
-// where the old one claimed contact at an end of the non-vertical segment
-// that lies off the vertical one.
+// where the earlier one claimed contact at an end of the non-vertical
+// segment that lies off the vertical one.
 TEST(LineCrossingTest, ResultsBelowTenThousandAreUnchanged) {
   SmallCoordinates gen;
+  const int* contact = std::begin(kEarlierOffVerticalContacts);
+  const int* const contactsEnd = std::end(kEarlierOffVerticalContacts);
   int compared = 0, mended = 0;
-  for (int i = 0; i < 100000; ++i) {
-    const Line a = gen.NextLine();
-    const Line b = gen.NextLine();
-    for (bool want : {false, true}) {
-      Point3d oldPoint = kSentinel, newPoint = kSentinel;
-      const PointContainment oldResult = before_mend::Crossing2d(a, b, oldPoint, want);
-      const PointContainment newResult = a.Crossing2d(b, newPoint, want);
-      ++compared;
-      ASSERT_TRUE(SameBits(oldPoint.X, newPoint.X) && SameBits(oldPoint.Y, newPoint.Y) &&
-                  SameBits(oldPoint.Z, newPoint.Z))
-          << a << " x " << b << " want=" << want;
-      if (oldResult == newResult) continue;
-      // The one intended change: old contact at a point off the vertical
-      // segment (more than the tolerance below its bottom).
-      const bool aVertical = std::fabs(a.X1 - a.X2) < 1e-8;
-      const Line& vert = aVertical ? a : b;
-      ASSERT_TRUE(want && oldResult == kOnBoundary &&
-                  (aVertical || std::fabs(b.X1 - b.X2) < 1e-8) &&
-                  std::min(vert.Y1, vert.Y2) - newPoint.Y >= 0.0001)
-          << a << " x " << b << " want=" << want << ": " << oldResult << " became " << newResult;
-      ++mended;
+  for (int block = 0; block < static_cast<int>(std::size(kEarlierSmallBlocks)); ++block) {
+    Fingerprint answers;
+    for (int i = block * kSmallPairsPerBlock; i < (block + 1) * kSmallPairsPerBlock; ++i) {
+      const Line a = gen.NextLine();
+      const Line b = gen.NextLine();
+      for (bool want : {false, true}) {
+        Point3d cp = kSentinel;
+        PointContainment result = a.Crossing2d(b, cp, want);
+        ++compared;
+        if (want && contact != contactsEnd && *contact == i) {
+          ++contact;
+          // The one intended change: the earlier contact at a point off the
+          // vertical segment (more than the tolerance below its bottom).
+          const bool aVertical = std::fabs(a.X1 - a.X2) < 1e-8;
+          const Line& vert = aVertical ? a : b;
+          ASSERT_TRUE(result != kOnBoundary && (aVertical || std::fabs(b.X1 - b.X2) < 1e-8) &&
+                      std::min(vert.Y1, vert.Y2) - cp.Y >= 0.0001)
+              << a << " x " << b << " want=" << want << ": " << kOnBoundary << " became "
+              << result;
+          result = kOnBoundary;  // the earlier answer, for the fingerprint
+          ++mended;
+        }
+        answers.Add(static_cast<std::uint64_t>(result));
+        answers.Add(cp.X);
+        answers.Add(cp.Y);
+        answers.Add(cp.Z);
+      }
     }
+    EXPECT_EQ(kEarlierSmallBlocks[block], answers.Value())
+        << "a result or crossing point of pairs " << block * kSmallPairsPerBlock << " to "
+        << (block + 1) * kSmallPairsPerBlock - 1 << " differs from the earlier answers";
   }
   EXPECT_EQ(compared, 200000);
-  EXPECT_GT(mended, 0) << "the generator should reach the mended contact";
+  EXPECT_EQ(mended, static_cast<int>(std::size(kEarlierOffVerticalContacts)));
 }
 
-// The review's reproducer: a proper crossing with a level segment at about
-// 5e5, where the computed Y is 1.16e-10 off the level segment.
+// A proper crossing with a level segment at about 5e5, where the computed Y
+// is 1.16e-10 off the level segment: a fixed slack of 1e-10 on the range
+// test loses it.
 TEST(LineCrossingTest, ProperCrossingWithALevelSegmentAtGridMagnitude) {
   const Line level(-454000, -454000, 0, 506000, -454000, 0);
   const Line other(-521000, 508000, 0, 102000, -505000, 0);
@@ -701,11 +737,12 @@ TEST(LineCrossingTest, ProperCrossingWithALevelSegmentAtGridMagnitude) {
     Point3d cp;
     EXPECT_EQ(kInside, level.Crossing2d(other, cp, want));
     EXPECT_NEAR(-454000, cp.Y, 1e-9);  // a few ulps of 5e5
+    // The point the earlier routine computed too, and rejected as outside.
+    EXPECT_EQ(-0x1.bb5c000000002p+18, cp.Y);
+    EXPECT_GT(std::fabs(cp.Y - -454000), 1e-10);
     EXPECT_EQ(kInside, other.Crossing2d(level, cp, want));
     EXPECT_EQ(-454000, cp.Y);  // the level segment as argument: exact
   }
-  Point3d cp;
-  EXPECT_EQ(kOutside, before_mend::Crossing2d(level, other, cp, false));
 }
 
 // Random proper crossings, each well inside both segments, with a level (or
@@ -714,11 +751,12 @@ TEST(LineCrossingTest, ProperCrossingWithALevelSegmentAtGridMagnitude) {
 TEST(LineCrossingTest, ProperCrossingsAreFoundAtEveryMagnitude) {
   std::mt19937_64 rng(5432109876);
   std::uniform_real_distribution<double> unit(-1.0, 1.0), share(0.05, 0.5);
-  std::uniform_real_distribution<double> direction(0.1, KelLib::Pi - 0.1);
+  std::uniform_real_distribution<double> direction(0.1, KelLibTest::kPi - 0.1);
   std::uniform_int_distribution<int> ulps(0, 2), coin(0, 1);
-  int oldMisses = 0;
-  for (const double magnitude : {1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9}) {
+  for (const EarlierRun& run : kEarlierProperCrossings) {
+    const double magnitude = run.magnitude;
     int misses = 0;
+    Fingerprint cases;
     for (int i = 0; i < 3000; ++i) {
       const double x0 = unit(rng) * magnitude, y0 = unit(rng) * magnitude;
       double y2 = y0;
@@ -730,6 +768,8 @@ TEST(LineCrossingTest, ProperCrossingsAreFoundAtEveryMagnitude) {
                  x0 + l2 * std::cos(theta), y0 + l2 * std::sin(theta), 0);
       if (coin(rng)) level = Line(level.Point2(), level.Point1());
       if (coin(rng)) other = Line(other.Point2(), other.Point1());
+      cases.Add(level);
+      cases.Add(other);
       for (bool want : {false, true}) {
         Point3d cp;
         const bool found = level.Crossing2d(other, cp, want) == kInside &&
@@ -737,12 +777,15 @@ TEST(LineCrossingTest, ProperCrossingsAreFoundAtEveryMagnitude) {
         if (!found && ++misses <= 3)
           ADD_FAILURE() << "missed at magnitude " << magnitude << ": " << level << " x " << other
                         << " want=" << want;
-        if (before_mend::Crossing2d(level, other, cp, want) != kInside) ++oldMisses;
       }
     }
     EXPECT_EQ(0, misses) << "at magnitude " << magnitude;
+    EXPECT_EQ(run.cases, cases.Value())
+        << "at magnitude " << magnitude << " the cases are no longer those on which a fixed slack"
+        << " missed " << run.fixedSlackMisses << " calls";
   }
-  EXPECT_GT(oldMisses, 0) << "the cases should reach the rounding that a fixed slack misses";
+  static_assert(kEarlierProperCrossings[6].fixedSlackMisses > 0,
+                "the cases should reach the rounding that a fixed slack misses");
 }
 
 // A segment that reaches exactly the bottom of a vertical one crosses it
@@ -754,9 +797,10 @@ TEST(LineCrossingTest, ReachingTheBottomOfAVerticalSegmentCountsAtEveryMagnitude
     GTEST_SKIP() << "needs a long double wider than double";
   std::mt19937_64 rng(9876543210);
   std::uniform_real_distribution<double> unit(-1.0, 1.0), share(0.05, 0.5), slope(-1.2, 1.2);
-  int oldMisses = 0;
-  for (const double magnitude : {1e3, 1e5, 1e7, 1e9}) {
+  for (const EarlierRun& run : kEarlierBottomReaches) {
+    const double magnitude = run.magnitude;
     int misses = 0;
+    Fingerprint cases;
     for (int i = 0; i < 2000; ++i) {
       const double vx = unit(rng) * magnitude, vy = unit(rng) * magnitude;
       const double t = std::tan(slope(rng)), a = share(rng) * magnitude, b = share(rng) * magnitude;
@@ -766,6 +810,8 @@ TEST(LineCrossingTest, ReachingTheBottomOfAVerticalSegmentCountsAtEveryMagnitude
                                               (Wide(other.X2) - other.X1);
       const double bottom = static_cast<double>(onLine);
       const Line vert(vx, bottom, 0, vx, bottom + share(rng) * magnitude, 0);
+      cases.Add(vert);
+      cases.Add(other);
       Point3d cp;
       const bool found = vert.Crossing2d(other, cp, false) == kInside &&
                          other.Crossing2d(vert, cp, false) == kInside &&
@@ -773,18 +819,21 @@ TEST(LineCrossingTest, ReachingTheBottomOfAVerticalSegmentCountsAtEveryMagnitude
                          other.Crossing2d(vert, cp, true) == kOnBoundary;
       if (!found && ++misses <= 3)
         ADD_FAILURE() << "missed at magnitude " << magnitude << ": " << vert << " x " << other;
-      if (before_mend::Crossing2d(vert, other, cp, false) != kInside) ++oldMisses;
     }
     EXPECT_EQ(0, misses) << "at magnitude " << magnitude;
+    EXPECT_EQ(run.cases, cases.Value())
+        << "at magnitude " << magnitude << " the cases are no longer those on which a fixed slack"
+        << " missed " << run.fixedSlackMisses << " calls";
   }
-  EXPECT_GT(oldMisses, 0) << "the cases should reach the rounding that a fixed slack misses";
+  static_assert(kEarlierBottomReaches[3].fixedSlackMisses > 0,
+                "the cases should reach the rounding that a fixed slack misses");
 }
 
 // Table cases moved to survey-grid coordinates keep their answers. Cases
 // that sit exactly at a tolerance are left out: moving rounds each
 // coordinate by up to about 1e-9, to either side of it.
 TEST(LineCrossingTest, CasesAgreeAtGridCoordinates) {
-  const Point3d offsets[] = {{512345.678, 5432109.876, 0}, {-498765.4321, 9876543.21, 0}};
+  const Point3d offsets[] = {KelLibTest::kGridShift, KelLibTest::kFarNorthShift};
   const CrossingCase cases[] = {
       {"proper X", {0, 0, 0, 10, 10, 0}, {0, 10, 0, 10, 0, 0}, true, kInside, {5, 5, kZ}},
       {"proper X", {0, 0, 0, 10, 10, 0}, {0, 10, 0, 10, 0, 0}, false, kInside, {5, 5, kZ}},

@@ -4,9 +4,9 @@
 
 #include <cmath>
 #include <limits>
-#include <numbers>
-
 #include <ostream>
+
+#include "support/TestSupport.h"
 
 using KelLib::BoundingBox;
 using KelLib::Line;
@@ -18,21 +18,17 @@ namespace {
 // Results that pass through sin/cos or a square root are exact only up to a
 // few ulps of the magnitudes involved (at most about 10 here).
 constexpr double kRounding = 1e-12;
-constexpr double kPi = std::numbers::pi;
 
 // The next double below / above v: the tightest inputs on either side of a
 // tolerance boundary.
 double Below(double v) { return std::nextafter(v, -std::numeric_limits<double>::infinity()); }
 
-void ExpectPointNear(const Point3d& expected, const Point3d& actual) {
-  EXPECT_NEAR(expected.X, actual.X, kRounding);
-  EXPECT_NEAR(expected.Y, actual.Y, kRounding);
-  EXPECT_NEAR(expected.Z, actual.Z, kRounding);
-}
+using KelLibTest::ExpectPointNear;
+using KelLibTest::kPi;
 
 void ExpectLineNear(const Line& expected, const Line& actual) {
-  ExpectPointNear(expected.Point1(), actual.Point1());
-  ExpectPointNear(expected.Point2(), actual.Point2());
+  ExpectPointNear(expected.Point1(), actual.Point1(), kRounding);
+  ExpectPointNear(expected.Point2(), actual.Point2(), kRounding);
 }
 
 TEST(LineTest, DefaultLineIsAllZeroAndConstructorsFillTheFieldsInOrder) {
@@ -74,15 +70,15 @@ TEST(LineTest, PolarConstructorTakesTheAngleBeforeTheLength) {
     SCOPED_TRACE(testing::Message() << "angleXY=" << c.angleXY << " angleZ=" << c.angleZ);
     const Line l(Point3d(1, 2, 3), c.angleXY, c.len, c.angleZ);
     EXPECT_EQ(Point3d(1, 2, 3), l.Point1());
-    ExpectPointNear(c.end, l.Point2());
+    ExpectPointNear(c.end, l.Point2(), kRounding);
   }
 }
 
 TEST(LineTest, MeasuresAndAngles) {
   const Line l(0, 0, 10, 2, 2, 20);
-  ExpectPointNear({1, 1, 15}, l.MidPoint());
-  ExpectPointNear({1, 1, 0}, l.MidPoint2d());  // height 0, not the mean height
-  ExpectPointNear({2, 2, 10}, l.AsVector());
+  ExpectPointNear({1, 1, 15}, l.MidPoint(), kRounding);
+  ExpectPointNear({1, 1, 0}, l.MidPoint2d(), kRounding);  // height 0, not the mean height
+  ExpectPointNear({2, 2, 10}, l.AsVector(), kRounding);
   EXPECT_NEAR(std::sqrt(108.0), l.Length(), kRounding);
   EXPECT_NEAR(std::sqrt(8.0), l.Length2d(), kRounding);
   EXPECT_NEAR(kPi / 4, l.Angle(), kRounding);
@@ -150,7 +146,7 @@ TEST(LineTest, InterpolateClampsOutsideTheSegment) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "idx=" << c.idx);
-    ExpectPointNear(c.expected, l.Interpolate(c.idx));
+    ExpectPointNear(c.expected, l.Interpolate(c.idx), kRounding);
   }
 }
 
@@ -185,12 +181,12 @@ TEST(LineTest, RotationAboutALineUsesItsStartAndDirection) {
     SCOPED_TRACE(testing::Message() << "theta=" << c.theta);
     Point3d p = c.in;
     p.RotateAboutAxis(axis, c.theta);
-    ExpectPointNear(c.out, p);
+    ExpectPointNear(c.out, p, kRounding);
   }
   // Reversing the axis reverses the turn.
   Point3d p(2, 0, 0);
   p.RotateAboutAxis(Line(1, 0, 9, 1, 0, 7), kPi / 2);
-  ExpectPointNear({1, -1, 0}, p);
+  ExpectPointNear({1, -1, 0}, p, kRounding);
 
   Line l(2, 0, 0, 3, 0, 0);
   l.RotateAboutAxis(axis, kPi / 2);
@@ -321,11 +317,11 @@ class DoubledLengthLine : public Line {
 TEST(LineTest, ProjectUsesTheOverriddenLengthAndExtendTheStraightOne) {
   const DoubledLengthLine l(0, 0, 0, 10, 0, 0);
   const Line& asLine = l;
-  ExpectPointNear({3, 0, 0}, asLine.Project({6, 1, 0}));
+  ExpectPointNear({3, 0, 0}, asLine.Project({6, 1, 0}), kRounding);
 
   DoubledLengthLine e(0, 0, 0, 10, 0, 0);
   e.ExtendAtEnd(5);
-  ExpectPointNear({15, 0, 0}, e.Point2());
+  ExpectPointNear({15, 0, 0}, e.Point2(), kRounding);
 }
 
 TEST(LineTest, EqualityComparesEachCoordinatePairWithTheTolerance) {

@@ -3,7 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <numbers>
+
+#include "support/TestSupport.h"
 
 using KelLib::Point3d;
 
@@ -12,11 +13,8 @@ namespace {
 // Results that pass through sin/cos are exact only up to a few ulps of 1.
 constexpr double kRounding = 1e-12;
 
-void ExpectNear(const Point3d& expected, const Point3d& actual) {
-  EXPECT_NEAR(expected.X, actual.X, kRounding);
-  EXPECT_NEAR(expected.Y, actual.Y, kRounding);
-  EXPECT_NEAR(expected.Z, actual.Z, kRounding);
-}
+using KelLibTest::ExpectPointNear;
+using KelLibTest::kPi;
 
 struct CompareCase {
   Point3d a, b;
@@ -51,25 +49,24 @@ TEST(Point3dTest, EqualityIsNotTransitive) {
 
 TEST(Point3dTest, AnglesAndNoDirection) {
   const Point3d o;
-  const double pi = std::numbers::pi;
-  EXPECT_DOUBLE_EQ(pi / 2, o.Angle(Point3d(0, 1, 0)));
-  EXPECT_DOUBLE_EQ(pi, o.Angle(Point3d(-1, 0, 0)));
-  EXPECT_DOUBLE_EQ(-pi / 2, o.Angle(Point3d(0, -1, 0)));
+  EXPECT_DOUBLE_EQ(kPi / 2, o.Angle(Point3d(0, 1, 0)));
+  EXPECT_DOUBLE_EQ(kPi, o.Angle(Point3d(-1, 0, 0)));
+  EXPECT_DOUBLE_EQ(-kPi / 2, o.Angle(Point3d(0, -1, 0)));
   EXPECT_EQ(6.283185307179585, o.Angle(Point3d(0.00001, 0, 0)));
   EXPECT_EQ(std::atan(1.0) * 7.999999999999999, KelLib::NoDirectionAngle);
-  EXPECT_LT(KelLib::NoDirectionAngle, 2 * pi);
-  EXPECT_DOUBLE_EQ(pi / 4, o.AngleZ(Point3d(1, 0, 1)));
-  EXPECT_DOUBLE_EQ(pi / 2, o.AngleZ(Point3d(0, 0, 5)));
+  EXPECT_LT(KelLib::NoDirectionAngle, 2 * kPi);
+  EXPECT_DOUBLE_EQ(kPi / 4, o.AngleZ(Point3d(1, 0, 1)));
+  EXPECT_DOUBLE_EQ(kPi / 2, o.AngleZ(Point3d(0, 0, 5)));
   EXPECT_EQ(KelLib::NoDirectionAngle, o.AngleZ(o));
-  EXPECT_DOUBLE_EQ(pi / 2, o.Angle(Point3d(1, 0, 0), Point3d(0, 1, 0)));
-  EXPECT_DOUBLE_EQ(3 * pi / 2, o.Angle(Point3d(0, 1, 0), Point3d(1, 0, 0)));
+  EXPECT_DOUBLE_EQ(kPi / 2, o.Angle(Point3d(1, 0, 0), Point3d(0, 1, 0)));
+  EXPECT_DOUBLE_EQ(3 * kPi / 2, o.Angle(Point3d(0, 1, 0), Point3d(1, 0, 0)));
   // The same direction twice turns by 0, not by a full turn.
   EXPECT_EQ(0.0, o.Angle(Point3d(1, 0, 0), Point3d(2, 0, 0)));
   EXPECT_EQ(0.0, o.Angle(Point3d(-1, -1, 0), Point3d(-3, -3, 0)));
   // No reduction: with a no-direction operand the result can pass 2 pi.
   const double noDirection = o.Angle(Point3d(0, -1, 0), o);
-  EXPECT_DOUBLE_EQ(KelLib::NoDirectionAngle + pi / 2, noDirection);
-  EXPECT_GT(noDirection, 2 * pi);
+  EXPECT_DOUBLE_EQ(KelLib::NoDirectionAngle + kPi / 2, noDirection);
+  EXPECT_GT(noDirection, 2 * kPi);
 }
 
 TEST(Point3dTest, Distances) {
@@ -78,30 +75,29 @@ TEST(Point3dTest, Distances) {
 }
 
 TEST(Point3dTest, PolarConstructor) {
-  ExpectNear({3, 1, 1}, Point3d(Point3d(1, 1, 1), 2, 0, 0));
-  ExpectNear({1, 1, 3}, Point3d(Point3d(1, 1, 1), 2, 0, std::numbers::pi / 2));
+  ExpectPointNear({3, 1, 1}, Point3d(Point3d(1, 1, 1), 2, 0, 0), kRounding);
+  ExpectPointNear({1, 1, 3}, Point3d(Point3d(1, 1, 1), 2, 0, kPi / 2), kRounding);
 }
 
 TEST(Point3dTest, Rotations) {
-  const double pi = std::numbers::pi;
   Point3d p(1, 0, 0);
-  p.Rotate(pi / 2);
-  ExpectNear({0, 1, 0}, p);
+  p.Rotate(kPi / 2);
+  ExpectPointNear({0, 1, 0}, p, kRounding);
 
   Point3d level(1, 0, 0);
-  level.Rotate(Point3d(), 0, pi / 2);
-  ExpectNear({0, 0, 1}, level);
+  level.Rotate(Point3d(), 0, kPi / 2);
+  ExpectPointNear({0, 0, 1}, level, kRounding);
   // A point above the base keeps no plan offset and its height scales by cos.
   Point3d above(0, 0, 1);
-  above.Rotate(Point3d(), 0, pi / 2);
-  ExpectNear({0, 0, 0}, above);
+  above.Rotate(Point3d(), 0, kPi / 2);
+  ExpectPointNear({0, 0, 0}, above, kRounding);
 
   Point3d q(1, 0, 0);
-  q.RotateAboutAxis(Point3d(0, 0, 5), pi / 2);
-  ExpectNear({0, 1, 0}, q);
+  q.RotateAboutAxis(Point3d(0, 0, 5), kPi / 2);
+  ExpectPointNear({0, 1, 0}, q, kRounding);
   Point3d r(1, 0, 0);
-  r.RotateAboutAxis(Point3d(0, 0, -1), pi / 2);
-  ExpectNear({0, -1, 0}, r);
+  r.RotateAboutAxis(Point3d(0, 0, -1), kPi / 2);
+  ExpectPointNear({0, -1, 0}, r, kRounding);
 }
 
 TEST(Point3dTest, IndexAndVectorHelpers) {
@@ -117,13 +113,13 @@ TEST(Point3dTest, IndexAndVectorHelpers) {
   const Point3d same = tiny.Normalized();
   EXPECT_EQ(tiny.X, same.X);
   EXPECT_EQ(tiny.Y, same.Y);
-  ExpectNear({0.6, 0, 0.8}, Point3d(3, 0, 4).Normalized());
+  ExpectPointNear({0.6, 0, 0.8}, Point3d(3, 0, 4).Normalized(), kRounding);
   EXPECT_FALSE(Point3d(1e-10, 0, 0).IsZero());
 
   const Point3d a(1, 2, 3), b(0.5, -1, 2);
-  ExpectNear({1.5, 1, 5}, a + b);
-  ExpectNear({0.5, 3, 1}, a - b);
-  ExpectNear({2, 4, 6}, a * 2);
+  ExpectPointNear({1.5, 1, 5}, a + b, kRounding);
+  ExpectPointNear({0.5, 3, 1}, a - b, kRounding);
+  ExpectPointNear({2, 4, 6}, a * 2, kRounding);
 }
 
 }  // namespace

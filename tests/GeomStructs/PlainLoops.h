@@ -18,6 +18,8 @@
 #include <utility>
 #include <vector>
 
+#include "support/TestSupport.h"
+
 namespace KelLibTest {
 
 using KelLib::Array;
@@ -129,7 +131,7 @@ inline PolyLine RandomWalk(std::mt19937& rng, unsigned n, double extent, Point3d
     h += turn(rng);
     double nx = x + step * std::cos(h), ny = y + step * std::sin(h);
     if (nx < 0 || nx > extent || ny < 0 || ny > extent) {
-      h += 3.141592653589793;
+      h += kPi;
       nx = x + step * std::cos(h);
       ny = y + step * std::sin(h);
     }

@@ -3,6 +3,7 @@
 // angles), against whole circles, on the worked cases, and again at survey
 // grid coordinates.
 #include "GeomStructs/PolyArcTestShapes.h"
+#include "support/TestSupport.h"
 
 #include <kellib/GeomStructs/PolyArc.h>
 #include <kellib/Kel/KelExceptions.h>
@@ -17,12 +18,12 @@ namespace {
 
 using KelLib::Arc;
 using KelLib::Line;
-using KelLib::Pi;
 using KelLib::Point3d;
+using KelLibTest::kPi;
 using KelLib::PointContainment;
 using KelLib::PolyArc;
 using KelLib::PolyLine;
-using KelLibTest::GridShift;
+using KelLibTest::kGridShift;
 
 constexpr unsigned DenseChords = 100000;
 
@@ -38,14 +39,14 @@ PolyArc Circle2(const Point3d& c, double r, bool clockwise) {
 }
 
 TEST(PolyArcMeasures, FullCircleFromTwoHalfCircles) {
-  for (const Point3d& shift : {Point3d(), GridShift}) {
+  for (const Point3d& shift : {Point3d(), kGridShift}) {
     for (bool clockwise : {false, true}) {
       SCOPED_TRACE(clockwise ? "clockwise" : "counterclockwise");
       const double r = 7.5;
       const PolyArc pa = Circle2(shift, r, clockwise);
       // Relative 1e-12: a few roundings of atan/sin on values near 1.
-      EXPECT_NEAR(Pi * r * r, pa.Area(), 1e-12 * Pi * r * r);
-      EXPECT_NEAR(2 * Pi * r, pa.GeomLength(), 1e-12 * 2 * Pi * r);
+      EXPECT_NEAR(kPi * r * r, pa.Area(), 1e-12 * kPi * r * r);
+      EXPECT_NEAR(2 * kPi * r, pa.GeomLength(), 1e-12 * 2 * kPi * r);
       EXPECT_EQ(clockwise, pa.GoesClockwise());
       EXPECT_EQ(PointContainment::Inside, pa.PointInPoly(shift + Point3d(0, 7.4, 0), true, false));
       EXPECT_EQ(PointContainment::Outside, pa.PointInPoly(shift + Point3d(5.4, 5.4, 0), true, false));
@@ -59,7 +60,7 @@ TEST(PolyArcMeasures, FullCircleFromTwoHalfCircles) {
 // Every measure against the same outline as 100,000 chords.
 TEST(PolyArcMeasures, AgreeWithTheDenseOutline) {
   for (unsigned seed : {1u, 2u, 3u}) {
-    for (const Point3d& shift : {Point3d(), GridShift}) {
+    for (const Point3d& shift : {Point3d(), kGridShift}) {
       SCOPED_TRACE("seed " + std::to_string(seed) + (shift.X != 0 ? " on the grid" : ""));
       const KelLibTest::BulgeChain chain = KelLibTest::RandomRing(seed);
       const PolyArc pa = chain.Build(shift);
@@ -172,7 +173,7 @@ TEST(PolyArcMeasures, RayThroughVerticesAndExtremes) {
       {{4, 0, 0}, PointContainment::Inside},   {{0, 0, 0}, PointContainment::Inside},
       {{4, -2, 0}, PointContainment::Inside},  // under the outward bow
   };
-  for (const Point3d& shift : {Point3d(), GridShift}) {
+  for (const Point3d& shift : {Point3d(), kGridShift}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::to_string(c.p.X) + " " + std::to_string(c.p.Y));
       PolyArc pa = diamond;
@@ -199,7 +200,7 @@ TEST(PolyArcQueries, DistanceOfStraightChainsIsThePolylines) {
   EXPECT_NEAR(40.546, pa.Distance(Point3d(39.532876332447415, -103.60635642817599, 0)), 1e-3);
   std::mt19937 rng(41);
   std::uniform_real_distribution<double> u(-100.0, 100.0);
-  for (const Point3d& at : {Point3d(), GridShift})
+  for (const Point3d& at : {Point3d(), kGridShift})
     for (int k = 0; k < 3000; ++k) {
       PolyLine pl;
       for (unsigned i = 0; i < 2u + k % 9; ++i) pl.Append(at + Point3d(u(rng), u(rng), 0));
@@ -216,7 +217,7 @@ TEST(PolyArcQueries, DistanceTiesAreJudgedAgainstTheNearestSegment) {
   // 1; segment 0 has the nearer middle. Segment 2 lies beyond the
   // tolerance, and must not win by a tie with segment 0 (whatever the
   // order of the segments).
-  for (const Point3d& at : {Point3d(), GridShift})
+  for (const Point3d& at : {Point3d(), kGridShift})
     for (const bool reversed : {false, true}) {
       SCOPED_TRACE(testing::Message() << "at " << at.X << (reversed ? " reversed" : ""));
       PolyArc pa;
@@ -267,7 +268,7 @@ TEST(PolyArcQueries, WorkedCases) {
   const Point3d mid = half.Interpolate(0.5, &index, &place);
   EXPECT_NEAR(1.0, mid.X, 1e-12);
   EXPECT_NEAR(-1.0, mid.Y, 1e-12);
-  EXPECT_NEAR(Pi / 2, place, 1e-12);
+  EXPECT_NEAR(kPi / 2, place, 1e-12);
 
   PolyArc line(Line(Point3d(0, 0, 0), Point3d(10, 0, 0)));
   const Point3d n = line.GetNormalVectorAtDist(3);
@@ -311,7 +312,7 @@ namespace {
 // far centre defeated the sector test through the chord crossing, so that
 // points beside the arc were measured to its ends (250 instead of 0.0006).
 TEST(PolyArcQueries, NearlyStraightLongArc) {
-  for (const Point3d& shift : {Point3d(), GridShift}) {
+  for (const Point3d& shift : {Point3d(), kGridShift}) {
     PolyArc pa(Arc(-0.001953125, Line(Point3d(-2.0625, -0.015625, 0) + shift,
                                       Point3d(499.984375, -0.015625, 0) + shift)));
     // The arc bows down by the sagitta: at x = 250 it is at about -0.017578.

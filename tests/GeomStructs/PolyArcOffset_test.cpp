@@ -3,6 +3,7 @@
 // source (every point at plan distance |d|), degenerate input, and seeded
 // random sweeps (the cases they once found are kept as named tests).
 #include "GeomStructs/PolyArcTestShapes.h"
+#include "support/TestSupport.h"
 
 #include <kellib/GeomStructs/PolyArc.h>
 #include <kellib/Kel/KelExceptions.h>
@@ -19,11 +20,11 @@ namespace {
 
 using KelLib::Arc;
 using KelLib::Line;
-using KelLib::Pi;
 using KelLib::Point3d;
+using KelLibTest::kPi;
 using KelLib::PolyArc;
 using KelLib::PolyLine;
-using KelLibTest::GridShift;
+using KelLibTest::kGridShift;
 
 PolyArc Make(const std::vector<Point3d>& pts, const std::vector<double>& curvatures = {}) {
   PolyArc pa;
@@ -46,38 +47,40 @@ void ExpectAtDistance(const PolyArc& source, const PolyArc& offset, double d, do
   }
 }
 
-void ExpectPoint(const Point3d& want, const Point3d& got, double tol = 1e-9) {
-  EXPECT_NEAR(want.X, got.X, tol);
-  EXPECT_NEAR(want.Y, got.Y, tol);
-}
+// Offset and split points near the origin come from a few square roots and
+// quotients of coordinates below 20: 1e-9 is far above their rounding. The
+// ends of a chain moved to the grid are the moved ends themselves.
+constexpr double kOffsetRounding = 1e-9;
+
+using KelLibTest::ExpectPlanPointNear;
 
 TEST(PolyArcOffset, StraightChains) {
   const PolyArc line = Make({{0, 0, 0}, {10, 0, 0}});
   const PolyArc left = line.Offset(1);
   ASSERT_EQ(2u, left.Length());
-  ExpectPoint({0, 1, 0}, left[0]);
-  ExpectPoint({10, 1, 0}, left[1]);
+  ExpectPlanPointNear({0, 1, 0}, left[0], kOffsetRounding);
+  ExpectPlanPointNear({10, 1, 0}, left[1], kOffsetRounding);
   const PolyArc right = line.Offset(-1);
-  ExpectPoint({0, -1, 0}, right[0]);
-  ExpectPoint({10, -1, 0}, right[1]);
+  ExpectPlanPointNear({0, -1, 0}, right[0], kOffsetRounding);
+  ExpectPlanPointNear({10, -1, 0}, right[1], kOffsetRounding);
 
   const PolyArc corner = Make({{0, 0, 0}, {10, 0, 0}, {10, 10, 0}});
   const PolyArc inner = corner.Offset(1);
   ASSERT_EQ(3u, inner.Length());
-  ExpectPoint({0, 1, 0}, inner[0]);
-  ExpectPoint({9, 1, 0}, inner[1]);
-  ExpectPoint({9, 10, 0}, inner[2]);
+  ExpectPlanPointNear({0, 1, 0}, inner[0], kOffsetRounding);
+  ExpectPlanPointNear({9, 1, 0}, inner[1], kOffsetRounding);
+  ExpectPlanPointNear({9, 10, 0}, inner[2], kOffsetRounding);
   EXPECT_FALSE(inner.HasCurves());
 
   // Collinear segments: the vertex moves sideways by d.
   const PolyArc collinear = Make({{0, 0, 0}, {5, 0, 0}, {10, 0, 0}});
   const PolyArc moved = collinear.Offset(2);
   ASSERT_EQ(3u, moved.Length());
-  ExpectPoint({5, 2, 0}, moved[1]);
+  ExpectPlanPointNear({5, 2, 0}, moved[1], kOffsetRounding);
   // The same along a vertical (no slope) line.
   const PolyArc vertical = Make({{0, 0, 0}, {0, 5, 0}, {0, 10, 0}}).Offset(2);
   ASSERT_EQ(3u, vertical.Length());
-  ExpectPoint({-2, 5, 0}, vertical[1]);
+  ExpectPlanPointNear({-2, 5, 0}, vertical[1], kOffsetRounding);
   // Heights come from the source vertices.
   const PolyArc high = Make({{0, 0, 3}, {10, 0, 4}}).Offset(1);
   EXPECT_EQ(3.0, high[0].Z);
@@ -86,7 +89,7 @@ TEST(PolyArcOffset, StraightChains) {
 
 TEST(PolyArcOffset, ArcKeepsItsCentre) {
   const Arc bow(2.0, Line(Point3d(0, 0, 0), Point3d(10, 0, 0)));  // centre (5, -5.25), r 7.25
-  for (const Point3d& shift : {Point3d(), GridShift}) {
+  for (const Point3d& shift : {Point3d(), kGridShift}) {
     PolyArc pa(bow);
     pa.Move(shift);
     for (double d : {1.0, -1.0}) {
@@ -94,7 +97,7 @@ TEST(PolyArcOffset, ArcKeepsItsCentre) {
       const PolyArc off = pa.Offset(d);
       ASSERT_EQ(2u, off.Length());
       const Arc a = off.ArcAt(0);
-      ExpectPoint(Point3d(5, -5.25, 0) + shift, a.Center(), 1e-8);
+      ExpectPlanPointNear(Point3d(5, -5.25, 0) + shift, a.Center(), 1e-8);
       EXPECT_NEAR(7.25 + d, a.Radius(), 1e-9);
       EXPECT_GT(a.Curvature(), 0.0);
       ExpectAtDistance(pa, off, d);
@@ -105,7 +108,7 @@ TEST(PolyArcOffset, ArcKeepsItsCentre) {
 TEST(PolyArcOffset, TangentChainsStayAtTheDistance) {
   for (unsigned seed = 1; seed <= 12; ++seed) {
     const KelLibTest::BulgeChain chain = KelLibTest::RandomAlignment(seed);
-    for (const Point3d& shift : {Point3d(), GridShift}) {
+    for (const Point3d& shift : {Point3d(), kGridShift}) {
       const PolyArc pa = chain.Build(shift);
       for (double d : {1.5, -3.5, 20.0}) {
         SCOPED_TRACE("seed " + std::to_string(seed) + " d " + std::to_string(d) +
@@ -125,8 +128,8 @@ TEST(PolyArcOffset, TangentChainsStayAtTheDistance) {
 TEST(PolyArcOffset, ClosedRingsGoInwardAndStayClosed) {
   const double w = 40, h = 25, r = 6, d = 2;
   const KelLibTest::BulgeChain rect = KelLibTest::RoundedRectangle(w, h, r);
-  const double want = (w - 2 * d) * (h - 2 * d) - (4 - Pi) * (r - d) * (r - d);
-  for (const Point3d& shift : {Point3d(), GridShift}) {
+  const double want = (w - 2 * d) * (h - 2 * d) - (4 - kPi) * (r - d) * (r - d);
+  for (const Point3d& shift : {Point3d(), kGridShift}) {
     for (bool reversed : {false, true}) {
       for (double dist : {d, -d}) {
         SCOPED_TRACE(std::string(reversed ? "clockwise" : "counterclockwise") + " " +
@@ -148,7 +151,7 @@ TEST(PolyArcOffset, ClosedRingsGoInwardAndStayClosed) {
   circle.SetBulgeAt(1, -1);
   const PolyArc inner = circle.Offset(1.5);
   EXPECT_TRUE(inner.IsClosed());
-  EXPECT_NEAR(Pi * 3.5 * 3.5, inner.Area(), 1e-9);
+  EXPECT_NEAR(kPi * 3.5 * 3.5, inner.Area(), 1e-9);
   ExpectAtDistance(circle, inner, 1.5);
 }
 
@@ -161,10 +164,10 @@ TEST(PolyArcOffset, ShrunkArcsThatNoLongerMeetGetAHalfCircle) {
   bumps.SetBulgeAt(1, -1);
   const PolyArc off = bumps.Offset(-1);
   ASSERT_EQ(4u, off.Length());
-  ExpectPoint({1, 0, 0}, off[0]);
-  ExpectPoint({9, 0, 0}, off[1]);
-  ExpectPoint({11, 0, 0}, off[2]);
-  ExpectPoint({19, 0, 0}, off[3]);
+  ExpectPlanPointNear({1, 0, 0}, off[0], kOffsetRounding);
+  ExpectPlanPointNear({9, 0, 0}, off[1], kOffsetRounding);
+  ExpectPlanPointNear({11, 0, 0}, off[2], kOffsetRounding);
+  ExpectPlanPointNear({19, 0, 0}, off[3], kOffsetRounding);
   EXPECT_NEAR(4.0, off.CurvatureAt(0), 1e-9);
   EXPECT_EQ(-1.0, off.CurvatureAt(1));
   EXPECT_NEAR(4.0, off.CurvatureAt(2), 1e-9);
@@ -186,7 +189,7 @@ TEST(PolyArcOffset, DegenerateInput) {
   const PolyArc dup = Make({{0, 0, 0}, {0, 1e-8, 0}, {10, 0, 0}}, {5, 2});
   const PolyArc a = dup.Offset(1), b = pa.Offset(1);
   ASSERT_EQ(b.Length(), a.Length());
-  for (unsigned i = 0; i < a.Length(); ++i) ExpectPoint(b[i], a[i], 1e-12);
+  for (unsigned i = 0; i < a.Length(); ++i) ExpectPlanPointNear(b[i], a[i], 1e-12);
   // A major arc (|bulge| > 1) keeps its centre too.
   PolyArc major = Make({{0, 0, 0}, {10, 0, 0}});
   major.SetBulgeAt(0, 2.5);
@@ -255,16 +258,16 @@ TEST(PolyArcCrossings, ArcsAndPolyarcs) {
   for (unsigned k = 0; k < 2; ++k) EXPECT_NEAR(10.0, x[k].Y, 1e-9);
   // The same far out on the grid.
   PolyArc far = pa;
-  far.Move(GridShift);
+  far.Move(kGridShift);
   Arc farAcross = across;
-  farAcross.Move(GridShift);
+  farAcross.Move(kGridShift);
   KelLib::Array<int> farIndices;
   const auto fx = far.CrossingPoints(farAcross, &farIndices);
   ASSERT_EQ(2u, fx.Length());
   for (unsigned k = 0; k < 2; ++k) {
     EXPECT_EQ(indices[k], farIndices[k]);
-    EXPECT_NEAR(x[k].X, fx[k].X - GridShift.X, 1e-8);
-    EXPECT_NEAR(x[k].Y, fx[k].Y - GridShift.Y, 1e-8);
+    EXPECT_NEAR(x[k].X, fx[k].X - kGridShift.X, 1e-8);
+    EXPECT_NEAR(x[k].Y, fx[k].Y - kGridShift.Y, 1e-8);
   }
 
   // Crossing itself finds the shared vertices of neighbouring segments.
@@ -287,8 +290,8 @@ TEST(PolyArcSplit, ChordsAlongTheArcs) {
   const PolyArc two = Make({{0, 0, 0}, {10, 0, 0}, {10, 10, 0}});
   const PolyLine s = two.Split(0.5, false);
   ASSERT_EQ(4u, s.Length());
-  ExpectPoint({10, 0, 0}, s[1]);
-  ExpectPoint({10, 0, 0}, s[2]);
+  ExpectPlanPointNear({10, 0, 0}, s[1], kOffsetRounding);
+  ExpectPlanPointNear({10, 0, 0}, s[2], kOffsetRounding);
   EXPECT_EQ(2u, Make({{0, 0, 0}, {1, 0, 0}}).Split(1000, false).Length());
   EXPECT_EQ(0u, Make({{0, 0, 0}}).Split(1, false).Length());
 
@@ -297,12 +300,13 @@ TEST(PolyArcSplit, ChordsAlongTheArcs) {
     SCOPED_TRACE(b);
     PolyArc pa = Make({{0, 0, 0}, {10, 0, 0}, {20, 5, 0}});
     pa.SetBulgeAt(0, b);
-    for (const Point3d& shift : {Point3d(), GridShift}) {
+    for (const Point3d& shift : {Point3d(), kGridShift}) {
       PolyArc moved = pa;
       moved.Move(shift);
       const PolyLine chords = moved.Split(0.25, false);
-      ExpectPoint(Point3d(0, 0, 0) + shift, chords[0]);
-      ExpectPoint(Point3d(20, 5, 0) + shift, chords[chords.Length() - 1]);
+      ExpectPlanPointNear(Point3d(0, 0, 0) + shift, chords[0], kOffsetRounding);
+      ExpectPlanPointNear(Point3d(20, 5, 0) + shift, chords[chords.Length() - 1],
+                          kOffsetRounding);
       const Arc arc = moved.ArcAt(0);
       for (unsigned k = 0; k + 2 < chords.Length(); ++k)
         EXPECT_NEAR(arc.Radius(), chords[k].DistanceToXY(arc.Center()), 1e-8);

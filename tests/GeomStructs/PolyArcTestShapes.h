@@ -11,10 +11,9 @@
 #include <random>
 #include <vector>
 
-namespace KelLibTest {
+#include "support/TestSupport.h"
 
-// Survey-grid translation used for every "same answers far away" check.
-inline const KelLib::Point3d GridShift(512345.678, 5432109.876, 0.0);
+namespace KelLibTest {
 
 struct BulgeChain {
   std::vector<KelLib::Point3d> pts;  // vertices, the closing repeat included
@@ -96,7 +95,7 @@ inline BulgeChain RandomRing(unsigned seed, unsigned segments = 24) {
   std::uniform_real_distribution<double> radius(80.0, 120.0), bulge(-0.35, 0.35);
   BulgeChain c;
   for (unsigned k = 0; k < segments; ++k) {
-    const double a = KelLib::TwoPi * k / segments;
+    const double a = 2 * kPi * k / segments;
     const double r = radius(rng);
     c.pts.emplace_back(r * std::cos(a), r * std::sin(a), 0.0);
     c.bulges.push_back(k % 2 == 0 ? bulge(rng) : 0.0);
@@ -115,7 +114,7 @@ inline BulgeChain RandomAlignment(unsigned seed, unsigned pieces = 12) {
       turn(0.2, 1.2), unit(0.0, 1.0);
   BulgeChain c;
   KelLib::Point3d p(0, 0, 0);
-  double heading = unit(rng) * KelLib::TwoPi;
+  double heading = unit(rng) * 2 * kPi;
   c.pts.push_back(p);
   bool lastWasArc = true;  // start with a straight
   for (unsigned k = 0; k < pieces; ++k) {
@@ -145,7 +144,7 @@ inline BulgeChain RandomAlignment(unsigned seed, unsigned pieces = 12) {
 // The rounded rectangle w x h with corner radius r, counterclockwise from
 // the start of its bottom straight.
 inline BulgeChain RoundedRectangle(double w, double h, double r) {
-  const double b = std::tan(KelLib::Pi / 8.0);  // a quarter turn to the left
+  const double b = std::tan(kPi / 8.0);  // a quarter turn to the left
   BulgeChain c;
   c.pts = {{r, 0, 0},     {w - r, 0, 0}, {w, r, 0},     {w, h - r, 0}, {w - r, h, 0},
            {r, h, 0},     {0, h - r, 0}, {0, r, 0},     {r, 0, 0}};

@@ -15,6 +15,7 @@
 
 #include "GeomStructs/Outlines.h"
 #include "GeomStructs/PlainLoops.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ using KelLibTest::MakePolyLine;
 // division; 1e-12 allows their rounding.
 constexpr double kExact = 1e-12;
 // The survey-grid shift of the translated cases.
-const Point3d kGrid(512345.678, 5432109.876, 0.0);
+using KelLibTest::kGridShift;
 // Relative agreement of translated answers (measures within 1e-9 relative).
 constexpr double kRelative = 1e-9;
 
@@ -85,7 +86,7 @@ std::vector<SegmentCase> SegmentCases() {
 
 TEST(PolyLineCrossingPoints, SegmentCasesAlsoOnTheSurveyGrid) {
   for (const SegmentCase& c : SegmentCases()) {
-    for (const Point3d& shift : {Point3d(), kGrid}) {
+    for (const Point3d& shift : {Point3d(), kGridShift}) {
       SCOPED_TRACE(std::string(c.name) + (shift.X != 0 ? " (grid)" : ""));
       PolyLine pl(0);
       for (const Point3d& p : c.chain) pl.Append(p + shift);
@@ -155,7 +156,7 @@ TEST(PolyLineCrossingPoints, PolylinesThatDoNotMeetOrMeetTwiceOnOneSegment) {
 TEST(PolyLineCrossingPoints, ArcsAndCirclesInSegmentOrderOrPlanOrder) {
   const KelLib::Arc half(-1.0, Line(0, 0, 0, 2, 0, 0));
   const KelLib::Circle unit(Point3d(0, 0, 3), 1.0);
-  for (const Point3d& shift : {Point3d(), kGrid}) {
+  for (const Point3d& shift : {Point3d(), kGridShift}) {
     SCOPED_TRACE(shift.X);
     const double tol = shift.X != 0 ? 1e-8 : kExact;
     KelLib::Arc arc = half;
@@ -208,7 +209,7 @@ void ExpectAsPlainLoop(const PolyLine& a, const PolyLine& b) {
 
 TEST(PolyLineCrossingPoints, IndexedSearchEqualsPlainLoopOnRandomChains) {
   std::mt19937 rng(7);
-  for (const Point3d& origin : {Point3d(), kGrid}) {
+  for (const Point3d& origin : {Point3d(), kGridShift}) {
     for (int round = 0; round < 4; ++round) {
       const PolyLine a = KelLibTest::RandomWalk(rng, 400, 25, origin);
       const PolyLine b = KelLibTest::RandomWalk(rng, 300, 25, origin);
@@ -222,7 +223,7 @@ TEST(PolyLineCrossingPoints, IndexedSearchEqualsPlainLoopOnGridChains) {
   // Shared vertices, vertices on segments, collinear overlaps, vertical and
   // level segments, repeated vertices.
   std::mt19937 rng(11);
-  for (const Point3d& origin : {Point3d(), kGrid}) {
+  for (const Point3d& origin : {Point3d(), kGridShift}) {
     for (int round = 0; round < 6; ++round) {
       const PolyLine a = KelLibTest::GridWalk(rng, 300, 12, origin);
       const PolyLine b = KelLibTest::GridWalk(rng, 300, 12, origin);
@@ -251,7 +252,8 @@ TEST(PolyLineCrossingPoints, TranslatedChainsCrossAsOften) {
   const PolyLine a = KelLibTest::RandomWalk(rng, 500, 20, Point3d());
   const PolyLine b = KelLibTest::RandomWalk(rng, 500, 20, Point3d());
   const unsigned here = a.CrossingPoints(b, nullptr).Length();
-  const unsigned there = Shifted(a, kGrid).CrossingPoints(Shifted(b, kGrid), nullptr).Length();
+  const unsigned there =
+      Shifted(a, kGridShift).CrossingPoints(Shifted(b, kGridShift), nullptr).Length();
   EXPECT_GT(here, 10u);
   EXPECT_EQ(here, there);
 }

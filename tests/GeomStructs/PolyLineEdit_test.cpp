@@ -13,14 +13,16 @@
 #include <string>
 #include <vector>
 
+#include "support/TestSupport.h"
+
 namespace {
 
 using KelLib::ArrayAllocator;
 using KelLib::KelExpNoMem;
 using KelLib::KelExpRange;
 using KelLib::Line;
-using KelLib::Pi;
 using KelLib::Point3d;
+using KelLibTest::kPi;
 using KelLib::PolyLine;
 using Pts = std::vector<Point3d>;
 
@@ -396,8 +398,8 @@ TEST(PolyLineEdit, InsertingChainsAndRotatingDropTheSortedFlag) {
   const Case cases[] = {
       {"MergeAt front", [](PolyLine& p) { p.MergeAt(Make({{50, 0, 0}}), 0); }, {50, 0, 0}},
       {"Merge polyline", [](PolyLine& p) { p.Merge(Make({{-50, 0, 0}}), 0); }, {-50, 0, 0}},
-      {"Rotate", [](PolyLine& p) { p.Rotate(Pi); }, {-30, 0, 0}},
-      {"RotateAboutAxis", [](PolyLine& p) { p.RotateAboutAxis(Point3d{0, 0, 1}, Pi); },
+      {"Rotate", [](PolyLine& p) { p.Rotate(kPi); }, {-30, 0, 0}},
+      {"RotateAboutAxis", [](PolyLine& p) { p.RotateAboutAxis(Point3d{0, 0, 1}, kPi); },
        {-30, 0, 0}},
   };
   for (const Case& c : cases) {
@@ -489,7 +491,7 @@ TEST(PolyLineEdit, EditsThatChangeVerticesInvalidateTheExtents) {
       {"EndsAt removing", [](PolyLine& p) { p.EndsAt({2, 2, 0}, true); }},
       {"Reverse", [](PolyLine& p) { p.Reverse(); }},
       {"RemoveSuccessiveXYDups", [](PolyLine& p) { p.RemoveSuccessiveXYDups(5); }},
-      {"Rotate", [](PolyLine& p) { p.Rotate(Pi / 3); }},
+      {"Rotate", [](PolyLine& p) { p.Rotate(kPi / 3); }},
       {"Rotate about a base", [](PolyLine& p) { p.Rotate({1, 1, 0}, 1.0, 0.5); }},
       {"RotateAboutAxis vector", [](PolyLine& p) { p.RotateAboutAxis(Point3d{1, 0, 0}, 1.0); }},
       {"RotateAboutAxis line",
@@ -514,20 +516,20 @@ TEST(PolyLineEdit, Rotations) {
   // sin/cos of multiples of pi/2 leave residues of about 1e-16 per unit.
   constexpr double rounding = 1e-12;
   PolyLine p = Make({{1, 0, 0}, {2, 0, 0}});
-  p.Rotate(Pi / 2);
+  p.Rotate(kPi / 2);
   ExpectVertices({{0, 1, 0}, {0, 2, 0}}, p, rounding);
-  p.Rotate({0, 1, 0}, Pi, 0);
+  p.Rotate({0, 1, 0}, kPi, 0);
   ExpectVertices({{0, 1, 0}, {0, 0, 0}}, p, rounding);
   PolyLine q = Make({{1, 0, 0}, {0, 1, 0}});
-  q.RotateAboutAxis(Point3d{0, 0, 5}, Pi / 2);
+  q.RotateAboutAxis(Point3d{0, 0, 5}, kPi / 2);
   ExpectVertices({{0, 1, 0}, {-1, 0, 0}}, q, rounding);
   // About a vertical line through (1, 0): the vertex on it stays put.
   q = Make({{1, 0, 0}, {2, 0, 0}});
-  q.RotateAboutAxis(Line(1, 0, 0, 1, 0, 3), Pi / 2);
+  q.RotateAboutAxis(Line(1, 0, 0, 1, 0, 3), kPi / 2);
   ExpectVertices({{1, 0, 0}, {1, 1, 0}}, q, rounding);
   // A base that is one of the vertices is read before anything moves.
   PolyLine r = Make({{1, 1, 0}, {2, 1, 0}});
-  r.Rotate(r[0], Pi / 2, 0);
+  r.Rotate(r[0], kPi / 2, 0);
   ExpectVertices({{1, 1, 0}, {1, 2, 0}}, r, rounding);
   PolyLine s = Make({{1, 1, 0}, {2, 1, 0}});
   s.Move(s[0]);

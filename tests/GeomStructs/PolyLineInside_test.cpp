@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "GeomStructs/Outlines.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ using KelLib::PointContainment;
 using KelLib::PolyLine;
 using KelLibTest::MakePolyLine;
 
-const Point3d kGrid(512345.678, 5432109.876, 0.0);
+using KelLibTest::kGridShift;
 
 struct InsideCase {
   const char* name;
@@ -40,7 +41,7 @@ TEST(PolyLineAPointInside, FindsAPointAwayFromTheBoundary) {
       {"thin sliver", [] { return MakePolyLine({{0, 0, 0}, {100, 0, 0}, {100, 0.01, 0}, {0, 0, 0}}); }},
   };
   for (const InsideCase& c : cases) {
-    for (const Point3d& shift : {Point3d(), kGrid}) {
+    for (const Point3d& shift : {Point3d(), kGridShift}) {
       SCOPED_TRACE(std::string(c.name) + (shift.X != 0 ? " (grid)" : ""));
       PolyLine pl = c.make();
       pl.Move(shift);

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "support/TestSupport.h"
+
 namespace {
 
 using KelLib::Point3d;
@@ -23,11 +25,7 @@ PolyLine Make(const Pts& pts) {
 // such values are exact to well within 1e-12.
 constexpr double kTol = 1e-12;
 
-void ExpectPoint(const Point3d& expected, const Point3d& actual, double tolerance = kTol) {
-  EXPECT_NEAR(expected.X, actual.X, tolerance);
-  EXPECT_NEAR(expected.Y, actual.Y, tolerance);
-  EXPECT_NEAR(expected.Z, actual.Z, tolerance);
-}
+using KelLibTest::ExpectPointNear;
 
 TEST(PolyLineMeasures, LengthsAlongTheChain) {
   const PolyLine p = Make({{0, 0, 0}, {3, 4, 0}, {3, 4, 12}});
@@ -81,7 +79,7 @@ TEST(PolyLineMeasures, AreaAndOrientationAtGridCoordinates) {
   const Pts parcel = {{0, 0, 0},           {150.123, 2.345, 0}, {160.789, 95.321, 0},
                       {20.57, 110.253, 0}, {-5.751, 60.129, 0}, {0, 0, 0}};
   const Point3d offsets[] = {
-      {9.9e6, 9.9e6, 0}, {5e5, 5.4e6, 0}, {512345.678, 5432109.876, 0}, {-5e5, -9.9e6, 0}};
+      {9.9e6, 9.9e6, 0}, {5e5, 5.4e6, 0}, KelLibTest::kGridShift, {-5e5, -9.9e6, 0}};
   for (bool reversed : {false, true}) {
     PolyLine atOrigin = Make(parcel);
     if (reversed) atOrigin.Reverse();
@@ -122,10 +120,10 @@ TEST(PolyLineMeasures, Is2d) {
 TEST(PolyLineMeasures, CenterIsTheMiddleOfTheBox) {
   const PolyLine p = Make({{0, 0, 0}, {4, 2, 0}, {2, 6, 8}});
   EXPECT_FALSE(p.HasValidExtents());
-  ExpectPoint({2, 3, 4}, p.Center());
+  ExpectPointNear({2, 3, 4}, p.Center(), kTol);
   EXPECT_TRUE(p.HasValidExtents());
   const PolyLine empty;
-  ExpectPoint({0, 0, 0}, empty.Center());
+  ExpectPointNear({0, 0, 0}, empty.Center(), kTol);
   EXPECT_FALSE(empty.HasValidExtents());
 }
 
@@ -142,9 +140,9 @@ TEST(PolyLineMeasures, MiddlePoint) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.count);
     const PolyLine p = Make(Pts(five.begin(), five.begin() + c.count));
-    ExpectPoint(c.expected, p.MiddlePoint(), 0.0);
+    ExpectPointNear(c.expected, p.MiddlePoint(), 0.0);
   }
-  ExpectPoint({7, 8, 9}, Make({{7, 8, 9}}).MiddlePoint(), 0.0);
+  ExpectPointNear({7, 8, 9}, Make({{7, 8, 9}}).MiddlePoint(), 0.0);
 }
 
 constexpr unsigned kUnwritten = 12345;
@@ -212,13 +210,13 @@ TEST(PolyLineMeasures, InterpolateAndInterpolateDist) {
     double place = kPlaceUnwritten;
     const Point3d got = c.byDistance ? p.InterpolateDist(c.t, &index, &place, c.offset)
                                      : p.Interpolate(c.t, &index, &place, c.offset);
-    ExpectPoint(c.expected, got);
+    ExpectPointNear(c.expected, got, kTol);
     EXPECT_EQ(c.index, index);
     EXPECT_NEAR(c.place, place, kTol);
     // The outputs are optional.
     const Point3d again = c.byDistance ? p.InterpolateDist(c.t, nullptr, nullptr, c.offset)
                                        : p.Interpolate(c.t, nullptr, nullptr, c.offset);
-    ExpectPoint(got, again, 0.0);
+    ExpectPointNear(got, again, 0.0);
   }
 }
 
@@ -239,7 +237,7 @@ TEST(PolyLineMeasures, InterpolateStaysOnTheChainAlongALongWalk) {
     ASSERT_GE(place, 0.0);
     ASSERT_LE(place, 1.0);
     const Point3d a = p[index], b = p[index + 1];
-    ExpectPoint(a + (b - a) * place, got, 1e-9);
+    ExpectPointNear(a + (b - a) * place, got, 1e-9);
     const double along = p.GeomLengthAtVertex(static_cast<int>(index)) + a.DistanceTo(b) * place;
     EXPECT_NEAR(total * t, along, 1e-9);
   }

@@ -15,6 +15,7 @@
 
 #include "GeomStructs/Outlines.h"
 #include "GeomStructs/PlainLoops.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -25,10 +26,10 @@ using KelLib::PolyArray;
 using KelLib::PolyLine;
 using KelLibTest::MakePolyLine;
 
-const Point3d kGrid(512345.678, 5432109.876, 0.0);
+using KelLibTest::kGridShift;
 // Offsets of small coordinates: a few trigonometric evaluations each.
 constexpr double kExact = 1e-9;
-constexpr double kPi = 3.141592653589793;
+using KelLibTest::kPi;
 
 PolyLine FromPoints(const std::vector<Point3d>& pts, const Point3d& shift = Point3d()) {
   PolyLine pl(0);
@@ -67,7 +68,7 @@ std::vector<OffsetCase> OffsetCases() {
 
 TEST(PolyLineOffset, TableOfOffsetsAlsoOnTheSurveyGrid) {
   for (const OffsetCase& c : OffsetCases()) {
-    for (const Point3d& shift : {Point3d(), kGrid}) {
+    for (const Point3d& shift : {Point3d(), kGridShift}) {
       for (bool trim : {false, true}) {
         SCOPED_TRACE(std::string(c.name) + (shift.X != 0 ? " (grid)" : "") +
                      (trim ? " trimmed" : ""));
@@ -131,7 +132,7 @@ void ExpectNoSelfCrossings(const PolyLine& pl) {
 // A square with a narrow tapering finger on its top edge: offset inward by more than
 // half the finger's width, the raw offset crosses itself in the finger.
 TEST(PolyLineOffset, TrimDropsTheReversedLoopOfANarrowNotch) {
-  for (const Point3d& shift : {Point3d(), kGrid}) {
+  for (const Point3d& shift : {Point3d(), kGridShift}) {
     SCOPED_TRACE(shift.X);
     const PolyLine notched = FromPoints({{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {6, 10, 0},
                                          {5.3, 16, 0}, {4.7, 16, 0}, {4, 10, 0}, {0, 10, 0},
@@ -155,7 +156,7 @@ TEST(PolyLineOffset, TrimDropsTheReversedLoopOfANarrowNotch) {
 TEST(PolyLineOffset, ConvexOutlineOffsetsRunParallelAtTheDistance) {
   std::mt19937 rng(5);
   std::uniform_real_distribution<double> u(0, 1);
-  for (const Point3d& shift : {Point3d(), kGrid}) {
+  for (const Point3d& shift : {Point3d(), kGridShift}) {
     for (double dist : {2.0, -0.75}) {
       PolyLine hull(0);
       const int n = 24;
@@ -190,7 +191,7 @@ PolyLine RandomStar(std::mt19937& rng, int n, const Point3d& at) {
 
 TEST(PolyLineOffset, TrimmedInwardOffsetOfAStarLiesInsideAtTheDistance) {
   std::mt19937 rng(17);
-  for (const Point3d& shift : {Point3d(), kGrid}) {
+  for (const Point3d& shift : {Point3d(), kGridShift}) {
     for (int round = 0; round < 5; ++round) {
       SCOPED_TRACE(round);
       const PolyLine star = RandomStar(rng, 60, shift);
@@ -251,7 +252,7 @@ std::vector<PolyLine> TrimCases(std::mt19937& rng, const Point3d& at) {
 
 TEST(PolyLineOffset, IndexedTrimmingEqualsPlainLoops) {
   std::mt19937 rng(23);
-  for (const Point3d& at : {Point3d(), kGrid}) {
+  for (const Point3d& at : {Point3d(), kGridShift}) {
     for (const PolyLine& pl : TrimCases(rng, at)) {
       for (double dist : {0.7, -0.7, -2.5}) {
         SCOPED_TRACE(dist);

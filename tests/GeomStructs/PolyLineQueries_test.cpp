@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "GeomStructs/Outlines.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -194,7 +195,7 @@ TEST(PolyLinePointInPoly, OutlineCasesAgreeWithAndWithoutTheExtentsBox) {
 // coordinate by up to about 1e-9, so points exactly at a tolerance are left
 // out.)
 TEST(PolyLinePointInPoly, OutlineCasesAgreeAtGridCoordinates) {
-  const Point3d offsets[] = {{512345.678, 5432109.876, 0}, {-498765.4321, 9876543.21, 0}};
+  const Point3d offsets[] = {KelLibTest::kGridShift, KelLibTest::kFarNorthShift};
   for (const Point3d& offset : offsets) {
     for (const ContainmentCase& c : ContainmentCases()) {
       if (c.atToleranceEdge) continue;
@@ -229,7 +230,7 @@ TEST(PolyLinePointInPoly, FineOutlineOfACircle) {
   PolyLine circle(0);
   constexpr int kVertices = 3600;
   for (int i = 0; i < kVertices; ++i) {
-    const double a = KelLib::TwoPi * i / kVertices;
+    const double a = 2 * KelLibTest::kPi * i / kVertices;
     circle.Append(Point3d(10 * std::cos(a), 10 * std::sin(a), 0));
   }
   circle.MakeClosed();

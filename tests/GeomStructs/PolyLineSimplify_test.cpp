@@ -8,13 +8,14 @@
 #include <vector>
 
 #include "GeomStructs/Outlines.h"
+#include "support/TestSupport.h"
 
 namespace {
 
 using KelLib::Point3d;
 using KelLib::PolyLine;
 
-const Point3d kGrid(512345.678, 5432109.876, 0.0);
+using KelLibTest::kGridShift;
 
 struct SimplifyCase {
   const char* name;
@@ -47,7 +48,7 @@ std::vector<SimplifyCase> Cases() {
 
 TEST(PolyLineSimplify, TableOfCasesAlsoOnTheSurveyGrid) {
   for (const SimplifyCase& c : Cases()) {
-    for (const Point3d& shift : {Point3d(), kGrid}) {
+    for (const Point3d& shift : {Point3d(), kGridShift}) {
       SCOPED_TRACE(std::string(c.name) + (shift.X != 0 ? " (grid)" : ""));
       PolyLine pl(0);
       for (const Point3d& p : c.in) pl.Append(p + shift);

@@ -16,6 +16,7 @@
 #include "GeomStructs/Outlines.h"
 #include "GeomStructs/PlainLoops.h"
 #include "GeomStructs/PolyArcTestShapes.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +42,8 @@ using KelLibTest::ExpectSameInts;
 using KelLibTest::ExpectSamePoints;
 
 const Point3d Origin(0, 0, 0);
-const Point3d Grid(512345.678, 5432109.876, 0);
+using KelLibTest::kGridShift;
+using KelLibTest::kPi;
 const double Nan = std::numeric_limits<double>::quiet_NaN();
 const double Inf = std::numeric_limits<double>::infinity();
 
@@ -68,7 +70,7 @@ PolyLine WithNonFinite(PolyLine pl) {
 
 std::vector<Shape> Shapes() {
   std::vector<Shape> out;
-  for (const Point3d& at : {Origin, Grid}) {
+  for (const Point3d& at : {Origin, kGridShift}) {
     const std::string where = at.X == 0 ? " at origin" : " at grid";
     std::mt19937 rng(at.X == 0 ? 21u : 22u);
     out.push_back({"walk" + where, KelLibTest::RandomWalk(rng, 300, 20.0, at), 0});
@@ -119,7 +121,7 @@ std::vector<ArcSpec> TestArcs(const S& s, std::mt19937& rng) {
   const double size = std::max(span.size, 1e-3);
   for (int k = 0; k < 60; ++k) {
     const Point3d p = AnyVertex(s.chain, rng);
-    const double a = 3.141592653589793 * u(rng);
+    const double a = kPi * u(rng);
     const Point3d dir(std::cos(a), std::sin(a), 0);
     const double len = size * (0.05 + unit(rng));
     const Point3d from(p.X - dir.X * len * unit(rng), p.Y - dir.Y * len * unit(rng), 10 * u(rng));
@@ -134,7 +136,7 @@ std::vector<ArcSpec> TestArcs(const S& s, std::mt19937& rng) {
   // reaches far beyond the ends.
   for (int k = 0; k < 12; ++k) {
     const Point3d p = AnyVertex(s.chain, rng);
-    const double a = 3.141592653589793 * u(rng);
+    const double a = kPi * u(rng);
     // (A chord of 9 km gives a radius of about 1e11.)
     const double len = k % 4 == 3 ? 9000.0 : std::max(100.0, 2 * size) * (1 + unit(rng));
     const Point3d d(std::cos(a) * len * 0.5, std::sin(a) * len * 0.5, 0);
@@ -355,7 +357,7 @@ PolyArc Flat(PolyArc pa) {
 std::vector<ArcShape> ArcShapes() {
   std::vector<ArcShape> out;
   const std::vector<double> bows = {0.0, 0.3, -0.3, 1.0, -1.0, 2.5, -0.05, 1.00001e-4, -0.99e-4};
-  for (const Point3d& at : {Origin, Grid}) {
+  for (const Point3d& at : {Origin, kGridShift}) {
     const std::string where = at.X == 0 ? " at origin" : " at grid";
     std::mt19937 rng(at.X == 0 ? 41u : 42u);
     // Wandering, heights at random: the arc-arc crossings measure the
@@ -409,7 +411,7 @@ std::vector<ArcSpec> ArcsOnTheChain(const PolyArc& pa, std::mt19937& rng) {
       const double gap = k == 0 ? r2 - 0.3 * r : r + r2;  // concentric-ish or touching
       const Point3d c2(c.X + gap * std::cos(dir), c.Y + gap * std::sin(dir), c.Z + lifts[k]);
       // A half circle of the second circle facing the first.
-      const double back = dir + 3.141592653589793;
+      const double back = dir + kPi;
       const Point3d from(c2.X + r2 * std::cos(back - 1.5707963267948966),
                          c2.Y + r2 * std::sin(back - 1.5707963267948966), c2.Z);
       const Point3d to(c2.X + r2 * std::cos(back + 1.5707963267948966),
@@ -446,7 +448,7 @@ TEST(PreparedPolyArcCrossings, HugeHeightDifferencesAndTinyChordsMatchThePlainOp
   // much; so does a side band of 0.01 / chord for a chord of 1e-200. Both
   // must leave every segment a candidate rather than an overflowing region
   // that holds none.
-  for (const Point3d& at : {Origin, Grid}) {
+  for (const Point3d& at : {Origin, kGridShift}) {
     SCOPED_TRACE(testing::Message() << "at " << at.X);
     PolyArc pa;
     for (const Point3d& p : {Point3d(-4, 8, 2), Point3d(7, -3, 5), Point3d(30, 40, -1.2e193),

@@ -13,6 +13,7 @@
 
 #include "GeomStructs/PlainLoops.h"
 #include "GeomStructs/PolyArcTestShapes.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +35,7 @@ using KelLib::PolyArc;
 using KelLib::PreparedPolyArc;
 using KelLib::StationOffsetResult;
 using KelLibTest::ExpectSameBits;
-using KelLibTest::GridShift;
+using KelLibTest::kGridShift;
 
 bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
@@ -84,8 +85,8 @@ struct Shape {
 std::vector<Shape> Shapes() {
   std::vector<Shape> out;
   // The origin, a survey grid, and a northing near 1e7.
-  const Point3d farNorth(498765.4321, 9876543.21, 0.0);
-  for (const Point3d& at : {Point3d(), GridShift, farNorth}) {
+  const Point3d& farNorth = KelLibTest::kFarNorthShift;
+  for (const Point3d& at : {Point3d(), kGridShift, farNorth}) {
     const std::string where =
         at.X == 0 ? " at origin" : (at.Y == farNorth.Y ? " far north" : " at grid");
     std::mt19937 rng(at.X == 0 ? 31u : (at.Y == farNorth.Y ? 33u : 32u));
@@ -199,7 +200,7 @@ TEST(PreparedPolyArc, PointQueriesMatchThePlainOperations) {
 TEST(PreparedPolyArc, ExtentsCacheDoesNotChangeTheAnswers) {
   // The plain box test reads the bounding box, which a filled extents
   // cache must not change; prepared before and after filling it.
-  PolyArc pa = KelLibTest::RandomRing(9, 200).Build(GridShift);
+  PolyArc pa = KelLibTest::RandomRing(9, 200).Build(kGridShift);
   std::mt19937 rng(3);
   const std::vector<Point3d> pts = Probes(pa, rng);
   const PreparedPolyArc before(pa);
@@ -260,12 +261,13 @@ TEST(PreparedPolyArc, PointAtMatchesThePlainOperation) {
 TEST(PreparedPolyArc, ChordQueriesMatchThePolyarcsOwn) {
   // Crosses and the crossing points with a line, a circle and a polyline
   // work on the chords, as the polyarc's inherited operations do.
-  const PolyArc pa = KelLibTest::RandomRing(4, 120).Build(GridShift);
+  const PolyArc pa = KelLibTest::RandomRing(4, 120).Build(kGridShift);
   const PreparedPolyArc prep(pa);
   std::mt19937 rng(12);
   std::uniform_real_distribution<double> u(-130.0, 130.0);
   for (int k = 0; k < 100; ++k) {
-    const Point3d a = GridShift + Point3d(u(rng), u(rng), 0), b = GridShift + Point3d(u(rng), u(rng), 0);
+    const Point3d a = kGridShift + Point3d(u(rng), u(rng), 0),
+                  b = kGridShift + Point3d(u(rng), u(rng), 0);
     const KelLib::Line line(a, b);
     EXPECT_EQ(pa.Crosses(line), prep.Crosses(line));
     Array<int> want, got;
@@ -299,15 +301,15 @@ TEST(PreparedPolyArc, DegenerateChainsMatchThePlainOperations) {
 }
 
 TEST(PreparedPolyArc, MemoryCountsTheIndexesBuiltOnFirstUse) {
-  const PolyArc pa = KelLibTest::RandomRing(3, 200).Build(GridShift);
+  const PolyArc pa = KelLibTest::RandomRing(3, 200).Build(kGridShift);
   const PreparedPolyArc prep(pa);
   const std::size_t first = prep.MemoryBytes();
   EXPECT_GT(first, 0u);
-  (void)prep.Crosses(KelLib::Line(GridShift, GridShift + Point3d(200, 10, 0)));
+  (void)prep.Crosses(KelLib::Line(kGridShift, kGridShift + Point3d(200, 10, 0)));
   const std::size_t withChords = prep.MemoryBytes();
   EXPECT_GT(withChords, first);
-  (void)prep.CrossingPoints(KelLib::Arc(2.0, KelLib::Line(GridShift, GridShift + Point3d(150, 0, 0))),
-                            nullptr);
+  (void)prep.CrossingPoints(
+      KelLib::Arc(2.0, KelLib::Line(kGridShift, kGridShift + Point3d(150, 0, 0))), nullptr);
   EXPECT_GT(prep.MemoryBytes(), withChords);
 }
 

@@ -9,6 +9,7 @@
 #include <kellib/Kel/KelExceptions.h>
 
 #include "GeomStructs/PlainLoops.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +36,7 @@ using KelLibTest::ExpectSameInts;
 using KelLibTest::ExpectSamePoints;
 
 const Point3d Origin(0, 0, 0);
-const Point3d Grid(512345.678, 5432109.876, 0);
+using KelLibTest::kGridShift;
 
 PolyLine Closed(PolyLine pl) {
   pl.MakeClosed();
@@ -61,7 +62,7 @@ struct Shape {
 
 std::vector<Shape> Shapes() {
   std::vector<Shape> out;
-  for (const Point3d& at : {Origin, Grid}) {
+  for (const Point3d& at : {Origin, kGridShift}) {
     const std::string where = at.X == 0 ? " at origin" : " at grid";
     std::mt19937 rng(at.X == 0 ? 11u : 12u);
     out.push_back({"walk" + where, Closed(KelLibTest::RandomWalk(rng, 400, 20.0, at))});

@@ -7,6 +7,7 @@
 
 #include "GeomStructs/PlainLoops.h"
 #include "GeomStructs/PolyArcTestShapes.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +37,7 @@ struct Expected {
 
 TEST(PreparedPolyLineThreads, ConcurrentQueriesGetThePlainAnswers) {
   std::mt19937 rng(21);
-  PolyLine pl = KelLibTest::RandomWalk(rng, 2000, 40.0, Point3d(512345.678, 5432109.876, 0));
+  PolyLine pl = KelLibTest::RandomWalk(rng, 2000, 40.0, KelLibTest::kGridShift);
   pl.MakeClosed();
   std::uniform_real_distribution<double> u(-2.0, 42.0);
   std::vector<Point3d> pts;
@@ -45,7 +46,7 @@ TEST(PreparedPolyLineThreads, ConcurrentQueriesGetThePlainAnswers) {
   std::vector<KelLib::Circle> circles;
   std::vector<PolyLine> chains;
   for (int k = 0; k < 300; ++k) {
-    pts.emplace_back(512345.678 + u(rng), 5432109.876 + u(rng), 0.0);
+    pts.emplace_back(KelLibTest::kGridShift.X + u(rng), KelLibTest::kGridShift.Y + u(rng), 0.0);
     const Point3d& p = pts.back();
     lines.Append(Line(p, Point3d(p.X + 3, p.Y - 2, 0)));
     arcs.emplace_back(1.5, Line(p, Point3d(p.X - 4, p.Y + 6, 0)));
@@ -100,14 +101,14 @@ TEST(PreparedPolyLineThreads, ConcurrentQueriesGetThePlainAnswers) {
 TEST(PreparedPolyArcThreads, ConcurrentQueriesGetThePlainAnswers) {
   // The chords' and the arc crossings' indexes are built on first use,
   // here while other threads query.
-  const KelLib::PolyArc pa = KelLibTest::RandomRing(17, 600).Build(KelLibTest::GridShift);
+  const KelLib::PolyArc pa = KelLibTest::RandomRing(17, 600).Build(KelLibTest::kGridShift);
   std::mt19937 rng(22);
   std::uniform_real_distribution<double> u(-125.0, 125.0);
   std::vector<Point3d> pts;
   KelLib::Array<Line> lines;
   std::vector<KelLib::Arc> arcs;
   for (int k = 0; k < 300; ++k) {
-    pts.push_back(KelLibTest::GridShift + Point3d(u(rng), u(rng), 0.0));
+    pts.push_back(KelLibTest::kGridShift + Point3d(u(rng), u(rng), 0.0));
     lines.Append(Line(pts.back(), Point3d(pts.back().X + 30, pts.back().Y - 20, 0)));
     arcs.emplace_back(4.0, Line(pts.back(), Point3d(pts.back().X - 25, pts.back().Y + 35, 0)));
   }

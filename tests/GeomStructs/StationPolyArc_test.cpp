@@ -8,6 +8,7 @@
 #include <kellib/Kel/KelExceptions.h>
 
 #include "GeomStructs/PolyArcTestShapes.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -21,8 +22,8 @@ using KelLib::PolyArc;
 using KelLib::PolyLine;
 using KelLib::StationOffsetResult;
 
-constexpr double Pi = 3.14159265358979323846;
-const Point3d Shifts[] = {{0, 0, 0}, KelLibTest::GridShift};
+using KelLibTest::kPi;
+const Point3d Shifts[] = {{0, 0, 0}, KelLibTest::kGridShift};
 
 // The shapes are a few hundred metres across: 1e-9 of that.
 constexpr double Tol = 1e-9 * 300;
@@ -32,7 +33,7 @@ constexpr double Tol = 1e-9 * 300;
 // vertices. `mirror` reflects it in the X axis: the curve turns right.
 PolyArc Alignment(const Point3d& shift, bool mirror) {
   const double m = mirror ? -1.0 : 1.0;
-  const double sagitta = 50 * (1 - std::cos(Pi / 4));  // bows right of the chord for a left turn
+  const double sagitta = 50 * (1 - std::cos(kPi / 4));  // bows right of the chord for a left turn
   PolyArc pa;
   pa.Append(Point3d(shift.X, shift.Y, 0), 0.0, false);
   pa.Append(Point3d(shift.X + 100, shift.Y, 10), 0.0, false);
@@ -40,7 +41,7 @@ PolyArc Alignment(const Point3d& shift, bool mirror) {
   pa.Append(Point3d(shift.X + 150, shift.Y + m * 150, 30), 0.0, false);
   return pa;
 }
-constexpr double CurveLength = 50 * Pi / 2;
+constexpr double CurveLength = 50 * kPi / 2;
 constexpr double Total = 200 + CurveLength;
 
 // The point at `radius` from the curve's centre, `angle` into the curve.
@@ -58,16 +59,16 @@ struct StationCase {
 };
 
 TEST(PolyArcStationOffset, CasesOnATangentCurveTangentAlignment) {
-  const Point3d f45 = OnCurve(Pi / 4, 50), f30 = OnCurve(Pi / 6, 50);
+  const Point3d f45 = OnCurve(kPi / 4, 50), f30 = OnCurve(kPi / 6, 50);
   const StationCase cases[] = {
       {"right of the first tangent", {50, -3, 0}, 50, 3, 0, true, {50, 0, 5}},
       {"left of the first tangent", {50, 4, 0}, 50, -4, 0, true, {50, 0, 5}},
-      {"outside the curve", OnCurve(Pi / 4, 60), 100 + 50 * Pi / 4, 10, 1, true,
+      {"outside the curve", OnCurve(kPi / 4, 60), 100 + 50 * kPi / 4, 10, 1, true,
        {f45.X, f45.Y, 15}},
-      {"inside the curve", OnCurve(Pi / 6, 20), 100 + 50 * Pi / 6, -30, 1, true,
+      {"inside the curve", OnCurve(kPi / 6, 20), 100 + 50 * kPi / 6, -30, 1, true,
        {f30.X, f30.Y, 10 + 10.0 / 3}},
-      {"on the curve", OnCurve(Pi / 3, 50), 100 + 50 * Pi / 3, 0, 1, true,
-       {OnCurve(Pi / 3, 50).X, OnCurve(Pi / 3, 50).Y, 10 + 20.0 / 3}},
+      {"on the curve", OnCurve(kPi / 3, 50), 100 + 50 * kPi / 3, 0, 1, true,
+       {OnCurve(kPi / 3, 50).X, OnCurve(kPi / 3, 50).Y, 10 + 20.0 / 3}},
       {"left of the second tangent", {147, 100, 0}, 150 + CurveLength, -3, 2, true,
        {150, 100, 25}},
       // Beyond the curve's centre: the second tangent is nearer than the
@@ -104,10 +105,10 @@ TEST(PolyArcPointAt, StationsOffsetsAndExtension) {
     bool extend;
     Point3d want;
   };
-  const Point3d out = OnCurve(Pi / 4, 60), in = OnCurve(Pi / 2, 45);
+  const Point3d out = OnCurve(kPi / 4, 60), in = OnCurve(kPi / 2, 45);
   const Case cases[] = {
       {50, 3, false, {50, -3, 5}},
-      {100 + 50 * Pi / 4, 10, false, {out.X, out.Y, 15}},  // along the radius
+      {100 + 50 * kPi / 4, 10, false, {out.X, out.Y, 15}},  // along the radius
       {100 + CurveLength, -5, false, {in.X, in.Y, 20}},    // at a vertex: the next segment
       {150 + CurveLength, -3, false, {147, 100, 25}},
       {0, -1, false, {0, 1, 0}},
@@ -136,7 +137,7 @@ TEST(PolyArcPointAt, ArcExtensionFollowsTheEndTangent) {
   // (0, 50): it leaves heading north and arrives heading west.
   PolyArc pa;
   pa.Append(Point3d(50, 0, 0), 0.0, false);
-  pa.Append(Point3d(0, 50, 0), -50 * (1 - std::cos(Pi / 4)), false);
+  pa.Append(Point3d(0, 50, 0), -50 * (1 - std::cos(kPi / 4)), false);
   const Point3d before = pa.PointAt(-10, 2, true);  // start tangent north, right is east
   EXPECT_NEAR(52, before.X, Tol);
   EXPECT_NEAR(-10, before.Y, Tol);
@@ -150,13 +151,13 @@ TEST(PolyArcStationOffset, RoundTripsAwayFromDeadZones) {
   std::uniform_real_distribution<double> ux(-40, 200), uy(-40, 190), us(0, Total), uo(-30, 30);
   for (const bool mirror : {false, true}) {
     const PolyArc local = Alignment(Point3d(), mirror);
-    const PolyArc far = Alignment(KelLibTest::GridShift, mirror);
+    const PolyArc far = Alignment(KelLibTest::kGridShift, mirror);
     int perpendicular = 0;
     for (int k = 0; k < 400; ++k) {
       const Point3d p(ux(rng), uy(rng) * (mirror ? -1 : 1), 0);
       const StationOffsetResult r = local.StationOffset(p);
       // The same answers far away.
-      const StationOffsetResult g = far.StationOffset(p + KelLibTest::GridShift);
+      const StationOffsetResult g = far.StationOffset(p + KelLibTest::kGridShift);
       EXPECT_NEAR(r.Station, g.Station, Tol);
       EXPECT_NEAR(r.Offset, g.Offset, Tol);
       EXPECT_EQ(r.Segment, g.Segment);
@@ -166,8 +167,8 @@ TEST(PolyArcStationOffset, RoundTripsAwayFromDeadZones) {
       EXPECT_NEAR(p.X, back.X, Tol);
       EXPECT_NEAR(p.Y, back.Y, Tol);
       const Point3d backFar = far.PointAt(g.Station, g.Offset);
-      EXPECT_NEAR(p.X, backFar.X - KelLibTest::GridShift.X, Tol);
-      EXPECT_NEAR(p.Y, backFar.Y - KelLibTest::GridShift.Y, Tol);
+      EXPECT_NEAR(p.X, backFar.X - KelLibTest::kGridShift.X, Tol);
+      EXPECT_NEAR(p.Y, backFar.Y - KelLibTest::kGridShift.Y, Tol);
     }
     EXPECT_GT(perpendicular, 200);
     // Set out within 30 of the alignment (less than the radius, and the
@@ -193,24 +194,24 @@ TEST(PolyArcStationOffset, CircleOfTwoHalfCircles) {
     pa.Append(shift, 50.0, false);
     const StationOffsetResult top = pa.StationOffset(Point3d(shift.X + 50, shift.Y + 60, 0));
     EXPECT_EQ(0u, top.Segment);
-    EXPECT_NEAR(25 * Pi, top.Station, Tol);
+    EXPECT_NEAR(25 * kPi, top.Station, Tol);
     EXPECT_NEAR(-10, top.Offset, Tol);
     const StationOffsetResult bottom = pa.StationOffset(Point3d(shift.X + 50, shift.Y - 45, 0));
     EXPECT_EQ(1u, bottom.Segment);
-    EXPECT_NEAR(75 * Pi, bottom.Station, Tol);
+    EXPECT_NEAR(75 * kPi, bottom.Station, Tol);
     EXPECT_NEAR(5, bottom.Offset, Tol);
     EXPECT_TRUE(bottom.Perpendicular);
-    for (double s = 0; s <= 100 * Pi; s += 100 * Pi / 37) {
+    for (double s = 0; s <= 100 * kPi; s += 100 * kPi / 37) {
       for (double o : {-20.0, 0.0, 15.0}) {
         const StationOffsetResult r = pa.StationOffset(pa.PointAt(s, o));
         EXPECT_NEAR(s, r.Station, Tol);
         EXPECT_NEAR(o, r.Offset, Tol);
       }
     }
-    const Point3d end = pa.PointAt(100 * Pi, 0);
+    const Point3d end = pa.PointAt(100 * kPi, 0);
     EXPECT_NEAR(shift.X, end.X, Tol);
     EXPECT_NEAR(shift.Y, end.Y, Tol);
-    EXPECT_THROW(pa.PointAt(100 * Pi + 0.001, 0), KelLib::KelExpRange);
+    EXPECT_THROW(pa.PointAt(100 * kPi + 0.001, 0), KelLib::KelExpRange);
   }
 }
 

@@ -5,6 +5,7 @@
 #include <kellib/Kel/KelExceptions.h>
 
 #include "GeomStructs/Outlines.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,7 @@ using KelLib::PolyLine;
 using KelLib::StationOffsetResult;
 using KelLibTest::MakePolyLine;
 
-const Point3d Shifts[] = {{0, 0, 0}, {512345.678, 5432109.876, 0}};
+const Point3d Shifts[] = {Point3d(), KelLibTest::kGridShift};
 
 // Coordinates near 5e6 carry about 1e-9 of rounding per operation; a few
 // operations stay well inside this.

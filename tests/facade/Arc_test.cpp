@@ -5,10 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <numbers>
 #include <stdexcept>
 #include <utility>
 #include <vector>
+
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -16,17 +17,13 @@ using KelLibNet::Arc;
 using KelLibNet::Line;
 using KelLibNet::LineSide;
 using KelLibNet::Point3d;
+using KelLibTest::ExpectPointNear;
+using KelLibTest::kPi;
 
 // Expected values are short decimals reached in a few operations; 1e-12 is
 // well above their rounding.
 constexpr double kRounding = 1e-12;
-constexpr double kPi = std::numbers::pi;
 
-void ExpectPoint(const Point3d& pt, double x, double y, double z) {
-  EXPECT_NEAR(pt.get_X(), x, kRounding);
-  EXPECT_NEAR(pt.get_Y(), y, kRounding);
-  EXPECT_NEAR(pt.get_Z(), z, kRounding);
-}
 
 TEST(FacadeArc, ConstructorsReachTheirNativeForms) {
   const Line back(1, 0, 0, -1, 0, 0);
@@ -56,7 +53,7 @@ TEST(FacadeArc, BulgeOneOnAChord) {
   arc.set_Bulge(1);
   EXPECT_NEAR(arc.get_Radius(), 1, kRounding);
   EXPECT_NEAR(arc.get_Length(), kPi, kRounding);
-  ExpectPoint(arc.get_Center(), 1, 0, 0);
+  ExpectPointNear(arc.get_Center(), 1, 0, 0, kRounding);
   EXPECT_NEAR(arc.get_Area(), kPi / 2, kRounding);
   EXPECT_NEAR(arc.get_CenterAngle(), kPi, kRounding);
   EXPECT_NEAR(arc.get_TangentAngle(), 0, kRounding);
@@ -75,7 +72,7 @@ TEST(FacadeArc, SetZMovesOnlyHeights) {
   arc.SetZ(5);
   EXPECT_EQ(arc.get_Curvature(), 2.0);
   EXPECT_EQ(arc.get_Radius(), radius);
-  ExpectPoint(arc.get_Center(), before.get_X(), before.get_Y(), 5);
+  ExpectPointNear(arc.get_Center(), before.get_X(), before.get_Y(), 5, kRounding);
   EXPECT_EQ(arc.get_Z1(), 5.0);
   EXPECT_EQ(arc.get_Z2(), 5.0);
 }
@@ -96,9 +93,9 @@ TEST(FacadeArc, CoordinatePropertiesMapToTheChord) {
   EXPECT_EQ(native.Point2().Y, 5);
   EXPECT_EQ(native.Point2().Z, 6);
   arc.set_Point1(Point3d(7, 8, 9));
-  ExpectPoint(arc.get_Point1(), 7, 8, 9);
+  ExpectPointNear(arc.get_Point1(), 7, 8, 9, kRounding);
   arc.set_Point2(Point3d(-1, -2, -3));
-  ExpectPoint(arc.get_Point2(), -1, -2, -3);
+  ExpectPointNear(arc.get_Point2(), -1, -2, -3, kRounding);
   arc.set_Curvature(0.5);
   EXPECT_EQ(native.Curvature(), 0.5);
 }
@@ -112,16 +109,16 @@ TEST(FacadeArc, TestsAndPoints) {
   EXPECT_TRUE(half.IsOnSector(Point3d(1, -5, 0)));
   EXPECT_TRUE(half.IsInsideSpan(Point3d(1, -0.5, 0)));
   EXPECT_FALSE(half.IsInsideSpan(Point3d(1, 0.5, 0)));
-  ExpectPoint(half.InterpolateDist(kPi / 2), 1, -1, 0);
-  ExpectPoint(half.Interpolate(1), 2, 0, 0);
+  ExpectPointNear(half.InterpolateDist(kPi / 2), 1, -1, 0, kRounding);
+  ExpectPointNear(half.Interpolate(1), 2, 0, 0, kRounding);
 }
 
 TEST(FacadeArc, SplitGivesAPolyLine) {
   const Arc half(-1, Line(0, 0, 0, 2, 0, 10));
   const KelLibNet::PolyLine chords = half.Split(0.5, false);
   ASSERT_EQ(chords.get_Count(), 7);
-  ExpectPoint(chords.get_VertexAt(0), 0, 0, 0);
-  ExpectPoint(chords.get_VertexAt(6), 2, 0, 10);
+  ExpectPointNear(chords.get_VertexAt(0), 0, 0, 0, kRounding);
+  ExpectPointNear(chords.get_VertexAt(6), 2, 0, 10, kRounding);
   EXPECT_NEAR(chords.get_VertexAt(1).get_Y(), -0.5985, 5e-5);
 }
 
@@ -129,8 +126,8 @@ TEST(FacadeArc, CrossingsAreNewPoints) {
   const Arc half(-1, Line(0, 0, 0, 2, 0, 0));
   const std::vector<Point3d> tangent = half.Crossing(Line(-1, -1, 0, 3, -1, 0));
   ASSERT_EQ(tangent.size(), 2u);
-  ExpectPoint(tangent[0], 1, -1, 0);
-  ExpectPoint(tangent[1], 1, -1, 0);
+  ExpectPointNear(tangent[0], 1, -1, 0, kRounding);
+  ExpectPointNear(tangent[1], 1, -1, 0, kRounding);
   EXPECT_TRUE(half.Crossing(Line(-1, 0.5, 0, 3, 0.5, 0)).empty());
   const std::vector<Point3d> pair = half.Crossing(Arc(1, Line(0, -1, 0, 2, -1, 0)));
   ASSERT_EQ(pair.size(), 2u);

@@ -1,5 +1,6 @@
 #pragma once
-// Helpers of the polyline and polyarc facade tests.
+// Helpers of the polyline and polyarc facade tests; the survey-grid shift
+// and the point comparison come from support/TestSupport.h.
 #include <gtest/gtest.h>
 #include <kellib/facade/Point3d.h>
 #include <kellib/facade/Runtime.h>
@@ -7,21 +8,13 @@
 #include <string>
 #include <vector>
 
-namespace chain_test {
+#include "support/TestSupport.h"
 
-// Survey-grid translation for the translated copies of the cases.
-constexpr double kEastShift = 512345.678;
-constexpr double kNorthShift = 5432109.876;
+namespace KelLibTest {
+
 // A coordinate near 5.4e6 carries about 1e-9 of rounding per operation;
 // 1e-8 allows ten such steps and still tells any real fault apart.
 constexpr double kGridRounding = 1e-8;
-
-inline void ExpectPointNear(const KelLibNet::Point3d& pt, double x, double y, double z,
-                            double tol) {
-  EXPECT_NEAR(pt.get_X(), x, tol);
-  EXPECT_NEAR(pt.get_Y(), y, tol);
-  EXPECT_NEAR(pt.get_Z(), z, tol);
-}
 
 // Facade points from rows of X, Y and (optionally) Z, moved by (dx, dy).
 inline std::vector<KelLibNet::Point3d> Points(const std::vector<std::vector<double>>& coords,
@@ -42,4 +35,4 @@ std::string RangeErrorParam(Call call) {
   return "(nothing raised)";
 }
 
-}  // namespace chain_test
+}  // namespace KelLibTest

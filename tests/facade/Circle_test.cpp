@@ -5,10 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <numbers>
 #include <stdexcept>
 #include <utility>
 #include <vector>
+
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -17,27 +18,23 @@ using KelLibNet::Circle;
 using KelLibNet::Line;
 using KelLibNet::Point3d;
 using KelLibNet::PointContainment;
+using KelLibTest::ExpectPointNear;
+using KelLibTest::kPi;
 
 // Expected values are short decimals reached in a few operations.
 constexpr double kRounding = 1e-12;
-constexpr double kPi = std::numbers::pi;
 
-void ExpectPoint(const Point3d& pt, double x, double y, double z) {
-  EXPECT_NEAR(pt.get_X(), x, kRounding);
-  EXPECT_NEAR(pt.get_Y(), y, kRounding);
-  EXPECT_NEAR(pt.get_Z(), z, kRounding);
-}
 
 TEST(FacadeCircle, Constructors) {
   EXPECT_EQ(Circle().get_Radius(), 0.0);
-  ExpectPoint(Circle(Point3d(1, 2, 3), 4).get_Center(), 1, 2, 3);
+  ExpectPointNear(Circle(Point3d(1, 2, 3), 4).get_Center(), 1, 2, 3, kRounding);
   const Circle diameter(Point3d(0, 0, 0), Point3d(2, 0, 4));
-  ExpectPoint(diameter.get_Center(), 1, 0, 2);
+  ExpectPointNear(diameter.get_Center(), 1, 0, 2, kRounding);
   EXPECT_NEAR(diameter.get_Radius(), 1, kRounding);
   const Circle three(Point3d(0, 0, 0), Point3d(2, 0, 0), Point3d(1, 1, 0));
-  ExpectPoint(three.get_Center(), 1, 0, 0);
+  ExpectPointNear(three.get_Center(), 1, 0, 0, kRounding);
   const Circle ofArc(Arc(-1, Line(0, 0, 0, 2, 0, 0)));
-  ExpectPoint(ofArc.get_Center(), 1, 0, 0);
+  ExpectPointNear(ofArc.get_Center(), 1, 0, 0, kRounding);
   EXPECT_NEAR(ofArc.get_Radius(), 1, kRounding);
   EXPECT_EQ(Circle(KelLib::Circle(KelLib::Point3d(), 7)).get_Radius(), 7.0);
   // Collinear points: the native error passes through.
@@ -53,7 +50,7 @@ TEST(FacadeCircle, MeasuresAndProperties) {
   EXPECT_EQ(c.WrappedObj().Radius(), 3.0);
   c.set_Center(Point3d(1, 1, 1));
   c.SetZ(9);
-  ExpectPoint(c.get_Center(), 1, 1, 9);
+  ExpectPointNear(c.get_Center(), 1, 1, 9, kRounding);
 }
 
 TEST(FacadeCircle, IsInsideWithBoundary) {
@@ -67,12 +64,12 @@ TEST(FacadeCircle, Crossings) {
   const Circle c(Point3d(0, 0, 0), 1);
   const std::vector<Point3d> tangent = c.Crossing(Line(-2, 1, 0, 2, 1, 0));
   ASSERT_EQ(tangent.size(), 2u);
-  ExpectPoint(tangent[0], 0, 1, 0);
-  ExpectPoint(tangent[1], 0, 1, 0);
+  ExpectPointNear(tangent[0], 0, 1, 0, kRounding);
+  ExpectPointNear(tangent[1], 0, 1, 0, kRounding);
   EXPECT_TRUE(c.Crossing(Line(2, 0, 0, 3, 0, 0)).empty());
   const std::vector<Point3d> two = c.Crossing(Circle(Point3d(1, 0, 0), 1));
   ASSERT_EQ(two.size(), 2u);
-  ExpectPoint(two[0], 0.5, std::sqrt(3.0) / 2, 0);
+  ExpectPointNear(two[0], 0.5, std::sqrt(3.0) / 2, 0, kRounding);
 }
 
 TEST(FacadeCircle, IdentityCopiesAndMoves) {

@@ -3,8 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <numbers>
 #include <vector>
+
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -12,6 +13,8 @@ using KelLibNet::Line;
 using KelLibNet::LineSide;
 using KelLibNet::Point3d;
 using KelLibNet::PointContainment;
+using KelLibTest::ExpectPointNear;
+using KelLibTest::kPi;
 
 // Expected values are exact decimals reached through a few products, square
 // roots or sin/cos calls; 1e-12 is far above their rounding error and far
@@ -19,16 +22,11 @@ using KelLibNet::PointContainment;
 constexpr double kRounding = 1e-12;
 constexpr double kNoDirection = 6.283185307179585;
 
-void ExpectPoint(const Point3d& pt, double x, double y, double z) {
-  EXPECT_NEAR(pt.get_X(), x, kRounding);
-  EXPECT_NEAR(pt.get_Y(), y, kRounding);
-  EXPECT_NEAR(pt.get_Z(), z, kRounding);
-}
 
 void ExpectLine(const Line& line, double x1, double y1, double z1, double x2, double y2,
                 double z2) {
-  ExpectPoint(line.get_Point1(), x1, y1, z1);
-  ExpectPoint(line.get_Point2(), x2, y2, z2);
+  ExpectPointNear(line.get_Point1(), x1, y1, z1, kRounding);
+  ExpectPointNear(line.get_Point2(), x2, y2, z2, kRounding);
 }
 
 TEST(FacadeLine, ConstructorsBuildTheirLine) {
@@ -37,7 +35,7 @@ TEST(FacadeLine, ConstructorsBuildTheirLine) {
   ExpectLine(Line(1, 2, 3, 4, 5, 6), 1, 2, 3, 4, 5, 6);
   // Polar form: the plan angle comes before the length.
   ExpectLine(Line(Point3d(1, 2, 3), 0, 2, 0), 1, 2, 3, 3, 2, 3);
-  ExpectLine(Line(Point3d(1, 2, 3), std::numbers::pi / 2, 2, 0), 1, 2, 3, 1, 4, 3);
+  ExpectLine(Line(Point3d(1, 2, 3), kPi / 2, 2, 0), 1, 2, 3, 1, 4, 3);
   ExpectLine(Line(KelLib::Line(6, 5, 4, 3, 2, 1)), 6, 5, 4, 3, 2, 1);
 }
 
@@ -78,11 +76,11 @@ TEST(FacadeLine, MeasuresAndSetZ) {
   EXPECT_NEAR(line.get_Length(), 5, kRounding);
 
   const Line slope(0, 0, 10, 2, 2, 20);
-  ExpectPoint(slope.get_MidPoint(), 1, 1, 15);
-  ExpectPoint(slope.get_MidPoint2d(), 1, 1, 0);
-  ExpectPoint(slope.get_AsVector(), 2, 2, 10);
-  EXPECT_NEAR(slope.get_Angle(), std::numbers::pi / 4, kRounding);
-  EXPECT_NEAR(Line(0, 0, 0, 3, 4, 5).get_AngleZ(), std::numbers::pi / 4, kRounding);
+  ExpectPointNear(slope.get_MidPoint(), 1, 1, 15, kRounding);
+  ExpectPointNear(slope.get_MidPoint2d(), 1, 1, 0, kRounding);
+  ExpectPointNear(slope.get_AsVector(), 2, 2, 10, kRounding);
+  EXPECT_NEAR(slope.get_Angle(), kPi / 4, kRounding);
+  EXPECT_NEAR(Line(0, 0, 0, 3, 4, 5).get_AngleZ(), kPi / 4, kRounding);
   // Ends equal within the tolerance have no direction, whatever the heights.
   EXPECT_EQ(Line(1, 1, 0, 1.00005, 1, 7).get_Angle(), kNoDirection);
 }
@@ -96,13 +94,13 @@ TEST(FacadeLine, ReturnedPointsAreCopies) {
 
   line.set_X2(6);
   line.set_Y2(8);
-  ExpectPoint(line.get_Point2(), 6, 8, 0);
+  ExpectPointNear(line.get_Point2(), 6, 8, 0, kRounding);
   EXPECT_NEAR(line.get_Length(), 10, kRounding);
-  ExpectPoint(startBefore, 0, 0, 0);
+  ExpectPointNear(startBefore, 0, 0, 0, kRounding);
 
   Point3d mid = line.get_MidPoint();
   mid.set_Y(-1);
-  ExpectPoint(line.get_MidPoint(), 3, 4, 0);
+  ExpectPointNear(line.get_MidPoint(), 3, 4, 0, kRounding);
 
   // Setting an end copies the argument: changing it afterwards changes nothing.
   Point3d newStart(1, 1, 1);
@@ -182,17 +180,17 @@ TEST(FacadeLine, EditsMoveTheEnds) {
   ExpectLine(moved, 1, 2, 3, 2, 2, 3);
 
   Line turned(1, 0, 0, 2, 0, 0);
-  turned.Rotate(std::numbers::pi / 2);
+  turned.Rotate(kPi / 2);
   ExpectLine(turned, 0, 1, 0, 0, 2, 0);
-  turned.Rotate(Point3d(0, 1, 0), std::numbers::pi, 0);
+  turned.Rotate(Point3d(0, 1, 0), kPi, 0);
   ExpectLine(turned, 0, 1, 0, 0, 0, 0);
 
   Line aboutVector(1, 0, 0, 2, 0, 0);
-  aboutVector.RotateAboutAxis(Point3d(0, 0, 5), std::numbers::pi / 2);
+  aboutVector.RotateAboutAxis(Point3d(0, 0, 5), kPi / 2);
   ExpectLine(aboutVector, 0, 1, 0, 0, 2, 0);
   // About a line: the axis runs through its Point1, not through the origin.
   Line aboutLine(2, 0, 0, 3, 0, 0);
-  aboutLine.RotateAboutAxis(Line(1, 0, 0, 1, 0, 1), std::numbers::pi / 2);
+  aboutLine.RotateAboutAxis(Line(1, 0, 0, 1, 0, 1), kPi / 2);
   ExpectLine(aboutLine, 1, 1, 0, 1, 2, 0);
 }
 
@@ -275,17 +273,17 @@ TEST(FacadeLine, Crossing2dWritesIntoTheCallersPoint) {
   const KelLib::Point3d* native = &cross.WrappedObj();
   EXPECT_EQ(a.Crossing2d(b, cross, true), PointContainment::Inside);
   EXPECT_EQ(&cross.WrappedObj(), native);  // the very same point was written
-  ExpectPoint(cross, 5, 5, 42);            // general case: Z kept
+  ExpectPointNear(cross, 5, 5, 42, kRounding);            // general case: Z kept
 
   Point3d vertical(-1, -1, 42);
   EXPECT_EQ(Line(5, -5, 0, 5, 5, 0).Crossing2d(Line(0, 0, 0, 10, 0, 0), vertical, false),
             PointContainment::Inside);
-  ExpectPoint(vertical, 5, 0, 0);  // a vertical line sets Z to 0
+  ExpectPointNear(vertical, 5, 0, 0, kRounding);  // a vertical line sets Z to 0
 
   Point3d miss(-1, -1, 42);
   EXPECT_EQ(Line(0, 0, 0, 10, 0, 0).Crossing2d(Line(5, 1, 0, 6, 2, 0), miss, true),
             PointContainment::Outside);
-  ExpectPoint(miss, 4, 0, 42);  // the extended lines' crossing, even when Outside
+  ExpectPointNear(miss, 4, 0, 42, kRounding);  // the extended lines' crossing, even when Outside
 }
 
 TEST(FacadeLine, Crossing2dZTakesTheChosenHeight) {
@@ -299,7 +297,7 @@ TEST(FacadeLine, Crossing2dZTakesTheChosenHeight) {
     SCOPED_TRACE(c.interpolateFrom);
     Point3d cross(-1, -1, -1);
     EXPECT_EQ(a.Crossing2dZ(b, cross, c.interpolateFrom, false), PointContainment::Inside);
-    ExpectPoint(cross, 5, 0, c.z);
+    ExpectPointNear(cross, 5, 0, c.z, kRounding);
   }
 }
 
@@ -376,22 +374,22 @@ TEST(FacadeLine, LevelPointUnderLineProjectInterpolate) {
   const Line rising(0, 0, 0, 10, 10, 10);
   Point3d level(-1, -1, -1);
   EXPECT_EQ(rising.LevelPoint(5, level), PointContainment::Inside);
-  ExpectPoint(level, 5, 5, 5);
+  ExpectPointNear(level, 5, 5, 5, kRounding);
   EXPECT_EQ(rising.LevelPoint(10.0005, level), PointContainment::OnBoundary);
   EXPECT_EQ(rising.LevelPoint(12, level), PointContainment::Outside);
-  ExpectPoint(level, 12, 12, 12);
+  ExpectPointNear(level, 12, 12, 12, kRounding);
 
   EXPECT_TRUE(Line(0, 0, 0, 10, 0, 0).UnderLine(Point3d(5, 1, 0)));
   EXPECT_FALSE(Line(10, 0, 0, 0, 0, 0).UnderLine(Point3d(5, 1, 0)));
   EXPECT_TRUE(Line(0, 0, 0, 10, 0, 0).UnderLine(Point3d(20, 1, 0)));
 
-  ExpectPoint(Line(0, 0, 0, 10, 0, 0).Project(Point3d(3, 5, 9)), 3, 0, 0);
-  ExpectPoint(Line(0, 0, 0, 3, 0, 4).Project(Point3d(3, 0, 0)), 1.8, 0, 2.4);
+  ExpectPointNear(Line(0, 0, 0, 10, 0, 0).Project(Point3d(3, 5, 9)), 3, 0, 0, kRounding);
+  ExpectPointNear(Line(0, 0, 0, 3, 0, 4).Project(Point3d(3, 0, 0)), 1.8, 0, 2.4, kRounding);
 
   const Line ramp(0, 0, 0, 4, 8, 12);
-  ExpectPoint(ramp.Interpolate(0.25), 1, 2, 3);
-  ExpectPoint(ramp.Interpolate(-0.5), 0, 0, 0);
-  ExpectPoint(ramp.Interpolate(1.5), 4, 8, 12);
+  ExpectPointNear(ramp.Interpolate(0.25), 1, 2, 3, kRounding);
+  ExpectPointNear(ramp.Interpolate(-0.5), 0, 0, 0, kRounding);
+  ExpectPointNear(ramp.Interpolate(1.5), 4, 8, 12, kRounding);
   Point3d result = ramp.Interpolate(0.5);
   result.set_X(100);  // a new point: the line is not touched
   EXPECT_EQ(ramp.get_X2(), 4);

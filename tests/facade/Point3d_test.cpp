@@ -3,31 +3,29 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <numbers>
 #include <stdexcept>
 #include <vector>
+
+#include "support/TestSupport.h"
 
 namespace {
 
 using KelLibNet::Point3d;
+using KelLibTest::ExpectPointNear;
+using KelLibTest::kPi;
 
 // Results below come from a few sin/cos/sqrt calls on small numbers; 1e-12
 // is far above their rounding error and far below any meaningful difference.
 constexpr double kRounding = 1e-12;
 
-void ExpectPoint(const Point3d& pt, double x, double y, double z) {
-  EXPECT_NEAR(pt.get_X(), x, kRounding);
-  EXPECT_NEAR(pt.get_Y(), y, kRounding);
-  EXPECT_NEAR(pt.get_Z(), z, kRounding);
-}
 
 TEST(FacadePoint3d, ConstructorsBuildTheirPoint) {
-  ExpectPoint(Point3d(), 0, 0, 0);
-  ExpectPoint(Point3d(1, 2, 3), 1, 2, 3);
-  ExpectPoint(Point3d(std::vector<double>{4, 5, 6, 7}), 4, 5, 6);
-  ExpectPoint(Point3d(Point3d(1, 1, 1), 2, 0, 0), 3, 1, 1);
-  ExpectPoint(Point3d(Point3d(1, 1, 1), 2, 0, std::numbers::pi / 2), 1, 1, 3);
-  ExpectPoint(Point3d(KelLib::Point3d(-1, -2, -3)), -1, -2, -3);
+  ExpectPointNear(Point3d(), 0, 0, 0, kRounding);
+  ExpectPointNear(Point3d(1, 2, 3), 1, 2, 3, kRounding);
+  ExpectPointNear(Point3d(std::vector<double>{4, 5, 6, 7}), 4, 5, 6, kRounding);
+  ExpectPointNear(Point3d(Point3d(1, 1, 1), 2, 0, 0), 3, 1, 1, kRounding);
+  ExpectPointNear(Point3d(Point3d(1, 1, 1), 2, 0, kPi / 2), 1, 1, 3, kRounding);
+  ExpectPointNear(Point3d(KelLib::Point3d(-1, -2, -3)), -1, -2, -3, kRounding);
 }
 
 TEST(FacadePoint3d, ArrayConstructorNeedsThreeValues) {
@@ -47,7 +45,7 @@ TEST(FacadePoint3d, ImplicitConversionFromArrayTakesZOnlyFromThreeValues) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.array.size());
-    ExpectPoint(Point3d::op_Implicit(c.array), 1, 2, c.z);
+    ExpectPointNear(Point3d::op_Implicit(c.array), 1, 2, c.z, kRounding);
   }
   EXPECT_THROW(Point3d::op_Implicit(std::vector<double>{1}), std::out_of_range);
 }
@@ -67,7 +65,7 @@ TEST(FacadePoint3d, PropertiesReadAndWriteTheOwnedPoint) {
   pt.set_X(1);
   pt.set_Y(2);
   pt.set_Z(3);
-  ExpectPoint(pt, 1, 2, 3);
+  ExpectPointNear(pt, 1, 2, 3, kRounding);
   EXPECT_EQ(pt.WrappedObj().Y, 2);
   pt.WrappedObj().Y = 20;  // WrappedObj is the owned point itself, not a copy
   EXPECT_EQ(pt.get_Y(), 20);
@@ -99,11 +97,11 @@ TEST(FacadePoint3d, CopiesAndClonesAreIndependent) {
 TEST(FacadePoint3d, MovedFromObjectHoldsNothing) {
   Point3d source(1, 2, 3);
   Point3d target(std::move(source));
-  ExpectPoint(target, 1, 2, 3);
+  ExpectPointNear(target, 1, 2, 3, kRounding);
   // NOLINTNEXTLINE(bugprone-use-after-move): the empty state is the point here.
   EXPECT_THROW((void)source.get_X(), std::logic_error);
   source = target;  // an empty object can be assigned to again
-  ExpectPoint(source, 1, 2, 3);
+  ExpectPointNear(source, 1, 2, 3, kRounding);
 }
 
 TEST(FacadePoint3d, EqualityIsTolerantWithNullRules) {
@@ -158,9 +156,9 @@ TEST(FacadePoint3d, ArithmeticReturnsNewPoints) {
   const Point3d b(0.5, -1, 4);
   const Point3d sum = a + b;
   const Point3d diff = a - b;
-  ExpectPoint(sum, 1.5, 1, 7);
-  ExpectPoint(diff, 0.5, 3, -1);
-  ExpectPoint(a, 1, 2, 3);
+  ExpectPointNear(sum, 1.5, 1, 7, kRounding);
+  ExpectPointNear(diff, 0.5, 3, -1, kRounding);
+  ExpectPointNear(a, 1, 2, 3, kRounding);
 }
 
 TEST(FacadePoint3d, ToStringSeparatesTheNumbersBySingleSpaces) {
@@ -172,22 +170,22 @@ TEST(FacadePoint3d, MeasuresAndRotationsForwardToTheNativePoint) {
   const Point3d origin;
   EXPECT_NEAR(origin.DistanceTo(Point3d(2, 3, 6)), 7, kRounding);
   EXPECT_NEAR(origin.DistanceToXY(Point3d(3, 4, 100)), 5, kRounding);
-  EXPECT_NEAR(origin.Angle(Point3d(0, 1, 0)), std::numbers::pi / 2, kRounding);
+  EXPECT_NEAR(origin.Angle(Point3d(0, 1, 0)), kPi / 2, kRounding);
   EXPECT_EQ(origin.Angle(Point3d(0.00001, 0, 0)), 6.283185307179585);
-  EXPECT_NEAR(origin.Angle(Point3d(1, 0, 0), Point3d(0, 1, 0)), std::numbers::pi / 2, kRounding);
-  EXPECT_NEAR(origin.Angle(Point3d(0, 1, 0), Point3d(1, 0, 0)), 3 * std::numbers::pi / 2,
+  EXPECT_NEAR(origin.Angle(Point3d(1, 0, 0), Point3d(0, 1, 0)), kPi / 2, kRounding);
+  EXPECT_NEAR(origin.Angle(Point3d(0, 1, 0), Point3d(1, 0, 0)), 3 * kPi / 2,
               kRounding);
 
   Point3d pt(1, 0, 0);
-  pt.Rotate(std::numbers::pi / 2);
-  ExpectPoint(pt, 0, 1, 0);
-  pt.Rotate(Point3d(0, 0, 0), 0, std::numbers::pi / 2);  // a level point is raised
-  ExpectPoint(pt, 0, 0, 1);
+  pt.Rotate(kPi / 2);
+  ExpectPointNear(pt, 0, 1, 0, kRounding);
+  pt.Rotate(Point3d(0, 0, 0), 0, kPi / 2);  // a level point is raised
+  ExpectPointNear(pt, 0, 0, 1, kRounding);
   Point3d spun(1, 0, 0);
-  spun.RotateAboutAxis(Point3d(0, 0, 5), std::numbers::pi / 2);
-  ExpectPoint(spun, 0, 1, 0);
-  spun.RotateAboutAxis(Point3d(0, 0, -1), std::numbers::pi / 2);
-  ExpectPoint(spun, 1, 0, 0);
+  spun.RotateAboutAxis(Point3d(0, 0, 5), kPi / 2);
+  ExpectPointNear(spun, 0, 1, 0, kRounding);
+  spun.RotateAboutAxis(Point3d(0, 0, -1), kPi / 2);
+  ExpectPointNear(spun, 1, 0, 0, kRounding);
 }
 
 }  // namespace

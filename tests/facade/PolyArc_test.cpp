@@ -3,20 +3,15 @@
 
 #include <cmath>
 #include <memory>
-#include <numbers>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "facade/ChainTestSupport.h"
+#include "support/TestSupport.h"
 
 namespace {
 
-using chain_test::kEastShift;
-using chain_test::kGridRounding;
-using chain_test::kNorthShift;
-using chain_test::Points;
-using chain_test::RangeErrorParam;
 using KelLibNet::Arc;
 using KelLibNet::Array2D;
 using KelLibNet::ArrayList;
@@ -27,15 +22,18 @@ using KelLibNet::PointContainment;
 using KelLibNet::PolyArc;
 using KelLibNet::PolyArcEnumerator;
 using KelLibNet::PolyLine;
+using KelLibTest::ExpectPointNear;
+using KelLibTest::Points;
+using KelLibTest::RangeErrorParam;
+using KelLibTest::kGridRounding;
+using KelLibTest::kGridShift;
+using KelLibTest::kPi;
 
 // The cases are built on whole numbers and halves, plus arcs whose lengths
 // and areas come from a few trigonometric calls; 1e-9 is far above their
 // rounding and far below every difference the cases tell apart.
 constexpr double kRounding = 1e-9;
 
-void ExpectPoint(const Point3d& pt, double x, double y, double z, double tol = kRounding) {
-  chain_test::ExpectPointNear(pt, x, y, z, tol);
-}
 
 // A, B, C in the plane z = 0.
 const std::vector<std::vector<double>> kABC = {{0, 0}, {10, 0}, {10, 10}};
@@ -52,7 +50,7 @@ TEST(FacadePolyArc, PointsAndBulgesBuildTheSegments) {
   const PolyArc closed(Points(kABC), {0.5}, true);
   ASSERT_EQ(closed.get_Count(), 4);
   EXPECT_TRUE(closed.get_IsClosed());
-  ExpectPoint(closed.get_VertexAt(3), 0, 0, 0);
+  ExpectPointNear(closed.get_VertexAt(3), 0, 0, 0, kRounding);
   EXPECT_NEAR(closed.BulgeAt(0), 0.5, kRounding);
   EXPECT_FALSE(closed.IsBent(2));
 
@@ -83,7 +81,7 @@ TEST(FacadePolyArc, OtherConstructors) {
   const PolyArc fromArc(half);
   EXPECT_EQ(fromArc.get_Count(), 2);
   EXPECT_NEAR(fromArc.CurvatureAt(0), 1.0, kRounding);
-  EXPECT_NEAR(fromArc.get_GeomLength(), std::numbers::pi, kRounding);
+  EXPECT_NEAR(fromArc.get_GeomLength(), kPi, kRounding);
 
   const PolyArc fromPoints(Points(kABC));
   EXPECT_EQ(fromPoints.get_Count(), 3);
@@ -94,7 +92,7 @@ TEST(FacadePolyArc, LengthIsTheVertexCount) {
   const PolyArc pa(Points(kABC), {1.0}, false);
   EXPECT_EQ(pa.get_Length(), 3.0);
   // A half circle over the 10 m chord, then a 10 m straight.
-  EXPECT_NEAR(pa.get_GeomLength(), 5 * std::numbers::pi + 10, kRounding);
+  EXPECT_NEAR(pa.get_GeomLength(), 5 * kPi + 10, kRounding);
   EXPECT_NEAR(pa.get_Perimeter(), 10 + 10 + std::sqrt(200.0), kRounding);
 }
 
@@ -104,14 +102,14 @@ TEST(FacadePolyArc, FullCircleOfTwoHalves) {
     SCOPED_TRACE(bulge);
     const PolyArc circle(Points({{0, 0}, {10, 0}, {0, 0}}), {bulge, bulge}, false);
     // The same on the survey grid: the measures do not lose their digits.
-    const PolyArc onGrid(Points({{0, 0}, {10, 0}, {0, 0}}, kEastShift, kNorthShift), {bulge, bulge},
-                         false);
+    const PolyArc onGrid(Points({{0, 0}, {10, 0}, {0, 0}}, kGridShift.X, kGridShift.Y),
+                         {bulge, bulge}, false);
     EXPECT_NEAR(onGrid.get_Area(), circle.get_Area(), 1e-9 * circle.get_Area());
     EXPECT_NEAR(onGrid.get_GeomLength(), circle.get_GeomLength(), 1e-9 * circle.get_GeomLength());
-    EXPECT_EQ(onGrid.PointInPoly(Point3d(kEastShift + 5, kNorthShift + 4.9, 0), false, false),
+    EXPECT_EQ(onGrid.PointInPoly(Point3d(kGridShift.X + 5, kGridShift.Y + 4.9, 0), false, false),
               PointContainment::Inside);
-    EXPECT_NEAR(circle.get_Area(), 25 * std::numbers::pi, 1e-9 * 25 * std::numbers::pi);
-    EXPECT_NEAR(circle.get_GeomLength(), 10 * std::numbers::pi, kRounding);
+    EXPECT_NEAR(circle.get_Area(), 25 * kPi, 1e-9 * 25 * kPi);
+    EXPECT_NEAR(circle.get_GeomLength(), 10 * kPi, kRounding);
   }
 }
 
@@ -143,15 +141,15 @@ TEST(FacadePolyArc, VertexAtChecksItsIndex) {
   }
   Point3d taken = pa.get_VertexAt(1);
   pa.set_VertexAt(1, Point3d(5, 5, 5));
-  ExpectPoint(taken, 10, 0, 0);
-  ExpectPoint(pa.get_VertexAt(1), 5, 5, 5);
+  ExpectPointNear(taken, 10, 0, 0, kRounding);
+  ExpectPointNear(pa.get_VertexAt(1), 5, 5, 5, kRounding);
 }
 
 TEST(FacadePolyArc, LineAtSetterStraightensTheSegment) {
   PolyArc pa(Points(kABC), {0.5, 0.5}, false);
   pa.set_LineAt(0, Line(1, 1, 0, 9, 1, 0));
-  ExpectPoint(pa.get_VertexAt(0), 1, 1, 0);
-  ExpectPoint(pa.get_VertexAt(1), 9, 1, 0);
+  ExpectPointNear(pa.get_VertexAt(0), 1, 1, 0, kRounding);
+  ExpectPointNear(pa.get_VertexAt(1), 9, 1, 0, kRounding);
   EXPECT_FALSE(pa.IsBent(0));
   EXPECT_TRUE(pa.IsBent(1));
   for (int idx : {-1, 2}) {
@@ -163,7 +161,7 @@ TEST(FacadePolyArc, LineAtSetterStraightensTheSegment) {
   PolyArc closed(Points(kABC), {0.5, 0.5, 0.5}, true);
   closed.set_LineAt(2, Line(10, 10, 0, -1, -1, 0));
   EXPECT_TRUE(closed.get_IsClosed());
-  ExpectPoint(closed.get_VertexAt(0), -1, -1, 0);
+  ExpectPointNear(closed.get_VertexAt(0), -1, -1, 0, kRounding);
   EXPECT_FALSE(closed.IsBent(2));
   EXPECT_TRUE(closed.IsBent(0));
 }
@@ -210,8 +208,8 @@ TEST(FacadePolyArc, NearestArcResult) {
 
   for (double shift : {0.0, 1.0}) {
     SCOPED_TRACE(shift);
-    const double dx = shift * kEastShift;
-    const double dy = shift * kNorthShift;
+    const double dx = shift * kGridShift.X;
+    const double dy = shift * kGridShift.Y;
     const PolyArc pa(Points(kABC, dx, dy));
     const PolyArc::NearestArcResult r = pa.NearestArc(Point3d(12 + dx, 5 + dy, 0));
     EXPECT_EQ(r.Idx, 1u);
@@ -226,12 +224,12 @@ TEST(FacadePolyArc, InterpolationOutputs) {
   const PolyArc pa(Points(kABC));
   unsigned index = 99;
   double place = 99;
-  ExpectPoint(pa.InterpolateDist(15, index, place), 10, 5, 0);
+  ExpectPointNear(pa.InterpolateDist(15, index, place), 10, 5, 0, kRounding);
   EXPECT_EQ(index, 1u);
-  ExpectPoint(pa.Interpolate(0.25, index, place), 5, 0, 0);
+  ExpectPointNear(pa.Interpolate(0.25, index, place), 5, 0, 0, kRounding);
   EXPECT_EQ(index, 0u);
-  ExpectPoint(pa.GetTangentVectorAtDist(15), 0, 1, 0);
-  ExpectPoint(pa.GetNormalVectorAtDist(15), 1, 0, 0);
+  ExpectPointNear(pa.GetTangentVectorAtDist(15), 0, 1, 0, kRounding);
+  ExpectPointNear(pa.GetNormalVectorAtDist(15), 1, 0, 0, kRounding);
 }
 
 TEST(FacadePolyArc, EqualityComparesVerticesOnly) {
@@ -305,7 +303,7 @@ TEST(FacadePolyArc, SliceMergeAtAndOtherEditors) {
   for (unsigned i = 0; i < 3; ++i) abcd.SetCurvatureAt(i, 1.0 + i);
   const PolyArc bc = abcd.Slice(1, 2);
   ASSERT_EQ(bc.get_Count(), 2);
-  ExpectPoint(bc.get_VertexAt(0), 10, 0, 0);
+  ExpectPointNear(bc.get_VertexAt(0), 10, 0, 0, kRounding);
   EXPECT_NEAR(bc.CurvatureAt(0), 2, kRounding);
   EXPECT_EQ(abcd.Slice(2, 1).get_Count(), 0);
 
@@ -329,14 +327,14 @@ TEST(FacadePolyArc, SliceMergeAtAndOtherEditors) {
 
   PolyArc moved(Points({{1, 0, 0}}));
   moved.Move(Point3d(1, 2, 3));
-  ExpectPoint(moved.get_VertexAt(0), 2, 2, 3);
+  ExpectPointNear(moved.get_VertexAt(0), 2, 2, 3, kRounding);
   moved.SetZ(7);
-  moved.Rotate(Point3d(0, 0, 0), std::numbers::pi, 0);
-  ExpectPoint(moved.get_VertexAt(0), -2, -2, 7);
-  moved.Rotate(std::numbers::pi);
-  moved.RotateAboutAxis(Line(0, 0, 0, 0, 0, 1), std::numbers::pi);
-  moved.RotateAboutAxis(Point3d(0, 0, 1), std::numbers::pi);
-  ExpectPoint(moved.get_VertexAt(0), 2, 2, 7);
+  moved.Rotate(Point3d(0, 0, 0), kPi, 0);
+  ExpectPointNear(moved.get_VertexAt(0), -2, -2, 7, kRounding);
+  moved.Rotate(kPi);
+  moved.RotateAboutAxis(Line(0, 0, 0, 0, 0, 1), kPi);
+  moved.RotateAboutAxis(Point3d(0, 0, 1), kPi);
+  ExpectPointNear(moved.get_VertexAt(0), 2, 2, 7, kRounding);
 }
 
 TEST(FacadePolyArc, QueriesFollowTheArcs) {
@@ -354,7 +352,7 @@ TEST(FacadePolyArc, QueriesFollowTheArcs) {
   const PolyArc otherWay(Points({{0, 0}, {10, 0}, {0, 0}}), {-1.0, -1.0}, false);
   EXPECT_NE(circle.get_GoesClockwise(), otherWay.get_GoesClockwise());
   EXPECT_EQ(circle.get_GoesClockwise(), circle.WrappedObj().SignedArea() < 0);
-  EXPECT_NEAR(circle.GeomLengthAtVertex(1), 5 * std::numbers::pi, kRounding);
+  EXPECT_NEAR(circle.GeomLengthAtVertex(1), 5 * kPi, kRounding);
 
   // The chord forms stay on the chords.
   const PolyArc square(Points({{0, 0}, {4, 0}, {4, 4}, {0, 4}, {0, 0}}));
@@ -381,17 +379,17 @@ TEST(FacadePolyArc, CrossingPoints) {
   const std::vector<Point3d> onChord =
       pa.CrossingPoints(Line(5, -10, 0, 5, 10, 0), &list, false, 0);
   ASSERT_EQ(onChord.size(), 1u);
-  ExpectPoint(onChord[0], 5, 0, 0);
+  ExpectPointNear(onChord[0], 5, 0, 0, kRounding);
   // The arc form meets the half circle at its top (or bottom).
   const Arc vertical(0, Line(5, -10, 0, 5, 10, 0));
   const std::vector<Point3d> onArc = pa.CrossingPoints(vertical, &list);
   ASSERT_EQ(onArc.size(), 1u);
-  ExpectPoint(onArc[0], 5, bow, 0);
+  ExpectPointNear(onArc[0], 5, bow, 0, kRounding);
   const PolyArc crossing(Points({{5, -10}, {5, 10}, {15, 10}, {15, -10}}));
   const std::vector<Point3d> withPolyArc = pa.CrossingPoints(crossing, &list);
   ASSERT_EQ(withPolyArc.size(), 2u);
-  ExpectPoint(withPolyArc[0], 5, bow, 0);
-  ExpectPoint(withPolyArc[1], 15, 0, 0);
+  ExpectPointNear(withPolyArc[0], 5, bow, 0, kRounding);
+  ExpectPointNear(withPolyArc[1], 15, 0, 0, kRounding);
   ASSERT_EQ(list.Count(), 5);
   const int expected[] = {7, 0, 0, 0, 1};
   for (int i = 0; i < 5; ++i) EXPECT_EQ(list.Get<int>(i), expected[i]);
@@ -401,8 +399,8 @@ TEST(FacadePolyArc, CrossingPoints) {
 TEST(FacadePolyArc, SplitAndOffsetGiveNewObjects) {
   const PolyArc pa(Points({{0, 0}, {10, 0}, {20, 0}}), {1.0}, false);
   const PolyArc before(pa);
-  const PolyLine chords = pa.Split(std::numbers::pi / 4, true);
-  EXPECT_TRUE(chords == PolyLine(pa.WrappedObj().Split(std::numbers::pi / 4, true)));
+  const PolyLine chords = pa.Split(kPi / 4, true);
+  EXPECT_TRUE(chords == PolyLine(pa.WrappedObj().Split(kPi / 4, true)));
   EXPECT_GT(chords.get_Count(), 3);
   // A step of 0 is the native error, passed through.
   EXPECT_THROW((void)pa.Split(0, false), KelLib::KelExpBase);
@@ -411,8 +409,8 @@ TEST(FacadePolyArc, SplitAndOffsetGiveNewObjects) {
   const PolyArc straight(Points({{0, 0}, {10, 0}}));
   const PolyArc left = straight.Offset(1);
   ASSERT_EQ(left.get_Count(), 2);
-  ExpectPoint(left.get_VertexAt(0), 0, 1, 0);
-  ExpectPoint(left.get_VertexAt(1), 10, 1, 0);
+  ExpectPointNear(left.get_VertexAt(0), 0, 1, 0, kRounding);
+  ExpectPointNear(left.get_VertexAt(1), 10, 1, 0, kRounding);
   const PolyArc bentOffset = pa.Offset(1);
   EXPECT_TRUE(bentOffset.get_HasCurves());
   EXPECT_TRUE(pa == before);

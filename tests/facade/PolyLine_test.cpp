@@ -10,14 +10,10 @@
 #include <vector>
 
 #include "facade/ChainTestSupport.h"
+#include "support/TestSupport.h"
 
 namespace {
 
-using chain_test::kEastShift;
-using chain_test::kGridRounding;
-using chain_test::kNorthShift;
-using chain_test::Points;
-using chain_test::RangeErrorParam;
 using KelLibNet::Array2D;
 using KelLibNet::ArrayList;
 using KelLibNet::Line;
@@ -26,15 +22,17 @@ using KelLibNet::Point3d;
 using KelLibNet::PointContainment;
 using KelLibNet::PolyLine;
 using KelLibNet::PolyLineEnumerator;
+using KelLibTest::ExpectPointNear;
+using KelLibTest::Points;
+using KelLibTest::RangeErrorParam;
+using KelLibTest::kGridRounding;
+using KelLibTest::kGridShift;
 
 // The cases are built on whole numbers and halves; 1e-12 is far above the
 // rounding of a few sums and square roots of them and far below every step
 // the cases tell apart. Survey-grid copies use kGridRounding.
 constexpr double kRounding = 1e-12;
 
-void ExpectPoint(const Point3d& pt, double x, double y, double z, double tol = kRounding) {
-  chain_test::ExpectPointNear(pt, x, y, z, tol);
-}
 
 PolyLine Chain(const std::vector<std::vector<double>>& coords, double dx = 0, double dy = 0) {
   PolyLine pl;
@@ -70,7 +68,7 @@ TEST(FacadePolyLine, ConstructorsSetRoomAndGrowthStep) {
   const PolyLine repeated(std::vector<Point3d>{Point3d(1, 1, 0), Point3d(1, 1, 0)});
   EXPECT_EQ(repeated.get_Count(), 2);
   EXPECT_EQ(PolyLine(std::vector<Point3d>{}).get_Count(), 0);
-  ExpectPoint(PolyLine(three).get_VertexAt(2), 1, 1, 0);
+  ExpectPointNear(PolyLine(three).get_VertexAt(2), 1, 1, 0, kRounding);
 }
 
 TEST(FacadePolyLine, AppendReturnsTheLastIndex) {
@@ -83,7 +81,7 @@ TEST(FacadePolyLine, AppendReturnsTheLastIndex) {
   EXPECT_EQ(pl.Append(Point3d(2, 0, 0)), 3);
   pl.Prepend(Point3d(-1, 0, 0));
   EXPECT_EQ(pl.get_Count(), 5);
-  ExpectPoint(pl.get_VertexAt(0), -1, 0, 0);
+  ExpectPointNear(pl.get_VertexAt(0), -1, 0, 0, kRounding);
 }
 
 TEST(FacadePolyLine, LengthIsTheVertexCountAndGeomLengthThePath) {
@@ -93,8 +91,8 @@ TEST(FacadePolyLine, LengthIsTheVertexCountAndGeomLengthThePath) {
   EXPECT_NEAR(pl.get_GeomLength(), 20, kRounding);
   EXPECT_FALSE(pl.get_IsClosed());
   EXPECT_TRUE(pl.get_Is2d());
-  ExpectPoint(pl.get_Center(), 5, 5, 0);
-  ExpectPoint(pl.get_MiddlePoint(), 10, 10, 0);
+  ExpectPointNear(pl.get_Center(), 5, 5, 0, kRounding);
+  ExpectPointNear(pl.get_MiddlePoint(), 10, 10, 0, kRounding);
 
   const PolyLine square = Chain(kUnitSquare);
   EXPECT_TRUE(square.get_IsClosed());
@@ -119,7 +117,7 @@ TEST(FacadePolyLine, CoordinateTablesRoundTrip) {
   EXPECT_EQ(PolyLine::op_Implicit(Array2D<double>(0, 3)).get_Count(), 0);
   // Extra columns are ignored; too few are the caller's error.
   Array2D<double> wide(1, 4, 7.0);
-  ExpectPoint(PolyLine::op_Implicit(wide).get_VertexAt(0), 7, 7, 7);
+  ExpectPointNear(PolyLine::op_Implicit(wide).get_VertexAt(0), 7, 7, 7, kRounding);
   EXPECT_THROW((void)PolyLine::op_Implicit(Array2D<double>(1, 2)), std::out_of_range);
   EXPECT_EQ(PolyLine().AsDoubleArray().Rows(), 0);
 }
@@ -143,13 +141,13 @@ TEST(FacadePolyLine, VerticesComeOutAsCopies) {
   PolyLine pl = Chain(kElbow);
   Point3d taken = pl.get_VertexAt(1);
   pl.set_VertexAt(1, Point3d(7, 8, 9));
-  ExpectPoint(taken, 10, 0, 0);
+  ExpectPointNear(taken, 10, 0, 0, kRounding);
   taken.set_X(-5);
-  ExpectPoint(pl.get_VertexAt(1), 7, 8, 9);
+  ExpectPointNear(pl.get_VertexAt(1), 7, 8, 9, kRounding);
   Point3d source(1, 2, 3);
   pl.set_VertexAt(0, source);
   source.set_X(100);  // the vertex holds its own copy
-  ExpectPoint(pl.get_VertexAt(0), 1, 2, 3);
+  ExpectPointNear(pl.get_VertexAt(0), 1, 2, 3, kRounding);
 }
 
 TEST(FacadePolyLine, VertexSetterDropsTheExtents) {
@@ -166,8 +164,8 @@ TEST(FacadePolyLine, LineAtGetterIsUnchecked) {
   const Line beyond = pl.get_LineAt(5);
   EXPECT_EQ(beyond.get_Length(), 0);
   const Line second = pl.get_LineAt(1);
-  ExpectPoint(second.get_Point1(), 10, 0, 0);
-  ExpectPoint(second.get_Point2(), 10, 10, 0);
+  ExpectPointNear(second.get_Point1(), 10, 0, 0, kRounding);
+  ExpectPointNear(second.get_Point2(), 10, 10, 0, kRounding);
   const ArrayList lines = pl.AsLineArray();
   ASSERT_EQ(lines.Count(), 2);
   EXPECT_TRUE(lines.Get<Line>(1) == second);
@@ -182,11 +180,11 @@ TEST(FacadePolyLine, LineAtSetterMovesBothEnds) {
   PolyLine pl = Chain(kElbow);
   (void)pl.get_Center();
   pl.set_LineAt(1, Line(11, 1, 2, 12, 13, 3));
-  ExpectPoint(pl.get_VertexAt(0), 0, 0, 0);
-  ExpectPoint(pl.get_VertexAt(1), 11, 1, 2);
-  ExpectPoint(pl.get_VertexAt(2), 12, 13, 3);
+  ExpectPointNear(pl.get_VertexAt(0), 0, 0, 0, kRounding);
+  ExpectPointNear(pl.get_VertexAt(1), 11, 1, 2, kRounding);
+  ExpectPointNear(pl.get_VertexAt(2), 12, 13, 3, kRounding);
   EXPECT_FALSE(pl.WrappedObj().HasValidExtents());
-  ExpectPoint(pl.get_Center(), 6, 6.5, 1.5);
+  ExpectPointNear(pl.get_Center(), 6, 6.5, 1.5, kRounding);
 
   // Only segments 0 ... Count - 2 exist to be set; nothing changes otherwise.
   const PolyLine before(pl);
@@ -249,7 +247,7 @@ TEST(FacadePolyLine, EnumerationYieldsTheVertices) {
   EXPECT_EQ(RangeErrorParam([&] { (void)e->get_Current(); }), "idx");
   e->Reset();
   ASSERT_TRUE(e->MoveNext());
-  ExpectPoint(*dynamic_cast<const Point3d*>(e->get_Current().get()), 0, 0, 0);
+  ExpectPointNear(*dynamic_cast<const Point3d*>(e->get_Current().get()), 0, 0, 0, kRounding);
 
   std::vector<double> xs;
   for (const Point3d& pt : pl) xs.push_back(pt.get_X());
@@ -266,7 +264,7 @@ TEST(FacadePolyLine, EnumeratorReadsThePolylineLive) {
   pl.set_VertexAt(1, Point3d(5, 0, 0));
   pl.Append(Point3d(6, 0, 0));
   ASSERT_TRUE(e.MoveNext());
-  ExpectPoint(e.CurrentElement(), 5, 0, 0);
+  ExpectPointNear(e.CurrentElement(), 5, 0, 0, kRounding);
   ASSERT_TRUE(e.MoveNext());
   EXPECT_FALSE(e.MoveNext());
   EXPECT_EQ(e.pl, &pl);
@@ -291,8 +289,8 @@ TEST(FacadePolyLine, NearestLineResult) {
     for (double shift : {0.0, 1.0}) {
       SCOPED_TRACE(std::string(c.name) + (shift != 0 ? " on the survey grid" : ""));
       // A single vertex measures in 3-D, so only the plan cases move.
-      const double dx = c.chain.size() > 1 ? shift * kEastShift : 0;
-      const double dy = c.chain.size() > 1 ? shift * kNorthShift : 0;
+      const double dx = c.chain.size() > 1 ? shift * kGridShift.X : 0;
+      const double dy = c.chain.size() > 1 ? shift * kGridShift.Y : 0;
       const PolyLine pl = Chain(c.chain, dx, dy);
       const PolyLine::NearestLineResult r =
           pl.NearestLine(Point3d(c.pt[0] + dx, c.pt[1] + dy, c.pt[2]));
@@ -319,7 +317,7 @@ TEST(FacadePolyLine, InterpolationOutputs) {
       {true, 15, {10, 5, 0}, 1, 0.5},
   };
   for (double shift : {0.0, 1.0}) {
-    const PolyLine pl = Chain(kElbow, shift * kEastShift, shift * kNorthShift);
+    const PolyLine pl = Chain(kElbow, shift * kGridShift.X, shift * kGridShift.Y);
     for (const Case& c : cases) {
       SCOPED_TRACE(std::to_string(c.t) + (shift != 0 ? " on the survey grid" : ""));
       unsigned index = 99;
@@ -327,8 +325,8 @@ TEST(FacadePolyLine, InterpolationOutputs) {
       const Point3d pt =
           c.byDistance ? pl.InterpolateDist(c.t, index, place) : pl.Interpolate(c.t, index, place);
       const double tol = shift != 0 ? kGridRounding : kRounding;
-      ExpectPoint(pt, c.expected[0] + shift * kEastShift, c.expected[1] + shift * kNorthShift,
-                  c.expected[2], tol);
+      ExpectPointNear(pt, c.expected[0] + shift * kGridShift.X,
+                      c.expected[1] + shift * kGridShift.Y, c.expected[2], tol);
       EXPECT_EQ(index, c.index);
       EXPECT_NEAR(place, c.place, kRounding);
     }
@@ -358,7 +356,7 @@ TEST(FacadePolyLine, QueriesForwardToTheCore) {
   EXPECT_EQ(viaFacade,
             square.WrappedObj().Crosses(across.WrappedObj(), nativeHit, false, &nativeIdx));
   EXPECT_EQ(idx, nativeIdx);
-  ExpectPoint(hit, nativeHit.X, nativeHit.Y, nativeHit.Z);
+  ExpectPointNear(hit, nativeHit.X, nativeHit.Y, nativeHit.Z, kRounding);
   (void)square.Crosses(across, hit, true, nullptr);  // a null idx is accepted
 }
 
@@ -373,29 +371,29 @@ TEST(FacadePolyLine, EditsForwardToTheCore) {
   pl.Merge(Chain({{3, 0, 1}, {4, 0, 1}}), 1);
   EXPECT_EQ(pl.get_Count(), 6);
   pl.MergeAt(Chain({{9, 9}}), -1);
-  ExpectPoint(pl.get_VertexAt(6), 9, 9, 0);
+  ExpectPointNear(pl.get_VertexAt(6), 9, 9, 0, kRounding);
   EXPECT_THROW(pl.MergeAt(Chain({{9, 9}}), 100), KelLib::KelExpRange);
   pl.Reverse();
-  ExpectPoint(pl.get_VertexAt(0), 9, 9, 0);
+  ExpectPointNear(pl.get_VertexAt(0), 9, 9, 0, kRounding);
   pl.MakeClosed();
   EXPECT_TRUE(pl.get_IsClosed());
   pl.SetZ(4);
   EXPECT_TRUE(pl.get_Is2d());
-  ExpectPoint(pl.get_VertexAt(1), 4, 0, 4);
+  ExpectPointNear(pl.get_VertexAt(1), 4, 0, 4, kRounding);
   pl.Move(Point3d(1, 1, 1));
-  ExpectPoint(pl.get_VertexAt(1), 5, 1, 5);
+  ExpectPointNear(pl.get_VertexAt(1), 5, 1, 5, kRounding);
 
   PolyLine dups = Chain({{0, 0}, {0.00001, 0}, {1, 0}});
   dups.RemoveSuccessiveXYDups(0.0001);
   EXPECT_EQ(dups.get_Count(), 2);
   dups.Rotate(std::acos(-1.0));
-  ExpectPoint(dups.get_VertexAt(1), -1, 0, 0);
+  ExpectPointNear(dups.get_VertexAt(1), -1, 0, 0, kRounding);
   dups.Rotate(Point3d(0, 0, 0), std::acos(-1.0), 0);
-  ExpectPoint(dups.get_VertexAt(1), 1, 0, 0);
+  ExpectPointNear(dups.get_VertexAt(1), 1, 0, 0, kRounding);
   dups.RotateAboutAxis(Point3d(1, 0, 0), std::acos(-1.0));
-  ExpectPoint(dups.get_VertexAt(1), 1, 0, 0);
+  ExpectPointNear(dups.get_VertexAt(1), 1, 0, 0, kRounding);
   dups.RotateAboutAxis(Line(0, 0, 0, 0, 0, 1), std::acos(-1.0) / 2);
-  ExpectPoint(dups.get_VertexAt(1), 0, 1, 0);
+  ExpectPointNear(dups.get_VertexAt(1), 0, 1, 0, kRounding);
 }
 
 TEST(FacadePolyLine, EqualityCopiesAndClones) {
@@ -460,8 +458,8 @@ TEST(FacadePolyLine, CrossingPointsWithALine) {
   for (const Case& c : cases) {
     for (double shift : {0.0, 1.0}) {
       SCOPED_TRACE(std::string(c.name) + (shift != 0 ? " on the survey grid" : ""));
-      const double dx = shift * kEastShift;
-      const double dy = shift * kNorthShift;
+      const double dx = shift * kGridShift.X;
+      const double dy = shift * kGridShift.Y;
       const PolyLine pl = Chain(c.chain, dx, dy);
       Line line(c.line);
       line.Move(Point3d(dx, dy, 0));
@@ -471,7 +469,7 @@ TEST(FacadePolyLine, CrossingPointsWithALine) {
           pl.CrossingPoints(line, c.withList ? &list : nullptr, c.wantOnBoundaries, 0);
       ASSERT_EQ(pts.size(), c.points.size());
       for (std::size_t i = 0; i < pts.size(); ++i)
-        ExpectPoint(pts[i], c.points[i][0] + dx, c.points[i][1] + dy, 0,
+        ExpectPointNear(pts[i], c.points[i][0] + dx, c.points[i][1] + dy, 0,
                     dy != 0 ? kGridRounding : kRounding);
       ASSERT_EQ(list.Count(), 1 + static_cast<int>(c.indices.size()));
       EXPECT_EQ(list.Get<int>(0), 7);
@@ -488,8 +486,8 @@ TEST(FacadePolyLine, CrossingPointsWithAPolyline) {
   const std::vector<Point3d> pts = square.CrossingPoints(across, &list);
   ASSERT_EQ(pts.size(), 2u);
   // In the order of this chain's segments, with Z from the other chain.
-  ExpectPoint(pts[0], 4, 8.0 / 3, 5);
-  ExpectPoint(pts[1], 0, 4.0 / 3, 5);
+  ExpectPointNear(pts[0], 4, 8.0 / 3, 5, kRounding);
+  ExpectPointNear(pts[1], 0, 4.0 / 3, 5, kRounding);
   ASSERT_EQ(list.Count(), 2);
   EXPECT_EQ(list.Get<int>(0), 1);
   EXPECT_EQ(list.Get<int>(1), 3);
@@ -510,8 +508,8 @@ TEST(FacadePolyLine, CrossingPointsWithAnArcAndACircle) {
     };
     const std::vector<Point3d> planOrder = crossings(nullptr);
     ASSERT_EQ(planOrder.size(), 2u);
-    ExpectPoint(planOrder[0], 5 - root3, 1, 0);
-    ExpectPoint(planOrder[1], 5 + root3, 1, 0);
+    ExpectPointNear(planOrder[0], 5 - root3, 1, 0, kRounding);
+    ExpectPointNear(planOrder[1], 5 + root3, 1, 0, kRounding);
     ArrayList list;
     list.Add(7);
     EXPECT_EQ(crossings(&list).size(), 2u);
@@ -555,8 +553,8 @@ TEST(FacadePolyLine, OffsetJoinsItsPieces) {
   for (const Case& c : cases) {
     for (double shift : {0.0, 1.0}) {
       SCOPED_TRACE(std::string(c.name) + (shift != 0 ? " on the survey grid" : ""));
-      const double dx = shift * kEastShift;
-      const double dy = shift * kNorthShift;
+      const double dx = shift * kGridShift.X;
+      const double dy = shift * kGridShift.Y;
       const PolyLine source = Chain(c.chain, dx, dy);
       const PolyLine before(source);
       const PolyLine offset = source.Offset(c.dist);
@@ -564,7 +562,7 @@ TEST(FacadePolyLine, OffsetJoinsItsPieces) {
       ASSERT_EQ(offset.get_Count(), static_cast<int>(c.expected.size()));
       for (int i = 0; i < offset.get_Count(); ++i) {
         const auto& e = c.expected[static_cast<unsigned>(i)];
-        ExpectPoint(offset.get_VertexAt(i), e[0] + dx, e[1] + dy, 0,
+        ExpectPointNear(offset.get_VertexAt(i), e[0] + dx, e[1] + dy, 0,
                     dy != 0 ? kGridRounding : kRounding);
       }
     }
@@ -578,7 +576,7 @@ TEST(FacadePolyLine, APointInsideWritesTheCallersPoint) {
   EXPECT_EQ(notch.PointInPoly(inside, false, true), PointContainment::Inside);
   Point3d untouched(99, 99, 99);
   EXPECT_FALSE(Chain(kElbow).APointInside(untouched));
-  ExpectPoint(untouched, 99, 99, 99);
+  ExpectPointNear(untouched, 99, 99, 99, kRounding);
 }
 
 }  // namespace

@@ -3,16 +3,14 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 #include <random>
 #include <vector>
 
 #include "facade/ChainTestSupport.h"
+#include "support/TestSupport.h"
 
 namespace {
 
-using chain_test::kEastShift;
-using chain_test::kNorthShift;
 using KelLibNet::Arc;
 using KelLibNet::ArrayList;
 using KelLibNet::Line;
@@ -21,6 +19,8 @@ using KelLibNet::PointContainment;
 using KelLibNet::PolyArc;
 using KelLibNet::PreparedPolyArc;
 using KelLibNet::StationOffsetResult;
+using KelLibTest::kGridShift;
+using KelLibTest::kPi;
 
 // A star-shaped outline about (cx, cy) of n vertices with radii 60 ... 100,
 // heights 0 ... 5 and bulges within +-0.4 (closed unless `open`).
@@ -30,7 +30,7 @@ PolyArc RandomChain(unsigned n, unsigned seed, double cx, double cy, bool open) 
   std::vector<Point3d> pts;
   std::vector<double> bulges;
   for (unsigned i = 0; i < n; ++i) {
-    const double a = 2 * std::numbers::pi * i / n, r = radius(rng);
+    const double a = 2 * kPi * i / n, r = radius(rng);
     pts.emplace_back(cx + r * std::cos(a), cy + r * std::sin(a), height(rng));
     bulges.push_back(i % 3 == 2 ? 0.0 : bulge(rng));  // some straight segments
   }
@@ -142,7 +142,7 @@ const ChainCase kChains[] = {{12, 1, false}, {40, 2, false}, {7, 3, true}, {25, 
 
 TEST(FacadePreparedPolyArc, AnswersAsThePolyArc) {
   for (const double shift : {0.0, 1.0}) {
-    const double cx = shift * kEastShift, cy = shift * kNorthShift;
+    const double cx = shift * kGridShift.X, cy = shift * kGridShift.Y;
     for (const ChainCase& c : kChains) {
       SCOPED_TRACE(testing::Message() << "chain " << c.seed << " at " << cx);
       const PolyArc pa = RandomChain(c.n, c.seed, cx, cy, c.open);
@@ -172,7 +172,7 @@ TEST(FacadePreparedPolyArc, AnswersAsThePolyArc) {
 }
 
 TEST(FacadePreparedPolyArc, KeepsItsOwnCopyOfThePolyArc) {
-  const double cx = kEastShift, cy = kNorthShift;
+  const double cx = kGridShift.X, cy = kGridShift.Y;
   auto pa = std::make_unique<PolyArc>(RandomChain(12, 7, cx, cy, false));
   const PreparedPolyArc prep(*pa);
   const PolyArc before(*pa);

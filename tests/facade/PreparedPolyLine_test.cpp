@@ -4,29 +4,29 @@
 #include <vector>
 
 #include "facade/ChainTestSupport.h"
+#include "support/TestSupport.h"
 
 namespace {
 
-using chain_test::kEastShift;
-using chain_test::kNorthShift;
-using chain_test::RangeErrorParam;
 using KelLibNet::ArrayList;
 using KelLibNet::Line;
 using KelLibNet::Point3d;
 using KelLibNet::PointContainment;
 using KelLibNet::PolyLine;
 using KelLibNet::PreparedPolyLine;
+using KelLibTest::RangeErrorParam;
+using KelLibTest::kGridShift;
 
 // A closed outline at grid coordinates with a notch: level and vertical
 // edges and vertices at the heights of other vertices.
 PolyLine Notched() {
   const double xy[][2] = {{0, 0}, {3, 0}, {3, 3}, {2, 3}, {2, 1}, {1, 1}, {1, 3}, {0, 3}, {0, 0}};
   std::vector<Point3d> pts;
-  for (const auto& p : xy) pts.emplace_back(kEastShift + p[0], kNorthShift + p[1], p[0] + p[1]);
+  for (const auto& p : xy) pts.emplace_back(kGridShift.X + p[0], kGridShift.Y + p[1], p[0] + p[1]);
   return PolyLine(pts);
 }
 
-Point3d At(double x, double y) { return Point3d(kEastShift + x, kNorthShift + y, 0.0); }
+Point3d At(double x, double y) { return Point3d(kGridShift.X + x, kGridShift.Y + y, 0.0); }
 
 TEST(FacadePreparedPolyLine, AnswersAsThePolyLine) {
   const PolyLine pl = Notched();
@@ -68,10 +68,10 @@ TEST(FacadePreparedPolyLine, StationingAndNearestSegments) {
   EXPECT_NEAR(0.5, r.Offset, 1e-9);  // below the first edge: right of travel (east)
   EXPECT_EQ(0u, r.Segment);
   EXPECT_TRUE(r.Perpendicular);
-  EXPECT_NEAR(kNorthShift, r.Foot.get_Y(), 1e-9);
+  EXPECT_NEAR(kGridShift.Y, r.Foot.get_Y(), 1e-9);
   const Point3d back = prep.PointAt(r.Station, r.Offset, false);
-  EXPECT_NEAR(kEastShift + 1.5, back.get_X(), 1e-9);
-  EXPECT_NEAR(kNorthShift - 0.5, back.get_Y(), 1e-9);
+  EXPECT_NEAR(kGridShift.X + 1.5, back.get_X(), 1e-9);
+  EXPECT_NEAR(kGridShift.Y - 0.5, back.get_Y(), 1e-9);
   EXPECT_EQ("station", RangeErrorParam([&] { prep.PointAt(-1, 0, false); }));
   EXPECT_EQ("station", RangeErrorParam([&] { prep.PointAt(prep.get_StationLength() + 1, 0, false); }));
   EXPECT_NO_THROW(prep.PointAt(-1, 0, true));

@@ -7,25 +7,26 @@
 
 #include <cmath>
 #include <limits>
-#include <numbers>
 #include <string>
 #include <vector>
 
 #include "facade/ChainTestSupport.h"
+#include "support/TestSupport.h"
 
 namespace {
 
-using chain_test::kEastShift;
-using chain_test::kGridRounding;
-using chain_test::kNorthShift;
-using chain_test::Points;
-using chain_test::RangeErrorParam;
 using KelLibNet::Point3d;
 using KelLibNet::PolyArc;
 using KelLibNet::PolyLine;
 using KelLibNet::PreparedPolyArc;
 using KelLibNet::PreparedPolyLine;
 using KelLibNet::StationOffsetResult;
+using KelLibTest::ExpectPointNear;
+using KelLibTest::Points;
+using KelLibTest::RangeErrorParam;
+using KelLibTest::kGridRounding;
+using KelLibTest::kGridShift;
+using KelLibTest::kPi;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
@@ -83,7 +84,7 @@ void ExpectFacadeAnswersAsNative(const Chain& facade, const NativeChain& native,
 
 TEST(FacadeStationing, AnswersAsTheNativeChains) {
   for (const double shift : {0.0, 1.0}) {
-    const double dx = shift * kEastShift, dy = shift * kNorthShift;
+    const double dx = shift * kGridShift.X, dy = shift * kGridShift.Y;
     SCOPED_TRACE(dx);
     const PolyLine pl(Road(dx, dy));
     ExpectFacadeAnswersAsNative(pl, pl.WrappedObj(), dx, dy);
@@ -97,22 +98,22 @@ TEST(FacadeStationing, PolyArcStationsAlongTheTrueArc) {
   // counterclockwise from (50, 0): travel turns left, so outside is right.
   // The curvature is the plan sagitta (a bulge would be read over the 3-D
   // chord), negative as the arc bows right of its chord.
-  const double r = 50, quarter = std::numbers::pi / 2;
+  const double r = 50, quarter = kPi / 2;
   PolyArc curve;
-  curve.Append(Point3d(kEastShift + r, kNorthShift, 0));
-  curve.Append(Point3d(kEastShift, kNorthShift + r, 8), -r * (1 - std::cos(quarter / 2)), false);
-  const double a = std::numbers::pi / 4;
-  const Point3d shot(kEastShift + 60 * std::cos(a), kNorthShift + 60 * std::sin(a), 0);
+  curve.Append(Point3d(kGridShift.X + r, kGridShift.Y, 0));
+  curve.Append(Point3d(kGridShift.X, kGridShift.Y + r, 8), -r * (1 - std::cos(quarter / 2)), false);
+  const double a = kPi / 4;
+  const Point3d shot(kGridShift.X + 60 * std::cos(a), kGridShift.Y + 60 * std::sin(a), 0);
   const StationOffsetResult so = curve.StationOffset(shot);
   EXPECT_NEAR(so.Station, r * a, kGridRounding);
   EXPECT_NEAR(so.Offset, 10.0, kGridRounding);
   EXPECT_EQ(so.Segment, 0u);
   EXPECT_TRUE(so.Perpendicular);
   // The foot on the arc, half way up the grade.
-  chain_test::ExpectPointNear(so.Foot, kEastShift + r * std::cos(a), kNorthShift + r * std::sin(a),
+  ExpectPointNear(so.Foot, kGridShift.X + r * std::cos(a), kGridShift.Y + r * std::sin(a),
                               4.0, kGridRounding);
   const Point3d back = curve.PointAt(so.Station, so.Offset, false);
-  chain_test::ExpectPointNear(back, shot.get_X(), shot.get_Y(), 4.0, kGridRounding);
+  ExpectPointNear(back, shot.get_X(), shot.get_Y(), 4.0, kGridRounding);
   // The whole station range is the arc's length, not the chord's.
   EXPECT_NO_THROW(curve.PointAt(r * quarter - 1e-6, 0, false));
   EXPECT_EQ("station", RangeErrorParam([&] { curve.PointAt(r * quarter + 1e-6, 0, false); }));
@@ -121,7 +122,7 @@ TEST(FacadeStationing, PolyArcStationsAlongTheTrueArc) {
   EXPECT_EQ("station",
             RangeErrorParam([&] { prepared.PointAt(prepared.get_StationLength() + 1e-6, 0, false); }));
   // The same vertices as a polyline station along the chord.
-  const PolyLine chord(Points({{r, 0, 0}, {0, r, 8}}, kEastShift, kNorthShift));
+  const PolyLine chord(Points({{r, 0, 0}, {0, r, 8}}, kGridShift.X, kGridShift.Y));
   EXPECT_NEAR(chord.StationOffset(shot).Station, r * std::sqrt(2.0) / 2, kGridRounding);
 }
 
@@ -141,7 +142,7 @@ void ExpectStationErrors(const Chain& chain, double length) {
 }
 
 TEST(FacadeStationing, StationsOffTheChainRaiseTheRangeError) {
-  const std::vector<Point3d> road = Road(kEastShift, kNorthShift);
+  const std::vector<Point3d> road = Road(kGridShift.X, kGridShift.Y);
   const double length = 100 + 50 + std::hypot(60, 30);
   ExpectStationErrors(PolyLine(road), length);
   ExpectStationErrors(PreparedPolyLine(PolyLine(road)), length);
@@ -155,7 +156,7 @@ TEST(FacadeStationing, StationsOffTheChainRaiseTheRangeError) {
 // native range errors do.
 template <class Chain>
 void ExpectNothingToStationOn(const Chain& chain) {
-  const Point3d p(kEastShift, kNorthShift, 0);
+  const Point3d p(kGridShift.X, kGridShift.Y, 0);
   EXPECT_THROW(chain.StationOffset(p), KelLib::KelExpRange);
   for (const double station : {0.0, 5.0, -5.0, kNaN})
     for (const bool extend : {false, true}) {
@@ -167,9 +168,9 @@ void ExpectNothingToStationOn(const Chain& chain) {
 TEST(FacadeStationing, ChainsWithoutAPlanSegmentRaiseTheNativeError) {
   const std::vector<std::vector<Point3d>> cases = {
       {},
-      Points({{0, 0, 1}}, kEastShift, kNorthShift),
+      Points({{0, 0, 1}}, kGridShift.X, kGridShift.Y),
       // A vertical segment: no plan length.
-      Points({{0, 0, 1}, {0, 0, 9}}, kEastShift, kNorthShift),
+      Points({{0, 0, 1}, {0, 0, 9}}, kGridShift.X, kGridShift.Y),
   };
   for (const std::vector<Point3d>& pts : cases) {
     SCOPED_TRACE(pts.size());

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "support/TestSupport.h"
+
 namespace {
 
 using KelLib::ArrayAllocator;
@@ -168,7 +170,7 @@ TEST(FreeSpaceQueries, HeightMap) {
   EXPECT_EQ(map.TotalSize(s1), 12);
   // At a survey-grid height the same layers give the same answers.
   HeightFreeSpaceMap grid;
-  const double h0 = 5432109.876;
+  const double h0 = KelLibTest::kGridShift.Y;
   grid.specifySlice(l2, h0, 8.6);
   grid.specifySlice(m0, h0 + 8.6, 63.6);
   grid.specifySlice(s1, h0 + 9, 10);
