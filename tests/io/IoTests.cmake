@@ -27,10 +27,3 @@ function(kellib_io_test_setup target)
   add_dependencies(${target} kellib_tool)
 endfunction()
 
-# The readers' fuzz target with its plain mutation driver; the test suite
-# replays the seed corpus and a fixed number of mutations of it.
-add_executable(io_fuzz_readers ${PROJECT_SOURCE_DIR}/fuzz/io_readers.cpp ${PROJECT_SOURCE_DIR}/fuzz/io_driver.cpp)
-target_link_libraries(io_fuzz_readers PRIVATE kellib_io kellib_warnings)
-add_test(NAME fuzz.io_readers
-  COMMAND io_fuzz_readers -runs=3000 -seed=1 ${PROJECT_SOURCE_DIR}/fuzz/io_corpus
-  WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})

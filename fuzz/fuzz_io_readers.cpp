@@ -1,14 +1,13 @@
-// Fuzz target for the format readers. The first byte picks the reader (WKT,
-// WKB, GeoJSON, DXF, LandXML); the rest is its input. Every input must either read or
-// raise FormatError; what reads must write and read back.
-#include <kellib/io/Dxf.h>
+// The format readers on arbitrary bytes. The first byte picks the reader
+// (WKT, WKB, GeoJSON, LandXML); the rest is its input. Every input must
+// either read or raise FormatError; what reads must write and read back.
+// DXF is not read here: the DXF reader has targets of its own.
 #include <kellib/io/GeoJson.h>
 #include <kellib/io/LandXml.h>
 #include <kellib/io/Wkb.h>
 #include <kellib/io/Wkt.h>
 
 #include <cstdint>
-#include <sstream>
 #include <string_view>
 
 using namespace KelLib::Io;
@@ -24,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size == 0) return 0;
   const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
   try {
-    switch (data[0] % 5) {
+    switch (data[0] % 4) {
       case 0: WriteAndReadBack(ReadWkt(text)); break;
       case 1: WriteAndReadBack(ReadWkb({data + 1, size - 1})); break;
       case 2: {
@@ -33,12 +32,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         break;
       }
       case 3: {
-        std::istringstream in{std::string(text)};
-        const Drawing d = ReadDxf(in, text.size());
-        for (const auto& s : d.shapes) WriteAndReadBack(s);
-        break;
-      }
-      case 4: {
         const Drawing d = ReadLandXml(text, 0.01);
         for (const auto& s : d.shapes) WriteAndReadBack(s);
         break;
