@@ -18,6 +18,7 @@
 #include <kellib/io/GeoJson.h>
 #include <kellib/io/LandXml.h>
 #include <kellib/io/Svg.h>
+#include <kellib/io/Wkb.h>
 #include <kellib/io/Wkt.h>
 
 #include <algorithm>
