@@ -107,7 +107,8 @@ std::string Printable(const std::string& token) {
         why = k.ours;
         break;
       }
-    if (why.empty()) why = dom.last.empty() ? "not JSON" : "unexpected \"" + Printable(dom.last) + "\"";
+    if (why.empty())
+      why = offset < text.size() ? "unexpected \"" + Printable(std::string(1, text[offset])) + "\"" : "not JSON";
   }
   throw FormatError("GeoJSON: " + why + " at byte " + std::to_string(offset) + " (line " + std::to_string(line) +
                     ", column " + std::to_string(column) + ")");
