@@ -3,7 +3,7 @@
 #include <kellib/io/Crs.h>
 #include <kellib/io/Files.h>
 
-#include "IoTestSupport.h"
+#include "ToolTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -12,13 +12,8 @@ using namespace KelLib::Io;
 
 namespace {
 
-std::string Tool(const std::string& args, int* status) {
-  std::string out;
-  *status = IoTest::Run(std::string(KELLIB_TOOL) + " " + args + " 2>&1", &out);
-  return out;
-}
-
-std::string P(const std::string& name) { return IoTest::Quote(IoTest::Scratch(name).string()); }
+using IoTest::P;
+using IoTest::Tool;
 
 TEST(ToolCrs, OptionsReachTheReadersAndWriters) {
   IoTest::WriteFile(IoTest::Scratch("utm.wkt"),
@@ -28,11 +23,7 @@ TEST(ToolCrs, OptionsReachTheReadersAndWriters) {
                        "<End>20 1</End></Spiral></CoordGeom></Alignment></Alignments></LandXML>";
   IoTest::WriteFile(IoTest::Scratch("spiral.xml"), spiral);
   const bool proj = CanReproject();
-  const struct {
-    std::string args;
-    int status;
-    const char* output;
-  } cases[] = {
+  IoTest::ExpectToolCases({
       {"convert " + P("utm.wkt") + " " + P("plain.geojson"), 0, "not as WGS 84 longitude/latitude"},
       {"convert --linear 0.01 " + P("utm.wkt") + " " + P("linear.wkt"), 0, ""},
       {"convert --linear 0 " + P("utm.wkt") + " " + P("linear.wkt"), 2, "--linear must be positive"},
@@ -42,14 +33,7 @@ TEST(ToolCrs, OptionsReachTheReadersAndWriters) {
       {"info --max-chords 5000 " + P("spiral.xml"), 1, "more than 5000 chords in all"},
       {"info --max-chords 1.5 " + P("spiral.xml"), 2, "--max-chords needs a whole number"},
       {"info --max-chords 20000 " + P("spiral.xml"), 0, "stroked into 11181 chords"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.args);
-    int status = -1;
-    const std::string out = Tool(c.args, &status);
-    EXPECT_EQ(status, c.status) << out;
-    EXPECT_NE(out.find(c.output), std::string::npos) << out;
-  }
+  });
   const std::string linear = IoTest::ReadFile(IoTest::Scratch("linear.wkt"));
   EXPECT_EQ(linear.find("CIRCULARSTRING"), std::string::npos) << linear;
   EXPECT_NE(linear.find("LINESTRING"), std::string::npos) << linear;
