@@ -367,7 +367,7 @@ int Run(const Args& a) {
   out.crs = in.crs;
   if (a.texts.count("--to-crs")) {
     out = Reproject(out, a.texts.at("--to-crs"), w.maxSagitta);
-    std::fprintf(stderr, "kellib: %s\n", out.notes.back().c_str());
+    for (const auto& n : out.notes) std::fprintf(stderr, "kellib: %s\n", n.c_str());
   }
   WritePath(out, a.files[1], w);
   for (const auto& n : report.notes) std::fprintf(stderr, "kellib: %s\n", n.c_str());

@@ -110,7 +110,11 @@ void WritePath(const Drawing& drawing, const std::string& path, const WriteOptio
       Spill(path, std::string(bytes.begin(), bytes.end()));
       return;
     }
-    case FileFormat::GeoJson: Spill(path, WriteGeoJson(drawing, options.maxSagitta, options.report)); return;
+    case FileFormat::GeoJson: {
+      const double sagitta = options.linear > 0 ? options.linear : options.maxSagitta;  // chords either way
+      Spill(path, WriteGeoJson(drawing, sagitta, options.report));
+      return;
+    }
     case FileFormat::LandXml: Spill(path, WriteLandXml(drawing, options.linear, options.report)); return;
     case FileFormat::Svg: {
       SvgOptions svg = options.svg;

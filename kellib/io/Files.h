@@ -19,7 +19,8 @@ struct WriteOptions {
   double maxSagitta = 0.01;  // GeoJSON: arcs become chords within this
   SvgOptions svg;
   // > 0: WKT, WKB, LandXML and SVG write arcs and circles as chords within
-  // this sagitta (for readers without curves); 0 keeps them exact.
+  // this sagitta (for readers without curves), and GeoJSON takes it for
+  // maxSagitta; 0 keeps them exact.
   double linear = 0.0;
   // When not null, receives what the writer skipped or approximated.
   WriteReport* report = nullptr;

@@ -126,6 +126,14 @@ TEST(LandXml, AGapStartsANewPieceAndIsNeverBridged) {
     ASSERT_EQ(d.notes.size(), 1u);
     EXPECT_NE(d.notes[0].find("alignment Gap Rd: a gap of 100.0000 m at station 1100.0000"), std::string::npos)
         << d.notes[0];
+    // A parcel that does not close stays open, not closed by a segment.
+    const Drawing open = ReadLandXml(Doc("<Parcels><Parcel name=\"Lot 3\"><CoordGeom>" + LineXml(at, 0, 0, 10, 0) +
+                                         LineXml(at, 10, 0, 10, 10) + "</CoordGeom></Parcel></Parcels>"));
+    ASSERT_EQ(open.shapes.size(), 1u);
+    EXPECT_EQ(open.shapes[0].kind, ShapeKind::Chain);
+    EXPECT_EQ(open.shapes[0].chain.Length(), 3u);
+    ASSERT_EQ(open.notes.size(), 1u);
+    EXPECT_NE(open.notes[0].find("parcel Lot 3: the boundary does not close"), std::string::npos) << open.notes[0];
     // Written back as one alignment, read back as the same two pieces.
     const Drawing back = ReadLandXml(WriteLandXml(d));
     ASSERT_EQ(back.shapes.size(), 1u);
@@ -277,6 +285,21 @@ TEST(LandXml, TheChordsOfAFilesSpiralsAreBoundedInAll) {
   }
   o.maxChords = 40000;
   EXPECT_EQ(ReadLandXml(xml, o).shapes.size(), 3u);
+  // A small file of 100 spirals, each just within what one spiral may take:
+  // refused at the second, not stroked into a hundred million chords.
+  std::string many;
+  for (int i = 0; i < 100; ++i)
+    many += "<Alignment name=\"T" + std::to_string(i) + "\"><CoordGeom><Spiral length=\"100\" radiusEnd=\"0.000004\" "
+            "rot=\"cw\"><Start>0 0</Start><PI>1 0</PI><End>2 1</End></Spiral></CoordGeom></Alignment>";
+  try {
+    (void)ReadLandXml(Doc("<Alignments>" + many + "</Alignments>"));
+    ADD_FAILURE() << "no limit";
+  } catch (const FormatError& e) {
+    EXPECT_NE(std::string(e.what()).find("more than 1000000 chords in all (reached at a spiral of length 100 in "
+                                         "alignment T1)"),
+              std::string::npos)
+        << e.what();
+  }
   EXPECT_THROW(ReadLandXml(Doc("<CgPoints><CgPoint>1e309 2</CgPoint></CgPoints>")), FormatError);
 }
 
