@@ -80,15 +80,13 @@ void Transform(Shape& s, const Transformer& t, double maxSagitta) {
     case ShapeKind::Point:
       if (!s.empty) s.point = t(s.point);
       break;
-    case ShapeKind::Line:
-      s.arc = Arc(0.0, Line(t(s.arc.Point1()), t(s.arc.Point2())));
-      break;
+    case ShapeKind::Line: s.arc = Arc(0.0, Line(t(s.arc.Point1()), t(s.arc.Point2()))); break;
     case ShapeKind::Arc:
     case ShapeKind::Circle:
     case ShapeKind::Chain:
     case ShapeKind::Polygon:
       s = Linearized(s, maxSagitta);
-      if (s.kind == ShapeKind::Line) {  // an arc of curvature 0
+      if (s.kind == ShapeKind::Arc) {  // an arc of curvature 0 stays one
         s.arc = Arc(0.0, Line(t(s.arc.Point1()), t(s.arc.Point2())));
         break;
       }

@@ -418,8 +418,17 @@ class Writer {
     return g ? g : root_.append_child(name);
   }
 
+  // Points by layer: one CgPoints group per layer, named after it.
+  pugi::xml_node PointGroup(const std::string& layer) {
+    for (pugi::xml_node g : root_.children("CgPoints"))
+      if (layer == g.attribute("name").value()) return g;
+    pugi::xml_node g = root_.append_child("CgPoints");
+    if (!layer.empty()) g.append_attribute("name") = layer.c_str();
+    return g;
+  }
+
   void Point(const Shape& s) {
-    pugi::xml_node p = Group("CgPoints").append_child("CgPoint");
+    pugi::xml_node p = PointGroup(s.layer).append_child("CgPoint");
     for (const char* key : {"name", "code", "desc"}) {
       const auto it = s.attributes.find(key);
       if (it != s.attributes.end()) p.append_attribute(key) = AttributeText(it->second).c_str();

@@ -205,6 +205,7 @@ TEST(LandXml, EveryKindIsWrittenWithTheShortestDigits) {
   Shape multi;
   multi.kind = ShapeKind::MultiPoint;
   multi.parts = {pin, pin};
+  for (Shape& p : multi.parts) p.layer = "control";
   d.shapes = {pin, empty, line, arc, circle, lot, multi};
   WriteReport report;
   const std::string xml = WriteLandXml(d, 0.0, &report);
@@ -227,6 +228,13 @@ TEST(LandXml, EveryKindIsWrittenWithTheShortestDigits) {
     if (s.kind == ShapeKind::Point && point == nullptr) point = &s;
   ASSERT_NE(point, nullptr);
   EXPECT_EQ(point->point, pin.point);
+  EXPECT_EQ(point->layer, "");
+  // Points in a CgPoints group per layer; plan features named by theirs.
+  std::map<std::string, int> layers;
+  for (const Shape& s : back.shapes) ++layers[KindName(s.kind) + std::string(" ") + s.layer];
+  EXPECT_EQ(layers["POINT control"], 2);
+  EXPECT_EQ(layers["POINT "], 1);
+  EXPECT_EQ(layers["CHAIN kerb"], 2);
   EXPECT_EQ(std::get<std::string>(point->attributes.at("desc")), "7.5");
   for (const Shape& s : back.shapes) {
     if (s.kind != ShapeKind::Chain) continue;
