@@ -5,6 +5,7 @@
 // arguments; 3 done, but entities were skipped (their counts are printed).
 #include <kellib/GeomStructs/PolyArray.h>
 #include <kellib/Kel/KelExceptions.h>
+#include <kellib/io/Crs.h>
 #include <kellib/io/Files.h>
 
 #include <charconv>
@@ -41,6 +42,12 @@ const char* const MainHelp =
     "\n"
     "formats: .dxf .wkt (one geometry per line) .wkb .geojson/.json .xml/.landxml;\n"
     "         .svg (write only)\n"
+    "options of every command: --crs EPSG:N (the input's coordinate reference\n"
+    "  system, or WKT), --max-chords N (LandXML: chords of one file's spirals in all,\n"
+    "  default 1000000); of every command that writes: --linear S (arcs and circles\n"
+    "  as chords within sagitta S, for readers without curves); of convert:\n"
+    "  --to-crs EPSG:N (reproject; arcs stroked within --sagitta first). GeoJSON is\n"
+    "  written in WGS 84 longitude/latitude when the input's CRS is known.\n"
     "'kellib COMMAND --help' describes a command. Exit status: 0 done, 1 file error,\n"
     "2 bad arguments, 3 done but entities were skipped.\n";
 
@@ -83,6 +90,7 @@ struct Args {
   std::string command;
   std::vector<std::string> files;
   std::map<std::string, double> numbers;
+  std::map<std::string, std::string> texts;  // --crs, --to-crs
   bool help = false;
 };
 
@@ -102,7 +110,11 @@ Args Parse(int argc, char** argv) {
       {"offset", {"--dist", "--sagitta"}},
       {"simplify", {"--tol", "--max-len", "--sagitta"}},
       {"svg", {"--width"}}};
-  const auto& opts = allowed.at(a.command);
+  std::vector<std::string> opts = allowed.at(a.command);
+  // Coordinate systems, the spiral bound and linear output (see MainHelp).
+  opts.insert(opts.end(), {"--crs", "--max-chords"});
+  if (a.command != "info") opts.push_back("--linear");
+  if (a.command == "convert") opts.push_back("--to-crs");
   for (int i = 2; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--help" || arg == "-h") {
@@ -122,6 +134,10 @@ Args Parse(int argc, char** argv) {
       }
       if (std::find(opts.begin(), opts.end(), name) == opts.end())
         throw UsageError{"unknown option " + name + " for " + a.command};
+      if (name == "--crs" || name == "--to-crs") {
+        a.texts[name] = value;
+        continue;
+      }
       a.numbers[name] = ParseNumber(name, value);
       continue;
     }
@@ -297,7 +313,25 @@ int Run(const Args& a) {
       throw UsageError{"svg writes a .svg file"};
   }
 
-  Drawing in = ReadPath(a.files[0]);
+  ReadOptions r;
+  if (a.texts.count("--crs")) {
+    r.crs = a.texts.at("--crs");
+    try {
+      CheckCrs(r.crs);
+    } catch (const FormatError& e) {
+      throw UsageError{std::string("--crs: ") + e.what()};
+    }
+  }
+  if (a.numbers.count("--max-chords")) {
+    const double n = a.numbers.at("--max-chords");
+    if (!(n >= 1) || n != std::floor(n) || n > 1e12) throw UsageError{"--max-chords needs a whole number from 1 to 1e12"};
+    r.maxChords = static_cast<std::size_t>(n);
+  }
+  w.linear = number("--linear", 0.0);
+  if (a.numbers.count("--linear") && !(w.linear > 0)) throw UsageError{"--linear must be positive"};
+  WriteReport report;
+  w.report = &report;
+  Drawing in = ReadPath(a.files[0], r);
   if (in.shapes.size() > ProgressEvery) std::fprintf(stderr, "read %zu entities from %s\n", in.shapes.size(), a.files[0].c_str());
   int status = ReportSkipped(in, "skipped while reading");
   for (const auto& n : in.notes) std::fprintf(stderr, "kellib: %s\n", n.c_str());
@@ -330,7 +364,19 @@ int Run(const Args& a) {
     }
   }
   if (a.command == "svg") w.svg.width = number("--width", 800.0);
+  out.crs = in.crs;
+  if (a.texts.count("--to-crs")) {
+    out = Reproject(out, a.texts.at("--to-crs"), w.maxSagitta);
+    for (const auto& n : out.notes) std::fprintf(stderr, "kellib: %s\n", n.c_str());
+  }
   WritePath(out, a.files[1], w);
+  for (const auto& n : report.notes) std::fprintf(stderr, "kellib: %s\n", n.c_str());
+  if (report.SkippedCount() > 0) {
+    std::fprintf(stderr, "kellib: not written %zu entities:", report.SkippedCount());
+    for (const auto& [name, n] : report.skipped) std::fprintf(stderr, " %s %zu;", name.c_str(), n);
+    std::fprintf(stderr, "\n");
+    status = ExitSkipped;
+  }
   return status;
 }
 

@@ -1,3 +1,4 @@
+#include <kellib/io/Crs.h>
 #include <kellib/io/Dxf.h>
 #include <kellib/io/Files.h>
 #include <kellib/io/GeoJson.h>
@@ -7,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -14,13 +16,24 @@ namespace KelLib::Io {
 
 namespace {
 
+// The whole file in one buffer of its size: read once, never copied (a
+// stream buffer and its copy would cost twice the file before the parser
+// sees a byte). A file whose size is not known (a pipe) grows the buffer.
 std::string Slurp(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
   if (!f) throw FormatError("cannot open " + path);
-  std::ostringstream s;
-  s << f.rdbuf();
+  std::string bytes;
+  std::error_code ec;
+  const auto size = std::filesystem::is_regular_file(path, ec) ? std::filesystem::file_size(path, ec) : 0;
+  if (!ec && size > 0) {
+    bytes.resize(static_cast<std::size_t>(size));
+    f.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<std::size_t>(f.gcount()));
+  }
+  char chunk[65536];
+  while (f.read(chunk, sizeof chunk) || f.gcount() > 0) bytes.append(chunk, static_cast<std::size_t>(f.gcount()));
   if (f.bad()) throw FormatError("cannot read " + path);
-  return s.str();
+  return bytes;
 }
 
 void Spill(const std::string& path, const std::string& bytes) {
@@ -48,21 +61,30 @@ FileFormat FormatOfPath(const std::string& path) {
                     " (known: .dxf .wkt .wkb .geojson .json .xml .landxml .svg)");
 }
 
-Drawing ReadPath(const std::string& path) {
-  try {
-    switch (FormatOfPath(path)) {
-      case FileFormat::Dxf: return ReadDxfFile(path);
-      case FileFormat::Wkt: return ReadWktLines(Slurp(path));
-      case FileFormat::Wkb: {
-        const std::string bytes = Slurp(path);
-        Drawing d;
-        d.shapes.push_back(ReadWkb({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}));
-        return d;
-      }
-      case FileFormat::GeoJson: return ReadGeoJson(Slurp(path));
-      case FileFormat::LandXml: return ReadLandXml(Slurp(path));
-      case FileFormat::Svg: throw FormatError("SVG files are written, not read");
+namespace {
+Drawing ReadByFormat(const std::string& path, const ReadOptions& options) {
+  switch (FormatOfPath(path)) {
+    case FileFormat::Dxf: return ReadDxfFile(path);
+    case FileFormat::Wkt: return ReadWktLines(Slurp(path));
+    case FileFormat::Wkb: {
+      const std::string bytes = Slurp(path);
+      Drawing d;
+      d.shapes.push_back(ReadWkb({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}));
+      return d;
     }
+    case FileFormat::GeoJson: return ReadGeoJson(Slurp(path));
+    case FileFormat::LandXml: return ReadLandXml(Slurp(path), options);
+    case FileFormat::Svg: throw FormatError("SVG files are written, not read");
+  }
+  return {};
+}
+}  // namespace
+
+Drawing ReadPath(const std::string& path, const ReadOptions& options) {
+  try {
+    Drawing d = ReadByFormat(path, options);
+    if (!options.crs.empty()) AssignCrs(d, options.crs);
+    return d;
   } catch (const FormatError& e) {
     const std::string what = e.what();
     if (what.find(path) != std::string::npos) throw;
@@ -74,7 +96,7 @@ Drawing ReadPath(const std::string& path) {
 void WritePath(const Drawing& drawing, const std::string& path, const WriteOptions& options) {
   switch (FormatOfPath(path)) {
     case FileFormat::Dxf: WriteDxfFile(drawing, path); return;
-    case FileFormat::Wkt: Spill(path, WriteWktLines(drawing)); return;
+    case FileFormat::Wkt: Spill(path, WriteWktLines(drawing, options.linear)); return;
     case FileFormat::Wkb: {
       Shape all;
       if (drawing.shapes.size() == 1) {
@@ -84,13 +106,22 @@ void WritePath(const Drawing& drawing, const std::string& path, const WriteOptio
         all.parts = drawing.shapes;
         all.hasZ = std::any_of(all.parts.begin(), all.parts.end(), [](const Shape& s) { return s.hasZ; });
       }
-      const auto bytes = WriteWkb(all);
+      const auto bytes = WriteWkb(all, options.linear);
       Spill(path, std::string(bytes.begin(), bytes.end()));
       return;
     }
-    case FileFormat::GeoJson: Spill(path, WriteGeoJson(drawing, options.maxSagitta)); return;
-    case FileFormat::LandXml: Spill(path, WriteLandXml(drawing)); return;
-    case FileFormat::Svg: Spill(path, WriteSvg(drawing, options.svg)); return;
+    case FileFormat::GeoJson: {
+      const double sagitta = options.linear > 0 ? options.linear : options.maxSagitta;  // chords either way
+      Spill(path, WriteGeoJson(drawing, sagitta, options.report));
+      return;
+    }
+    case FileFormat::LandXml: Spill(path, WriteLandXml(drawing, options.linear, options.report)); return;
+    case FileFormat::Svg: {
+      SvgOptions svg = options.svg;
+      if (options.linear > 0) svg.linear = options.linear;
+      Spill(path, WriteSvg(drawing, svg));
+      return;
+    }
   }
 }
 

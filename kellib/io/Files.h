@@ -18,9 +18,16 @@ FileFormat FormatOfPath(const std::string& path);
 struct WriteOptions {
   double maxSagitta = 0.01;  // GeoJSON: arcs become chords within this
   SvgOptions svg;
+  // > 0: WKT, WKB, LandXML and SVG write arcs and circles as chords within
+  // this sagitta (for readers without curves), and GeoJSON takes it for
+  // maxSagitta; 0 keeps them exact.
+  double linear = 0.0;
+  // When not null, receives what the writer skipped or approximated.
+  WriteReport* report = nullptr;
 };
 
-Drawing ReadPath(const std::string& path);
+// Reads the file once, into one buffer of its size (DXF: dxflib reads it).
+Drawing ReadPath(const std::string& path, const ReadOptions& options = {});
 void WritePath(const Drawing& drawing, const std::string& path, const WriteOptions& options = {});
 
 }  // namespace KelLib::Io

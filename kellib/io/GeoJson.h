@@ -1,14 +1,25 @@
 #pragma once
-// GeoJSON (RFC 7946 geometry, without its WGS 84 restriction: survey grid
-// coordinates pass through unchanged). Linear types only: arcs and circles
-// are written as chords whose sagitta is at most the given maximum. A
-// feature's "layer" property is the shape's layer.
+// GeoJSON (RFC 7946). Linear types only: arcs and circles are written as
+// chords whose sagitta is at most the given maximum. A feature's "layer"
+// property is the shape's layer; its other properties are the shape's
+// attributes (text, numbers, booleans), written back the same way.
+//
+// Coordinates: RFC 7946 holds WGS 84 longitude/latitude only. A drawing
+// whose CRS is known is reprojected to it when written (Crs.h: arcs are
+// stroked in the grid first, within the sagitta; a note in the report says
+// so). A drawing without a CRS is written as it is, and the report's note
+// says the coordinates are not WGS 84. The reader takes the crs member of
+// older GeoJSON as the drawing's CRS, and leaves it unknown otherwise.
 //
 // The reader takes a FeatureCollection, a Feature or a bare geometry.
-// Features without geometry and geometry types it does not know are skipped
-// and counted in Drawing::skipped; malformed JSON, coordinates that are not
-// 2 or 3 finite numbers and nesting deeper than MaxJsonNesting raise
-// FormatError.
+// Features without geometry, geometry types it does not know and
+// properties that are null, arrays or objects are skipped and counted in
+// Drawing::skipped; integers beyond 2^53 are kept as their digits (a
+// note). Malformed JSON (invalid UTF-8, a number out of the range of a
+// double, ...) raises FormatError with the byte, line and column; so do
+// coordinates that are not 2 or 3 finite numbers and nesting deeper than
+// MaxJsonNesting. An empty point of a MULTIPOINT has no GeoJSON position:
+// the writer drops it with a note rather than invent one.
 #include <kellib/io/Shape.h>
 
 #include <string>
@@ -19,6 +30,6 @@ namespace KelLib::Io {
 inline constexpr int MaxJsonNesting = 256;
 
 Drawing ReadGeoJson(std::string_view text);
-std::string WriteGeoJson(const Drawing& drawing, double maxSagitta);
+std::string WriteGeoJson(const Drawing& drawing, double maxSagitta, WriteReport* report = nullptr);
 
 }  // namespace KelLib::Io

@@ -1,6 +1,8 @@
 #include <kellib/io/detail/CurveParts.h>
 #include <kellib/io/LandXml.h>
 
+#include <kellib/GeomEnts/Tolerances.h>
+
 #include <pugixml.hpp>
 
 #include <charconv>
@@ -12,9 +14,6 @@ namespace KelLib::Io {
 
 namespace {
 
-// Spirals longer than this many chords are refused (a tolerance far below
-// the coordinates' rounding would fill memory).
-constexpr double MaxSpiralChords = 1.0e6;
 // Simpson steps per chord when integrating a spiral's heading.
 constexpr int SimpsonSteps = 16;
 
@@ -27,31 +26,56 @@ bool Named(const pugi::xml_node& n, const char* name) {
   return std::strcmp(colon ? colon + 1 : full, name) == 0;
 }
 
+std::string LocalName(const pugi::xml_node& n) {
+  const char* full = n.name();
+  const char* colon = std::strrchr(full, ':');
+  return colon ? colon + 1 : full;
+}
+
 pugi::xml_node Child(const pugi::xml_node& n, const char* name) {
   for (pugi::xml_node c : n.children())
     if (Named(c, name)) return c;
   return {};
 }
 
-// "northing easting [elevation]" -> a point (X easting, Y northing).
-Point3d ParsePoint(const pugi::xml_node& n, const char* what) {
-  if (!n) Fail(std::string("a ") + what + " point is missing");
-  const std::string_view t = n.child_value();
+std::string Number(double v) {
+  char buf[32];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v);
+  return std::string(buf, r.ptr);
+}
+
+double ParseNumber(std::string_view t, std::size_t& pos, const std::string& what) {
+  double v = 0;
+  const auto [end, ec] = std::from_chars(t.data() + pos, t.data() + t.size(), v);
+  if (ec == std::errc::result_out_of_range)
+    Fail(what + " holds \"" + std::string(t.substr(pos, std::min<std::size_t>(40, end - (t.data() + pos)))) +
+         "\", a number out of the range of a double");
+  if (ec != std::errc() || !std::isfinite(v))
+    Fail(what + " holds \"" + std::string(t.substr(0, 40)) + "\", not 2 or 3 finite numbers");
+  pos = static_cast<std::size_t>(end - t.data());
+  return v;
+}
+
+// "northing easting [elevation]" -> a point (X easting, Y northing); `count`
+// receives how many numbers there were.
+Point3d ParseText(std::string_view t, const std::string& what, int* count = nullptr) {
   double v[3] = {0, 0, 0};
-  int count = 0;
+  int n = 0;
   std::size_t pos = 0;
   while (pos < t.size()) {
     while (pos < t.size() && std::isspace(static_cast<unsigned char>(t[pos]))) ++pos;
     if (pos >= t.size()) break;
-    if (count == 3) Fail(std::string("a ") + what + " point has more than 3 numbers");
-    const auto [end, ec] = std::from_chars(t.data() + pos, t.data() + t.size(), v[count]);
-    if (ec != std::errc() || !std::isfinite(v[count]))
-      Fail(std::string("a ") + what + " point holds \"" + std::string(t.substr(0, 40)) + "\", not 2 or 3 finite numbers");
-    pos = static_cast<std::size_t>(end - t.data());
-    ++count;
+    if (n == 3) Fail(what + " has more than 3 numbers");
+    v[n++] = ParseNumber(t, pos, what);
   }
-  if (count < 2) Fail(std::string("a ") + what + " point needs northing and easting");
+  if (n < 2) Fail(what + " needs northing and easting");
+  if (count) *count = n;
   return {v[1], v[0], v[2]};
+}
+
+Point3d ParsePoint(const pugi::xml_node& n, const char* what) {
+  if (!n) Fail(std::string("a ") + what + " point is missing");
+  return ParseText(n.child_value(), std::string("a ") + what + " point");
 }
 
 double Attribute(const pugi::xml_node& n, const char* name, double fallback) {
@@ -61,65 +85,72 @@ double Attribute(const pugi::xml_node& n, const char* name, double fallback) {
   if (t == "INF" || t == "inf" || t == "Infinity") return INFINITY;
   double v = 0;
   const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+  if (ec == std::errc::result_out_of_range) Fail(std::string("attribute ") + name + " is out of the range of a double");
   if (ec != std::errc() || std::isnan(v)) Fail(std::string("attribute ") + name + " is not a number");
   return v;
 }
 
+double PlanGap(const Point3d& a, const Point3d& b) { return std::hypot(b.X - a.X, b.Y - a.Y); }
+
 class Reader {
  public:
-  Reader(Drawing& d, double tol) : d_(d), tol_(tol) {
-    if (!(tol > 0) || !std::isfinite(tol)) Fail("the spiral tolerance must be a positive number");
+  Reader(Drawing& d, const ReadOptions& o) : d_(d), tol_(o.spiralTolerance), maxChords_(o.maxChords) {
+    if (!(tol_ > 0) || !std::isfinite(tol_)) Fail("the spiral tolerance must be a positive number");
   }
 
-  PolyArc Geometry(const pugi::xml_node& coordGeom, const std::string& owner) {
-    PolyArc chain;
+  // The pieces of a CoordGeom: a new piece wherever an element does not
+  // start where the one before it ends. `owner` names the element for
+  // messages ("alignment Main St"); stations count from staStart.
+  std::vector<PolyArc> Geometry(const pugi::xml_node& coordGeom, const std::string& owner, double staStart,
+                                bool stations) {
+    std::vector<PolyArc> pieces(1);
+    double before = staStart;  // the station where the current piece starts
     for (pugi::xml_node e : coordGeom.children()) {
       if (e.type() != pugi::node_element) continue;
-      if (Named(e, "Line")) {
-        Join(chain, ParsePoint(Child(e, "Start"), "Line Start"));
-        chain.Append(ParsePoint(Child(e, "End"), "Line End"), 0.0, false);
-      } else if (Named(e, "Curve")) {
-        Curve(chain, e);
-      } else if (Named(e, "Spiral")) {
-        Spiral(chain, e, owner);
-      } else {
-        ++d_.skipped[std::string("CoordGeom ") + e.name()];
+      const bool line = Named(e, "Line"), curve = Named(e, "Curve"), spiral = Named(e, "Spiral");
+      if (!line && !curve && !spiral) {
+        ++d_.skipped[std::string("CoordGeom ") + LocalName(e)];
+        continue;
       }
+      const Point3d start = ParsePoint(Child(e, "Start"), line ? "Line Start" : curve ? "Curve Start" : "Spiral Start");
+      PolyArc& last = pieces.back();
+      if (last.Length() > 0) {
+        const double gap = PlanGap(last[last.Length() - 1], start);
+        if (!(gap < CoincidenceTolerance)) {
+          before += last.GeomLength();
+          char note[160];
+          std::snprintf(note, sizeof note, ": a gap of %.4f m %s %.4f; read as separate pieces, not bridged", gap,
+                        stations ? "at station" : "after", before);
+          d_.notes.push_back(owner + note);
+          pieces.emplace_back();
+        }
+      }
+      PolyArc& chain = pieces.back();
+      if (chain.Length() == 0) chain.Append(start, 0.0, false);
+      if (line) chain.Append(ParsePoint(Child(e, "End"), "Line End"), 0.0, false);
+      else if (curve) Curve(chain, e, start);
+      else Spiral(chain, e, start, owner);
     }
-    return chain;
+    if (pieces.back().Length() == 0) pieces.pop_back();
+    return pieces;
   }
 
  private:
   Drawing& d_;
   double tol_;
+  std::size_t maxChords_;
+  std::size_t chords_ = 0;  // spiral chords made so far in this file
 
-  static void Join(PolyArc& chain, const Point3d& p) {
-    if (chain.Length() == 0 || !(chain[chain.Length() - 1] == p)) chain.Append(p, 0.0, false);
-  }
-
-  void Curve(PolyArc& chain, const pugi::xml_node& e) {
-    const Point3d s = ParsePoint(Child(e, "Start"), "Curve Start");
+  static void Curve(PolyArc& chain, const pugi::xml_node& e, const Point3d& s) {
     const Point3d c = ParsePoint(Child(e, "Center"), "Curve Center");
     const Point3d t = ParsePoint(Child(e, "End"), "Curve End");
     const std::string rot = e.attribute("rot").value();
     if (rot != "cw" && rot != "ccw") Fail("a Curve needs rot=\"cw\" or rot=\"ccw\"");
-    Join(chain, s);
-    const double bx = t.X - s.X, by = t.Y - s.Y, len = std::hypot(bx, by);
-    const double r = std::hypot(s.X - c.X, s.Y - c.Y);
-    if (!(len > 0) || !(r > 0)) Fail("a Curve needs distinct Start, End and Center");
-    const double h = 0.5 * len;
-    const double d = (bx * (c.Y - s.Y) - by * (c.X - s.X)) / len;  // centre's side, + left
-    // A counterclockwise curve bows to the right of its chord; the short
-    // arc has the centre on the other side. h^2 / (r + |d|) avoids the
-    // cancellation of r - |d| for flat curves.
-    double sagitta;
-    if (rot == "ccw") sagitta = -(d >= 0 ? h * h / (r + d) : r - d);
-    else sagitta = d <= 0 ? h * h / (r - d) : r + d;
-    chain.Append(t, sagitta, false);
+    if (!(PlanGap(s, t) > 0) || !(PlanGap(s, c) > 0)) Fail("a Curve needs distinct Start, End and Center");
+    chain.Append(t, detail::SagittaFromCentre(chain[chain.Length() - 1], t, c, rot == "cw"), false);
   }
 
-  void Spiral(PolyArc& chain, const pugi::xml_node& e, const std::string& owner) {
-    const Point3d s = ParsePoint(Child(e, "Start"), "Spiral Start");
+  void Spiral(PolyArc& chain, const pugi::xml_node& e, const Point3d& s, const std::string& owner) {
     const Point3d pi = ParsePoint(Child(e, "PI"), "Spiral PI");
     const Point3d t = ParsePoint(Child(e, "End"), "Spiral End");
     const double length = Attribute(e, "length", NAN);
@@ -133,11 +164,15 @@ class Reader {
     const double kMax = std::max(std::fabs(k0), std::fabs(k1));
     // A chord of length h on curvature k strays k h^2 / 8 from the curve.
     const double chords = std::max(1.0, std::ceil(length * std::sqrt(kMax / (8.0 * tol_))));
-    if (!(chords <= MaxSpiralChords)) Fail("a Spiral would need more than a million chords");
+    // Counted before any is made: the bound holds time and memory.
+    if (!(chords <= static_cast<double>(maxChords_ - chords_)))
+      Fail("the spirals of this file need more than " + std::to_string(maxChords_) +
+           " chords in all (reached at a spiral of length " + Number(length) + " in " + owner +
+           "); the limit is raised with --max-chords N (ReadOptions::maxChords)");
     const unsigned n = static_cast<unsigned>(chords);
+    chords_ += n;
     const double theta0 = std::atan2(pi.Y - s.Y, pi.X - s.X);
     auto heading = [&](double u) { return theta0 + k0 * u + (k1 - k0) * u * u / (2.0 * length); };
-    Join(chain, s);
     double x = s.X, y = s.Y;
     const double step = length / n, sub = step / SimpsonSteps;
     for (unsigned i = 0; i < n; ++i) {
@@ -160,62 +195,165 @@ class Reader {
   }
 };
 
+bool AnyZ(const std::vector<PolyArc>& pieces) {
+  for (const auto& c : pieces)
+    for (unsigned i = 0; i < c.Length(); ++i)
+      if (c[i].Z != 0) return true;
+  return false;
+}
+
+// An Alignment's or PlanFeature's pieces: one chain, or a multichain.
+Shape ChainOrPieces(std::vector<PolyArc> pieces, const std::string& layer) {
+  Shape s;
+  s.layer = layer;
+  s.hasZ = AnyZ(pieces);
+  if (pieces.size() == 1) {
+    s.kind = ShapeKind::Chain;
+    s.chain = std::move(pieces[0]);
+    return s;
+  }
+  s.kind = ShapeKind::MultiChain;
+  for (auto& p : pieces) {
+    Shape part;
+    part.kind = ShapeKind::Chain;
+    part.hasZ = s.hasZ;
+    part.chain = std::move(p);
+    s.parts.push_back(std::move(part));
+  }
+  return s;
+}
+
+// Alignments, Parcels and PlanFeatures: each item with a CoordGeom.
+void ReadItems(const pugi::xml_node& group, const char* itemName, Reader& reader, Drawing& d) {
+  for (pugi::xml_node item : group.children()) {
+    if (item.type() != pugi::node_element) continue;
+    if (!Named(item, itemName)) {
+      ++d.skipped[LocalName(group) + " " + LocalName(item)];
+      continue;
+    }
+    const std::string name = item.attribute("name").value();
+    for (pugi::xml_node c : item.children())
+      if (c.type() == pugi::node_element && !Named(c, "CoordGeom")) ++d.skipped[std::string(itemName) + " " + LocalName(c)];
+    const pugi::xml_node geom = Child(item, "CoordGeom");
+    if (!geom) {
+      ++d.skipped[std::string(itemName) + " without CoordGeom"];
+      continue;
+    }
+    const bool alignment = std::strcmp(itemName, "Alignment") == 0;
+    std::string owner = std::string(itemName) + " " + name;
+    owner[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(owner[0])));
+    std::vector<PolyArc> pieces = reader.Geometry(geom, owner, alignment ? Attribute(item, "staStart", 0.0) : 0.0, alignment);
+    if (pieces.empty()) {
+      ++d.skipped[std::string(itemName) + " with an empty CoordGeom"];
+      continue;
+    }
+    if (std::strcmp(itemName, "Parcel") == 0) {
+      PolyArc& ring = pieces[0];
+      const double gap = pieces.size() == 1 ? PlanGap(ring[ring.Length() - 1], ring[0]) : INFINITY;
+      if (gap < CoincidenceTolerance) {
+        ring[ring.Length() - 1] = ring[0];  // closed exactly where the file closes it within the tolerance
+        Shape s;
+        s.kind = ShapeKind::Polygon;
+        s.layer = name;
+        s.hasZ = AnyZ(pieces);
+        s.rings.push_back(std::move(ring));
+        d.shapes.push_back(std::move(s));
+        continue;
+      }
+      d.notes.push_back(owner + ": the boundary does not close; read as open pieces, not closed by an invented segment");
+    }
+    d.shapes.push_back(ChainOrPieces(std::move(pieces), name));
+  }
+}
+
+void ReadCgPoints(const pugi::xml_node& group, Drawing& d) {
+  const std::string layer = group.attribute("name").value();
+  for (pugi::xml_node p : group.children()) {
+    if (p.type() != pugi::node_element) continue;
+    if (!Named(p, "CgPoint")) {
+      ++d.skipped["CgPoints " + LocalName(p)];
+      continue;
+    }
+    const std::string_view text = p.child_value();
+    if (text.find_first_not_of(" \t\r\n") == std::string_view::npos) {
+      ++d.skipped["CgPoint without coordinates"];
+      continue;
+    }
+    Shape s;
+    s.kind = ShapeKind::Point;
+    s.layer = layer;
+    int count = 0;
+    s.point = ParseText(text, "the CgPoint \"" + std::string(p.attribute("name").value()) + "\"", &count);
+    s.hasZ = count == 3;
+    for (const char* key : {"name", "code", "desc"})
+      if (const pugi::xml_attribute a = p.attribute(key)) s.attributes[key] = std::string(a.value());
+    d.shapes.push_back(std::move(s));
+  }
+}
+
+void ReadCoordinateSystem(const pugi::xml_node& cs, Drawing& d) {
+  const std::string epsg = cs.attribute("epsgCode").value(), wkt = cs.attribute("ogcWktCode").value();
+  if (!epsg.empty()) {
+    if (epsg.size() > 9 || epsg.find_first_not_of("0123456789") != std::string::npos)
+      Fail("the CoordinateSystem's epsgCode \"" + epsg.substr(0, 40) + "\" is not a number");
+    d.crs = "EPSG:" + epsg;
+  } else if (!wkt.empty()) {
+    d.crs = wkt;
+  } else {
+    d.notes.push_back("LandXML: the CoordinateSystem has no epsgCode or ogcWktCode; the CRS is not known");
+  }
+}
+
 }  // namespace
 
 Drawing ReadLandXml(std::string_view text, double spiralTolerance) {
+  ReadOptions o;
+  o.spiralTolerance = spiralTolerance;
+  return ReadLandXml(text, o);
+}
+
+Drawing ReadLandXml(std::string_view text, const ReadOptions& options) {
   pugi::xml_document doc;
   const pugi::xml_parse_result r = doc.load_buffer(text.data(), text.size());
   if (!r) Fail(std::string(r.description()) + " at offset " + std::to_string(r.offset));
   const pugi::xml_node root = doc.document_element();
   if (!Named(root, "LandXML")) Fail("the root element is not LandXML");
   Drawing d;
-  Reader reader(d, spiralTolerance);
+  Reader reader(d, options);
   for (pugi::xml_node group : root.children()) {
-    const bool alignments = Named(group, "Alignments"), parcels = Named(group, "Parcels");
-    if (!alignments && !parcels) continue;
-    for (pugi::xml_node item : group.children()) {
-      if (!Named(item, alignments ? "Alignment" : "Parcel")) continue;
-      const std::string name = item.attribute("name").value();
-      const pugi::xml_node geom = Child(item, "CoordGeom");
-      if (!geom) {
-        ++d.skipped[std::string(alignments ? "Alignment" : "Parcel") + " without CoordGeom"];
-        continue;
-      }
-      Shape s;
-      s.layer = name;
-      PolyArc chain = reader.Geometry(geom, (alignments ? "alignment " : "parcel ") + name);
-      for (unsigned i = 0; i < chain.Length(); ++i) s.hasZ = s.hasZ || chain[i].Z != 0;
-      if (alignments) {
-        s.kind = ShapeKind::Chain;
-        s.chain = std::move(chain);
-      } else {
-        s.kind = ShapeKind::Polygon;
-        if (chain.Length() > 0 && !(chain[chain.Length() - 1] == chain[0])) chain.Append(chain[0], 0.0, false);
-        s.rings.push_back(std::move(chain));
-      }
-      d.shapes.push_back(std::move(s));
-    }
+    if (group.type() != pugi::node_element) continue;
+    if (Named(group, "Alignments")) ReadItems(group, "Alignment", reader, d);
+    else if (Named(group, "Parcels")) ReadItems(group, "Parcel", reader, d);
+    else if (Named(group, "PlanFeatures")) ReadItems(group, "PlanFeature", reader, d);
+    else if (Named(group, "CgPoints")) ReadCgPoints(group, d);
+    else if (Named(group, "CoordinateSystem")) ReadCoordinateSystem(group, d);
+    else if (!Named(group, "Units") && !Named(group, "Project") && !Named(group, "Application"))
+      ++d.skipped[LocalName(group)];
   }
   return d;
 }
 
 namespace {
+
 std::string PointText(const Point3d& p, bool z) {
-  char buf[128];
-  if (z) std::snprintf(buf, sizeof buf, "%.17g %.17g %.17g", p.Y, p.X, p.Z);
-  else std::snprintf(buf, sizeof buf, "%.17g %.17g", p.Y, p.X);
-  return buf;
+  std::string t = Number(p.Y) + ' ' + Number(p.X);
+  return z ? t + ' ' + Number(p.Z) : t;
 }
 
-void WriteGeometry(pugi::xml_node parent, const PolyArc& c, bool z) {
-  pugi::xml_node g = parent.append_child("CoordGeom");
+std::string AttributeText(const AttributeValue& v) {
+  if (const auto* d = std::get_if<double>(&v)) return Number(*d);
+  if (const auto* b = std::get_if<bool>(&v)) return *b ? "true" : "false";
+  return std::get<std::string>(v);
+}
+
+void Segments(pugi::xml_node g, const PolyArc& c, bool z) {
   for (unsigned i = 0; i + 1 < c.Length(); ++i) {
     const double k = c.CurvatureAt(i);
     pugi::xml_node e = g.append_child(k == 0.0 ? "Line" : "Curve");
     if (k != 0.0) {
       const Arc a = c.ArcAt(i);
       e.append_attribute("rot") = k < 0 ? "ccw" : "cw";
-      e.append_attribute("radius") = a.Radius();
+      e.append_attribute("radius") = Number(a.Radius()).c_str();
       e.append_child("Start").text() = PointText(c[i], z).c_str();
       e.append_child("Center").text() = PointText(a.Center(), false).c_str();
       e.append_child("End").text() = PointText(c[i + 1], z).c_str();
@@ -225,33 +363,126 @@ void WriteGeometry(pugi::xml_node parent, const PolyArc& c, bool z) {
     }
   }
 }
+
+class Writer {
+ public:
+  Writer(pugi::xml_node root, double linear, WriteReport* report) : root_(root), linear_(linear), report_(report) {}
+
+  void Add(const Shape& s, const std::string& fallbackName) {
+    const std::string name = s.layer.empty() ? fallbackName : s.layer;
+    switch (s.kind) {
+      case ShapeKind::Point:
+        if (s.empty) Skip("POINT EMPTY");
+        else Point(s);
+        break;
+      case ShapeKind::Line:
+      case ShapeKind::Arc: Feature("PlanFeatures", "PlanFeature", name, {PolyArc(s.arc)}, s.hasZ); break;
+      case ShapeKind::Circle:
+        Feature("PlanFeatures", "PlanFeature", name, {CircleAsChain(s.circle, s.circle.Center().Z)}, s.hasZ);
+        break;
+      case ShapeKind::Chain: Feature("Alignments", "Alignment", name, {s.chain}, s.hasZ); break;
+      case ShapeKind::MultiChain: {
+        std::vector<PolyArc> pieces;
+        for (const auto& p : s.parts) pieces.push_back(p.chain);
+        Feature("Alignments", "Alignment", name, pieces, s.hasZ);
+        break;
+      }
+      case ShapeKind::Polygon:
+        if (s.rings.size() > 1)
+          Fail("the polygon \"" + name + "\" has " + std::to_string(s.rings.size() - 1) +
+               " hole(s), and a Parcel's CoordGeom holds one boundary: write it to another format, or without "
+               "its holes");
+        if (s.rings.empty()) Skip("POLYGON EMPTY");
+        else Feature("Parcels", "Parcel", name, {s.rings[0]}, s.hasZ);
+        break;
+      default:
+        for (const auto& p : s.parts) {
+          Shape part = p;
+          if (part.layer.empty()) part.layer = s.layer;
+          Add(part, fallbackName);
+        }
+    }
+  }
+
+ private:
+  pugi::xml_node root_;
+  double linear_;
+  WriteReport* report_;
+
+  void Skip(const char* what) {
+    if (report_ != nullptr) ++report_->skipped[std::string("LandXML: ") + what];
+  }
+
+  pugi::xml_node Group(const char* name) {
+    pugi::xml_node g = root_.child(name);
+    return g ? g : root_.append_child(name);
+  }
+
+  // Points by layer: one CgPoints group per layer, named after it.
+  pugi::xml_node PointGroup(const std::string& layer) {
+    for (pugi::xml_node g : root_.children("CgPoints"))
+      if (layer == g.attribute("name").value()) return g;
+    pugi::xml_node g = root_.append_child("CgPoints");
+    if (!layer.empty()) g.append_attribute("name") = layer.c_str();
+    return g;
+  }
+
+  void Point(const Shape& s) {
+    pugi::xml_node p = PointGroup(s.layer).append_child("CgPoint");
+    for (const char* key : {"name", "code", "desc"}) {
+      const auto it = s.attributes.find(key);
+      if (it != s.attributes.end()) p.append_attribute(key) = AttributeText(it->second).c_str();
+    }
+    p.text() = PointText(s.point, s.hasZ).c_str();
+  }
+
+  void Feature(const char* group, const char* item, const std::string& name, const std::vector<PolyArc>& pieces,
+               bool z) {
+    double length = 0;
+    bool any = false;
+    for (const auto& c : pieces) {
+      any = any || c.Length() > 1;
+      length += c.GeomLength();
+    }
+    if (!any) {
+      Skip("CHAIN without a segment");
+      return;
+    }
+    pugi::xml_node a = Group(group).append_child(item);
+    a.append_attribute("name") = name.c_str();
+    if (std::strcmp(item, "Alignment") == 0) {
+      a.append_attribute("length") = Number(length).c_str();
+      a.append_attribute("staStart") = "0";
+    }
+    pugi::xml_node g = a.append_child("CoordGeom");
+    for (const auto& c : pieces) Segments(g, linear_ > 0 ? StrokeChain(c, linear_) : c, z);
+  }
+};
+
+void WriteCoordinateSystem(pugi::xml_node root, const std::string& crs, WriteReport* report) {
+  if (crs.empty()) return;
+  const bool epsg = crs.rfind("EPSG:", 0) == 0 && crs.size() > 5 && crs.find_first_not_of("0123456789", 5) == std::string::npos;
+  if (!epsg && crs.find('[') == std::string::npos) {
+    if (report != nullptr)
+      report->notes.push_back("LandXML: the CRS \"" + crs.substr(0, 60) +
+                              "\" is neither an EPSG code nor WKT; no CoordinateSystem written");
+    return;
+  }
+  pugi::xml_node cs = root.append_child("CoordinateSystem");
+  if (epsg) cs.append_attribute("epsgCode") = crs.substr(5).c_str();
+  else cs.append_attribute("ogcWktCode") = crs.c_str();
+}
+
 }  // namespace
 
-std::string WriteLandXml(const Drawing& drawing) {
+std::string WriteLandXml(const Drawing& drawing, double linear, WriteReport* report) {
   pugi::xml_document doc;
   pugi::xml_node root = doc.append_child("LandXML");
   root.append_attribute("xmlns") = "http://www.landxml.org/schema/LandXML-1.2";
   root.append_attribute("version") = "1.2";
-  pugi::xml_node alignments = root.append_child("Alignments");
-  pugi::xml_node parcels = root.append_child("Parcels");
-  unsigned count = 0;
-  for (const Shape& s : drawing.shapes) {
-    ++count;
-    const std::string name = s.layer.empty() ? "shape " + std::to_string(count) : s.layer;
-    if (s.kind == ShapeKind::Chain) {
-      pugi::xml_node a = alignments.append_child("Alignment");
-      a.append_attribute("name") = name.c_str();
-      a.append_attribute("length") = s.chain.GeomLength();
-      a.append_attribute("staStart") = 0.0;
-      WriteGeometry(a, s.chain, s.hasZ);
-    } else if (s.kind == ShapeKind::Polygon && !s.rings.empty()) {
-      pugi::xml_node p = parcels.append_child("Parcel");
-      p.append_attribute("name") = name.c_str();
-      WriteGeometry(p, s.rings[0], s.hasZ);
-    } else {
-      throw FormatError(std::string("LandXML: a ") + KindName(s.kind) + " has no LandXML geometry here");
-    }
-  }
+  WriteCoordinateSystem(root, drawing.crs, report);
+  Writer w(root, linear, report);
+  for (std::size_t i = 0; i < drawing.shapes.size(); ++i) w.Add(drawing.shapes[i], "shape " + std::to_string(i + 1));
   std::ostringstream out;
   doc.save(out, "  ");
   return out.str();

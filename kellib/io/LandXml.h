@@ -1,14 +1,35 @@
 #pragma once
-// LandXML geometry (parsed with pugixml): the CoordGeom of every Alignment
-// becomes a chain (Line and Curve elements -> straight and arc segments of a
-// polyarc; Spiral elements are stroked into chords within a stated
-// tolerance, and each stroked spiral is reported in Drawing::notes), and the
-// CoordGeom of every Parcel becomes a polygon. The layer is the element's
-// name attribute. LandXML points are "northing easting [elevation]".
+// LandXML geometry (parsed with pugixml). LandXML points are "northing
+// easting [elevation]".
 //
-// Other elements of the file are not geometry this module takes and are
-// ignored; CoordGeom members other than Line, Curve and Spiral (IrregularLine,
-// Chain) are counted in Drawing::skipped.
+// Read: the CoordGeom of every Alignment and PlanFeature becomes a chain
+// (Line and Curve elements -> straight and arc segments of a polyarc;
+// Spiral elements are stroked into chords within a stated tolerance, each
+// stroked spiral reported in Drawing::notes, and one file's spirals into at
+// most ReadOptions::maxChords chords in all); the CoordGeom of every Parcel
+// becomes a polygon; every CgPoint with coordinates becomes a point whose
+// attributes "name", "code" and "desc" are the CgPoint's. The layer is the
+// element's name (for points, the name of their CgPoints group). An element
+// that does not start where the one before it ends (within the coincidence
+// tolerance) starts a new piece: such a chain is a MULTICHAIN, and a note
+// names the gap's station; a parcel that does not close is read as open
+// pieces, with a note. Nothing is bridged by an invented segment. The
+// CoordinateSystem's epsgCode ("EPSG:N") or ogcWktCode is the drawing's CRS.
+//
+// Everything else is counted in Drawing::skipped: Surfaces and other
+// top-level elements (Units, Project and Application carry no data and are
+// not counted), members of Alignment, Parcel and PlanFeature other than
+// CoordGeom (Profile, ...), CoordGeom members other than Line, Curve and
+// Spiral (IrregularLine, Chain), CgPoints without coordinates.
+//
+// Written: chains as Alignments (a MULTICHAIN as one Alignment with its
+// pieces in order), polygons as Parcels, lines, arcs and circles (two
+// Curves) as PlanFeatures, points as CgPoints (name, code and desc from the
+// attributes); multi-geometries and collections as their parts. Empty
+// points and chains without a segment are counted in WriteReport::skipped.
+// A polygon with holes is refused: a Parcel's CoordGeom is one boundary.
+// Coordinates are written with the shortest digits that read back to the
+// same double.
 #include <kellib/io/Shape.h>
 
 #include <string>
@@ -16,8 +37,9 @@
 
 namespace KelLib::Io {
 
+Drawing ReadLandXml(std::string_view text, const ReadOptions& options);
 Drawing ReadLandXml(std::string_view text, double spiralTolerance = 0.001);
-// Chains as Alignments, polygons (their outer rings) as Parcels.
-std::string WriteLandXml(const Drawing& drawing);
+// `linear` > 0 writes arcs and circles as chords within that sagitta.
+std::string WriteLandXml(const Drawing& drawing, double linear = 0.0, WriteReport* report = nullptr);
 
 }  // namespace KelLib::Io

@@ -45,11 +45,16 @@ const char* KindName(ShapeKind kind) noexcept {
   return "UNKNOWN";
 }
 
-std::size_t Drawing::SkippedCount() const noexcept {
+namespace {
+std::size_t Total(const std::map<std::string, std::size_t>& counts) noexcept {
   std::size_t n = 0;
-  for (const auto& [name, count] : skipped) n += count;
+  for (const auto& [name, count] : counts) n += count;
   return n;
 }
+}  // namespace
+
+std::size_t Drawing::SkippedCount() const noexcept { return Total(skipped); }
+std::size_t WriteReport::SkippedCount() const noexcept { return Total(skipped); }
 
 double CurvatureFromBulge(double bulge, const Point3d& from, const Point3d& to) noexcept {
   // The bulge is tan(angle / 4), positive counterclockwise; the sagitta is
@@ -105,6 +110,31 @@ PolyArc CircleAsChain(const Circle& circle, double z) {
   out.Append(west, -r, false);
   out.Append(east, -r, false);
   return out;
+}
+
+Shape Linearized(const Shape& shape, double maxSagitta) {
+  Shape s = shape;
+  switch (shape.kind) {
+    case ShapeKind::Point: break;
+    case ShapeKind::Line:
+    case ShapeKind::Arc:
+      if (shape.arc.Curvature() != 0.0) {
+        s.kind = ShapeKind::Chain;
+        s.chain = StrokeChain(PolyArc(shape.arc), maxSagitta);
+      }
+      break;
+    case ShapeKind::Circle:
+      s.kind = ShapeKind::Chain;
+      s.chain = StrokeCircle(shape.circle, shape.circle.Center().Z, maxSagitta);
+      break;
+    case ShapeKind::Chain: s.chain = StrokeChain(shape.chain, maxSagitta); break;
+    case ShapeKind::Polygon:
+      for (auto& r : s.rings) r = StrokeChain(r, maxSagitta);
+      break;
+    default:
+      for (auto& p : s.parts) p = Linearized(p, maxSagitta);
+  }
+  return s;
 }
 
 void AppendChains(const Shape& shape, std::vector<PolyArc>& out) {

@@ -60,9 +60,37 @@ struct Shape {
 // What a reader returns: the shapes in file order, and what it skipped.
 struct Drawing {
   std::vector<Shape> shapes;
+  // The coordinate reference system of the coordinates ("EPSG:N", WKT or
+  // any text PROJ takes); "" when not known. Read from the file where the
+  // format holds one (LandXML's CoordinateSystem) or given by the caller.
+  std::string crs;
   // Entity or element names the reader does not take, with their counts.
   std::map<std::string, std::size_t> skipped;
   // Notes about approximations the reader made (stroked spirals, ...).
+  std::vector<std::string> notes;
+
+  std::size_t SkippedCount() const noexcept;
+};
+
+// The chords a reader may make of one file's spirals in all, by default:
+// far more than any real alignment needs, and a bound on time and memory.
+inline constexpr std::size_t DefaultMaxChords = 1000000;
+
+// How files are read.
+struct ReadOptions {
+  // The drawing's CRS when not empty (replaces the file's own, with a note
+  // when the two differ).
+  std::string crs;
+  // LandXML: spirals are stroked into chords within this distance of the
+  // curve, and one file's spirals into at most maxChords chords in all.
+  double spiralTolerance = 0.001;
+  std::size_t maxChords = DefaultMaxChords;
+};
+
+// What a writer left out or approximated: shapes the format cannot hold,
+// counted by kind, and notes (reprojections, stroked curves, ...).
+struct WriteReport {
+  std::map<std::string, std::size_t> skipped;
   std::vector<std::string> notes;
 
   std::size_t SkippedCount() const noexcept;
@@ -85,6 +113,11 @@ double BulgeFromCurvature(double curvature, const Point3d& from, const Point3d& 
 PolyArc StrokeChain(const PolyArc& chain, double maxSagitta);
 // A circle as a closed chain of chords with sagitta at most maxSagitta.
 PolyArc StrokeCircle(const Circle& circle, double z, double maxSagitta);
+// The shape with every arc and circle replaced by chords within
+// maxSagitta (> 0), for readers without curves: arcs and circles become
+// chains, polygon rings and parts are stroked in place; layers and
+// attributes are kept.
+Shape Linearized(const Shape& shape, double maxSagitta);
 // A closed chain of two half circles: the circle without approximation.
 PolyArc CircleAsChain(const Circle& circle, double z);
 

@@ -227,7 +227,9 @@ std::string WriteSvg(const Drawing& drawing, const SvgOptions& o) {
     out += "<g data-layer=\"" + Escape(layer) + "\" color=\"" + Escape(colour) + "\" stroke=\"" +
            Escape(colour) + "\" stroke-width=\"" + stroke + "\" fill=\"none\" stroke-linejoin=\"round\">\n";
     for (const auto& s : drawing.shapes)
-      if (s.layer == layer) painter.Shape(s);
+      if (s.layer != layer) continue;
+      else if (o.linear > 0) painter.Shape(Linearized(s, o.linear));
+      else painter.Shape(s);
     out += "</g>\n";
   }
   out += "</svg>\n";

@@ -17,6 +17,9 @@ struct SvgOptions {
   double strokeWidth = 1.5;    // pixels
   double fillOpacity = 0.25;   // of polygon fills
   double pointRadius = 3.0;    // pixels
+  // > 0: arcs and circles drawn as chords within this sagitta (world units),
+  // for renderers without arcs; 0 draws them as SVG arcs and circles.
+  double linear = 0.0;
   // Colours by layer name (any SVG colour); other layers take the palette.
   std::map<std::string, std::string> layerColours;
 };

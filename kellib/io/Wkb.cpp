@@ -361,9 +361,10 @@ class WkbWriter {
 
 Shape ReadWkb(std::span<const std::uint8_t> bytes) { return WkbReader(bytes).Document(); }
 
-std::vector<std::uint8_t> WriteWkb(const Shape& shape) {
+std::vector<std::uint8_t> WriteWkb(const Shape& shape, double linear) {
   std::vector<std::uint8_t> out;
-  WkbWriter(out, shape.hasZ).Geometry(shape);
+  if (linear > 0) WkbWriter(out, shape.hasZ).Geometry(Linearized(shape, linear));
+  else WkbWriter(out, shape.hasZ).Geometry(shape);
   return out;
 }
 

@@ -17,6 +17,8 @@
 namespace KelLib::Io {
 
 Shape ReadWkb(std::span<const std::uint8_t> bytes);
-std::vector<std::uint8_t> WriteWkb(const Shape& shape);
+// `linear` > 0 writes arcs and circles as chords within that sagitta
+// (linear types only, for readers without curves); 0 keeps them exact.
+std::vector<std::uint8_t> WriteWkb(const Shape& shape, double linear = 0.0);
 
 }  // namespace KelLib::Io

@@ -1,6 +1,7 @@
 #include <kellib/io/detail/CurveParts.h>
 #include <kellib/io/Wkt.h>
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -74,6 +75,11 @@ class WktParser {
     if (p < s_.size() && s_[p] == '+') ++p;
     double v = 0;
     const auto [end, ec] = std::from_chars(s_.data() + p, s_.data() + s_.size(), v);
+    if (ec == std::errc::result_out_of_range) {
+      pos_ = p;
+      Fail("the number \"" + std::string(s_.substr(p, std::min<std::size_t>(end - (s_.data() + p), 40))) +
+           "\" is out of the range of a double");
+    }
     if (ec != std::errc() || end == s_.data() + p) Fail("expected a number");
     pos_ = static_cast<std::size_t>(end - s_.data());
     if (!std::isfinite(v)) Fail("a coordinate is not a finite number");
@@ -475,11 +481,17 @@ bool ShapeHasZ(const Shape& s) { return s.hasZ; }
 
 Shape ReadWkt(std::string_view text) { return WktParser(text).Document(); }
 
-void WriteWkt(const Shape& shape, std::string& out) { WktWriter(out, ShapeHasZ(shape)).Geometry(shape); }
+void WriteWkt(const Shape& shape, std::string& out, double linear) {
+  if (linear > 0) {
+    WktWriter(out, ShapeHasZ(shape)).Geometry(Linearized(shape, linear));
+    return;
+  }
+  WktWriter(out, ShapeHasZ(shape)).Geometry(shape);
+}
 
-std::string WriteWkt(const Shape& shape) {
+std::string WriteWkt(const Shape& shape, double linear) {
   std::string out;
-  WriteWkt(shape, out);
+  WriteWkt(shape, out, linear);
   return out;
 }
 
@@ -503,10 +515,10 @@ Drawing ReadWktLines(std::string_view text) {
   return d;
 }
 
-std::string WriteWktLines(const Drawing& drawing) {
+std::string WriteWktLines(const Drawing& drawing, double linear) {
   std::string out;
   for (const auto& s : drawing.shapes) {
-    WriteWkt(s, out);
+    WriteWkt(s, out, linear);
     out += '\n';
   }
   return out;

@@ -1,5 +1,6 @@
 // GeoJSON: round trips of the linear types with layers, stroked arcs within
 // the sagitta, skipped features counted, hostile input refused.
+#include <kellib/io/Crs.h>
 #include <kellib/io/GeoJson.h>
 #include <kellib/io/Wkt.h>
 
@@ -82,6 +83,129 @@ TEST(GeoJson, SkippedFeaturesAreCountedAndBadInputRefused) {
     SCOPED_TRACE(bad.substr(0, 60));
     EXPECT_THROW(ReadGeoJson(bad), FormatError);
   }
+}
+
+TEST(GeoJson, PropertiesAreKeptAsAttributesAndWrittenBack) {
+  const Drawing d = ReadGeoJson(R"({"type":"FeatureCollection","features":[{"type":"Feature",
+    "geometry":{"type":"Point","coordinates":[512345.678,5432209.876]},
+    "properties":{"layer":"control","name":"101","height":312.5,"count":7,"found":true,"big":12345678901234567890,
+                  "none":null,"list":[1,2],"nested":{"a":1}}}]})");
+  ASSERT_EQ(d.shapes.size(), 1u);
+  const Shape& s = d.shapes[0];
+  EXPECT_EQ(s.layer, "control");
+  EXPECT_EQ(s.attributes.count("layer"), 0u);
+  EXPECT_EQ(std::get<std::string>(s.attributes.at("name")), "101");
+  EXPECT_EQ(std::get<double>(s.attributes.at("height")), 312.5);
+  EXPECT_EQ(std::get<double>(s.attributes.at("count")), 7.0);
+  EXPECT_EQ(std::get<bool>(s.attributes.at("found")), true);
+  EXPECT_EQ(std::get<std::string>(s.attributes.at("big")), "12345678901234567890");  // more digits than a double
+  EXPECT_EQ(d.skipped.at("property of type null"), 1u);
+  EXPECT_EQ(d.skipped.at("property of type array"), 1u);
+  EXPECT_EQ(d.skipped.at("property of type object"), 1u);
+
+  const Drawing back = ReadGeoJson(WriteGeoJson(d, 0.01));
+  ASSERT_EQ(back.shapes.size(), 1u);
+  EXPECT_EQ(back.shapes[0].attributes, s.attributes);
+  EXPECT_EQ(back.shapes[0].layer, "control");
+  EXPECT_EQ(back.shapes[0].point, s.point);
+}
+
+TEST(GeoJson, AnEmptyPointOfAMultipointIsDroppedWithANoteNeverInvented) {
+  for (const Point3d& at : {Point3d(), IoTest::Grid}) {
+    Drawing d;
+    d.shapes.push_back(ReadWkt("MULTIPOINT ((1 2), EMPTY, (3 4))"));
+    IoTest::Translate(d.shapes[0], at);
+    d.shapes[0].parts[1].point = Point3d();  // the empty one stays without coordinates
+    WriteReport report;
+    const std::string text = WriteGeoJson(d, 0.01, &report);
+    EXPECT_EQ(text.find("[0.0,0.0]"), std::string::npos) << text;
+    const Drawing back = ReadGeoJson(text);
+    ASSERT_EQ(back.shapes.size(), 1u);
+    ASSERT_EQ(back.shapes[0].parts.size(), 2u);
+    EXPECT_EQ(back.shapes[0].parts[1].point, d.shapes[0].parts[2].point);
+    bool noted = false;
+    for (const auto& n : report.notes) noted = noted || n.find("1 empty point(s) of a MULTIPOINT dropped") != std::string::npos;
+    EXPECT_TRUE(noted);
+  }
+}
+
+TEST(GeoJson, ParserErrorsAreOurOwnWithThePosition) {
+  const struct {
+    std::string text;
+    const char* message;
+  } cases[] = {
+      {"{\"type\":\"Point\",\"coordinates\":[1,1e309]}", "the number 1e309 is out of the range of a double"},
+      {"{\"type\":\"Point\",\"la\xff\":1}", "invalid UTF-8 in a string at byte 19 (line 1, column 20)"},
+      {"{\"type\":\"Point\",\n\"coordinates\":[1,2", "the text ends too early at byte 35 (line 2, column 19)"},
+      {"{\"type\":\"Point\",\"coordinates\":[1,2]]", "unexpected \"]\" at byte 35"},
+      {"{\"type\":\"Point\",\"coordinates\":[1,nope]}", "an unknown word"},
+      {"{\"type\":\"Po\x01int\"}", "a control character in a string"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    try {
+      (void)ReadGeoJson(c.text);
+      ADD_FAILURE() << "no error";
+    } catch (const FormatError& e) {
+      const std::string what = e.what();
+      EXPECT_NE(what.find(c.message), std::string::npos) << what;
+      EXPECT_EQ(what.find("json.exception"), std::string::npos) << what;
+    }
+  }
+}
+
+TEST(GeoJson, WithoutAKnownCrsTheCoordinatesStayAndANoteSaysSo) {
+  Drawing d;
+  d.shapes.push_back(ReadWkt("POINT (512345.678 5432209.876)"));
+  WriteReport report;
+  const Drawing back = ReadGeoJson(WriteGeoJson(d, 0.01, &report));
+  EXPECT_EQ(back.shapes[0].point, d.shapes[0].point);
+  ASSERT_EQ(report.notes.size(), 1u);
+  EXPECT_NE(report.notes[0].find("not as WGS 84 longitude/latitude"), std::string::npos) << report.notes[0];
+  // The crs member of older GeoJSON names the drawing's CRS.
+  const Drawing old = ReadGeoJson(R"({"type":"FeatureCollection","crs":{"type":"name","properties":
+      {"name":"urn:ogc:def:crs:EPSG::25832"}},"features":[]})");
+  EXPECT_EQ(old.crs, "EPSG:25832");
+}
+
+// UTM zone 32 north (EPSG:25832): easting 500000 is the meridian 9 E.
+TEST(GeoJson, AKnownCrsIsWrittenAsWgs84LongitudeLatitude) {
+  if (!CanReproject()) GTEST_SKIP() << "built without PROJ";
+  Drawing d;
+  d.crs = "EPSG:25832";
+  d.shapes.push_back(ReadWkt("POINT (500000 5400000)"));
+  Shape arc;
+  arc.kind = ShapeKind::Arc;
+  arc.arc = Arc(-20.0, Line(500000, 5400000, 0, 500100, 5400000, 0));
+  d.shapes.push_back(arc);
+  WriteReport report;
+  const Drawing lonLat = ReadGeoJson(WriteGeoJson(d, 0.01, &report));
+  ASSERT_EQ(lonLat.shapes.size(), 2u);
+  // 1e-9 degrees is 0.1 mm: far above PROJ's rounding, far below any survey error.
+  EXPECT_NEAR(lonLat.shapes[0].point.X, 9.0, 1e-9);
+  EXPECT_GT(lonLat.shapes[0].point.Y, 48.7);
+  EXPECT_LT(lonLat.shapes[0].point.Y, 48.8);
+  bool noted = false;
+  for (const auto& n : report.notes) noted = noted || n.find("reprojected") != std::string::npos;
+  EXPECT_TRUE(noted);
+  // Back in the grid, the stroked arc's vertices lie on the arc: chords were
+  // made in the grid before the transformation.
+  Drawing again = lonLat;
+  again.crs = Wgs84LonLat;
+  const Drawing grid = Reproject(again, "EPSG:25832", 0.01);
+  EXPECT_NEAR(grid.shapes[0].point.X, 500000.0, 1e-6);
+  EXPECT_NEAR(grid.shapes[0].point.Y, 5400000.0, 1e-6);
+  const PolyArc& c = grid.shapes[1].chain;
+  ASSERT_GT(c.Length(), 10u);
+  const Point3d centre = arc.arc.Center();
+  for (unsigned i = 0; i < c.Length(); ++i)
+    EXPECT_NEAR(std::hypot(c[i].X - centre.X, c[i].Y - centre.Y), arc.arc.Radius(), 1e-6);
+  // Without a CRS there is nothing to reproject from.
+  Drawing unknown = d;
+  unknown.crs.clear();
+  EXPECT_THROW(Reproject(unknown, "EPSG:4326", 0.01), FormatError);
+  EXPECT_THROW(CheckCrs("EPSG:0"), FormatError);
+  EXPECT_NO_THROW(CheckCrs("EPSG:31467"));
 }
 
 }  // namespace

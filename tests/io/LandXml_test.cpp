@@ -95,4 +95,220 @@ TEST(LandXml, BadFilesAreRefused) {
   EXPECT_THROW(ReadLandXml(good, 1e-300), FormatError);  // a forged tolerance: too many chords
 }
 
+// A LandXML document around `body`; points "northing easting" offset by `at`.
+std::string Doc(const std::string& body) {
+  return "<?xml version=\"1.0\"?>\n<LandXML xmlns=\"http://www.landxml.org/schema/LandXML-1.2\" version=\"1.2\">\n" +
+         body + "</LandXML>\n";
+}
+std::string P(const Point3d& at, double e, double n) {
+  char buf[96];
+  std::snprintf(buf, sizeof buf, "%.17g %.17g", n + at.Y, e + at.X);
+  return buf;
+}
+std::string LineXml(const Point3d& at, double e0, double n0, double e1, double n1) {
+  return "<Line><Start>" + P(at, e0, n0) + "</Start><End>" + P(at, e1, n1) + "</End></Line>";
+}
+
+TEST(LandXml, AGapStartsANewPieceAndIsNeverBridged) {
+  for (const Point3d& at : {Point3d(), IoTest::Grid}) {
+    SCOPED_TRACE(at.X);
+    const Drawing d = ReadLandXml(Doc("<Alignments><Alignment name=\"Gap Rd\" staStart=\"1000\"><CoordGeom>" +
+                                      LineXml(at, 0, 0, 100, 0) + LineXml(at, 200, 0, 300, 0) +
+                                      LineXml(at, 300, 0, 300, 50) + "</CoordGeom></Alignment></Alignments>"));
+    ASSERT_EQ(d.shapes.size(), 1u);
+    const Shape& s = d.shapes[0];
+    ASSERT_EQ(s.kind, ShapeKind::MultiChain);
+    ASSERT_EQ(s.parts.size(), 2u);
+    EXPECT_EQ(s.parts[0].chain.Length(), 2u);
+    EXPECT_EQ(s.parts[1].chain.Length(), 3u);
+    // Nothing between the pieces: 100 m + 150 m of road, not 350 m.
+    EXPECT_NEAR(s.parts[0].chain.GeomLength() + s.parts[1].chain.GeomLength(), 250.0, 1e-9);
+    ASSERT_EQ(d.notes.size(), 1u);
+    EXPECT_NE(d.notes[0].find("alignment Gap Rd: a gap of 100.0000 m at station 1100.0000"), std::string::npos)
+        << d.notes[0];
+    // A parcel that does not close stays open, not closed by a segment.
+    const Drawing open = ReadLandXml(Doc("<Parcels><Parcel name=\"Lot 3\"><CoordGeom>" + LineXml(at, 0, 0, 10, 0) +
+                                         LineXml(at, 10, 0, 10, 10) + "</CoordGeom></Parcel></Parcels>"));
+    ASSERT_EQ(open.shapes.size(), 1u);
+    EXPECT_EQ(open.shapes[0].kind, ShapeKind::Chain);
+    EXPECT_EQ(open.shapes[0].chain.Length(), 3u);
+    ASSERT_EQ(open.notes.size(), 1u);
+    EXPECT_NE(open.notes[0].find("parcel Lot 3: the boundary does not close"), std::string::npos) << open.notes[0];
+    // Written back as one alignment, read back as the same two pieces.
+    const Drawing back = ReadLandXml(WriteLandXml(d));
+    ASSERT_EQ(back.shapes.size(), 1u);
+    IoTest::ExpectSameShape(back.shapes[0], s);
+  }
+}
+
+TEST(LandXml, PointsPlanFeaturesAndTheCoordinateSystemAreReadAndTheRestCounted) {
+  for (const Point3d& at : {Point3d(), IoTest::Grid}) {
+    SCOPED_TRACE(at.X);
+    const Drawing d = ReadLandXml(Doc(
+        "<Units><Metric linearUnit=\"meter\"/></Units>\n"
+        "<CoordinateSystem name=\"ETRS89 / UTM 32N\" epsgCode=\"25832\"/>\n"
+        "<Application name=\"test\"/>\n"
+        "<CgPoints name=\"control\"><CgPoint name=\"101\" code=\"IP\" desc=\"iron pin\">" + P(at, 10, 20) +
+        " 312.5</CgPoint><CgPoint name=\"102\">" + P(at, 11, 21) +
+        "</CgPoint><CgPoint name=\"103\" pntRef=\"101\"/></CgPoints>\n"
+        "<PlanFeatures name=\"site\"><PlanFeature name=\"fence\"><CoordGeom>" + LineXml(at, 0, 0, 5, 0) +
+        "<Curve rot=\"ccw\"><Start>" + P(at, 5, 0) + "</Start><Center>" + P(at, 5, 5) + "</Center><End>" +
+        P(at, 10, 5) + "</End></Curve></CoordGeom><Location/></PlanFeature></PlanFeatures>\n"
+        "<Surfaces><Surface name=\"ground\"/></Surfaces>\n<Roadways/>\n"));
+    EXPECT_EQ(d.crs, "EPSG:25832");
+    ASSERT_EQ(d.shapes.size(), 3u);
+    const Shape& pin = d.shapes[0];
+    ASSERT_EQ(pin.kind, ShapeKind::Point);
+    EXPECT_TRUE(pin.hasZ);
+    EXPECT_EQ(pin.point, Point3d(at.X + 10, at.Y + 20, 312.5));
+    EXPECT_EQ(pin.layer, "control");
+    EXPECT_EQ(std::get<std::string>(pin.attributes.at("name")), "101");
+    EXPECT_EQ(std::get<std::string>(pin.attributes.at("code")), "IP");
+    EXPECT_EQ(std::get<std::string>(pin.attributes.at("desc")), "iron pin");
+    EXPECT_FALSE(d.shapes[1].hasZ);
+    EXPECT_EQ(d.shapes[1].attributes.size(), 1u);
+    const Shape& fence = d.shapes[2];
+    ASSERT_EQ(fence.kind, ShapeKind::Chain);
+    EXPECT_EQ(fence.layer, "fence");
+    EXPECT_NEAR(fence.chain.GeomLength(), 5 + 2.5 * Pi, 1e-9 * std::max(1.0, at.Y / 1e3));
+    EXPECT_EQ(d.skipped.at("Surfaces"), 1u);
+    EXPECT_EQ(d.skipped.at("Roadways"), 1u);
+    EXPECT_EQ(d.skipped.at("CgPoint without coordinates"), 1u);
+    EXPECT_EQ(d.skipped.at("PlanFeature Location"), 1u);
+    EXPECT_EQ(d.SkippedCount(), 4u);  // Units, CoordinateSystem and Application are taken
+  }
+}
+
+TEST(LandXml, EveryKindIsWrittenWithTheShortestDigits) {
+  Drawing d;
+  d.crs = "EPSG:25832";
+  Shape pin;
+  pin.point = {512345.678, 5432209.876, 0};
+  pin.attributes = {{"name", std::string("101")}, {"code", std::string("IP")}, {"desc", 7.5}};
+  Shape empty;
+  empty.empty = true;
+  Shape line;
+  line.kind = ShapeKind::Line;
+  line.arc = Arc(0.0, Line(512300.1, 5432200.2, 0, 512400.3, 5432200.2, 0));
+  line.layer = "kerb";
+  Shape arc = line;
+  arc.kind = ShapeKind::Arc;
+  arc.arc.SetCurvature(-20.0);
+  Shape circle;
+  circle.kind = ShapeKind::Circle;
+  circle.circle = Circle({512350.5, 5432250.25, 0}, 3.5);
+  Shape lot;
+  lot.kind = ShapeKind::Polygon;
+  lot.rings.push_back(PolyArc());
+  for (const Point3d& p : {Point3d(0, 0, 0), Point3d(10, 0, 0), Point3d(10, 10, 0), Point3d(0, 0, 0)})
+    lot.rings[0].Append(p + IoTest::Grid, 0.0, false);
+  Shape multi;
+  multi.kind = ShapeKind::MultiPoint;
+  multi.parts = {pin, pin};
+  for (Shape& p : multi.parts) p.layer = "control";
+  d.shapes = {pin, empty, line, arc, circle, lot, multi};
+  WriteReport report;
+  const std::string xml = WriteLandXml(d, 0.0, &report);
+  EXPECT_NE(xml.find("5432209.876 512345.678"), std::string::npos) << xml;
+  EXPECT_EQ(xml.find("5432209.8760000002"), std::string::npos);
+  EXPECT_NE(xml.find("epsgCode=\"25832\""), std::string::npos);
+  EXPECT_EQ(report.skipped.at("LandXML: POINT EMPTY"), 1u);
+  EXPECT_EQ(report.SkippedCount(), 1u);
+
+  const Drawing back = ReadLandXml(xml);
+  EXPECT_EQ(back.crs, "EPSG:25832");
+  ASSERT_EQ(back.shapes.size(), 7u);  // the multipoint as its two points
+  std::map<ShapeKind, int> kinds;
+  for (const Shape& s : back.shapes) ++kinds[s.kind];
+  EXPECT_EQ(kinds[ShapeKind::Point], 3);
+  EXPECT_EQ(kinds[ShapeKind::Chain], 3);  // line, arc and circle as PlanFeatures
+  EXPECT_EQ(kinds[ShapeKind::Polygon], 1);
+  const Shape* point = nullptr;
+  for (const Shape& s : back.shapes)
+    if (s.kind == ShapeKind::Point && point == nullptr) point = &s;
+  ASSERT_NE(point, nullptr);
+  EXPECT_EQ(point->point, pin.point);
+  EXPECT_EQ(point->layer, "");
+  // Points in a CgPoints group per layer; plan features named by theirs.
+  std::map<std::string, int> layers;
+  for (const Shape& s : back.shapes) ++layers[KindName(s.kind) + std::string(" ") + s.layer];
+  EXPECT_EQ(layers["POINT control"], 2);
+  EXPECT_EQ(layers["POINT "], 1);
+  EXPECT_EQ(layers["CHAIN kerb"], 2);
+  EXPECT_EQ(std::get<std::string>(point->attributes.at("desc")), "7.5");
+  for (const Shape& s : back.shapes) {
+    if (s.kind != ShapeKind::Chain) continue;
+    if (s.chain.IsClosed()) {
+      EXPECT_NEAR(std::fabs(s.chain.Area()), Pi * 3.5 * 3.5, 1e-6);  // the circle, exact as two curves
+    } else if (s.chain.CurvatureAt(0) != 0.0) {
+      EXPECT_NEAR(s.chain.CurvatureAt(0), -20.0, 1e-6);
+      EXPECT_EQ(s.layer, "kerb");
+    }
+  }
+  // Arcs as chords when asked: no Curve element left.
+  const std::string linear = WriteLandXml(d, 0.01);
+  EXPECT_EQ(linear.find("<Curve"), std::string::npos);
+  EXPECT_NE(linear.find("<PlanFeature"), std::string::npos);
+}
+
+TEST(LandXml, HolesAreRefusedWithAMessage) {
+  Drawing d;
+  Shape lot;
+  lot.kind = ShapeKind::Polygon;
+  lot.layer = "Lot 9";
+  PolyArc outer, hole;
+  for (const Point3d& p : {Point3d(0, 0, 0), Point3d(10, 0, 0), Point3d(10, 10, 0), Point3d(0, 10, 0), Point3d(0, 0, 0)})
+    outer.Append(p, 0.0, false);
+  for (const Point3d& p : {Point3d(1, 1, 0), Point3d(1, 2, 0), Point3d(2, 1, 0), Point3d(1, 1, 0)}) hole.Append(p, 0.0, false);
+  lot.rings = {outer, hole};
+  d.shapes.push_back(lot);
+  try {
+    (void)WriteLandXml(d);
+    ADD_FAILURE() << "a polygon with a hole was written";
+  } catch (const FormatError& e) {
+    EXPECT_NE(std::string(e.what()).find("\"Lot 9\" has 1 hole(s)"), std::string::npos) << e.what();
+  }
+}
+
+// Spirals of a tight radius need many chords; one file's are bounded in all.
+TEST(LandXml, TheChordsOfAFilesSpiralsAreBoundedInAll) {
+  std::string spirals;
+  for (int i = 0; i < 3; ++i) {
+    const double n = 1000.0 * i;
+    spirals += "<Alignment name=\"S" + std::to_string(i) + "\"><CoordGeom><Spiral length=\"1000\" radiusStart=\"INF\" "
+               "radiusEnd=\"1\" rot=\"cw\"><Start>" + P({}, 0, n) + "</Start><PI>" + P({}, 0, n + 10) +
+               "</PI><End>" + P({}, 1, n + 20) + "</End></Spiral></CoordGeom></Alignment>";
+  }
+  const std::string xml = Doc("<Alignments>" + spirals + "</Alignments>");
+  ReadOptions o;  // each spiral: 1000 * sqrt(1 / 0.008) = 11181 chords
+  o.maxChords = 30000;
+  try {
+    (void)ReadLandXml(xml, o);
+    ADD_FAILURE() << "no limit";
+  } catch (const FormatError& e) {
+    const std::string what = e.what();
+    EXPECT_NE(what.find("more than 30000 chords in all"), std::string::npos) << what;
+    EXPECT_NE(what.find("alignment S2"), std::string::npos) << what;
+    EXPECT_NE(what.find("--max-chords N"), std::string::npos) << what;
+  }
+  o.maxChords = 40000;
+  EXPECT_EQ(ReadLandXml(xml, o).shapes.size(), 3u);
+  // A small file of 100 spirals, each just within what one spiral may take:
+  // refused at the second, not stroked into a hundred million chords.
+  std::string many;
+  for (int i = 0; i < 100; ++i)
+    many += "<Alignment name=\"T" + std::to_string(i) + "\"><CoordGeom><Spiral length=\"100\" radiusEnd=\"0.000004\" "
+            "rot=\"cw\"><Start>0 0</Start><PI>1 0</PI><End>2 1</End></Spiral></CoordGeom></Alignment>";
+  try {
+    (void)ReadLandXml(Doc("<Alignments>" + many + "</Alignments>"));
+    ADD_FAILURE() << "no limit";
+  } catch (const FormatError& e) {
+    EXPECT_NE(std::string(e.what()).find("more than 1000000 chords in all (reached at a spiral of length 100 in "
+                                         "alignment T1)"),
+              std::string::npos)
+        << e.what();
+  }
+  EXPECT_THROW(ReadLandXml(Doc("<CgPoints><CgPoint>1e309 2</CgPoint></CgPoints>")), FormatError);
+}
+
 }  // namespace

@@ -12,6 +12,7 @@
 #include <zlib.h>
 #endif
 
+#include <algorithm>
 #include <cstring>
 
 using namespace KelLib;
@@ -157,6 +158,26 @@ TEST(Svg, LayerNamesAreEscaped) {
   SvgOptions tiny;
   tiny.width = 10;
   EXPECT_THROW(WriteSvg(d, tiny), FormatError);
+}
+
+TEST(Svg, LinearDrawsArcsAndCirclesAsChords) {
+  Drawing d;
+  Shape circle;
+  circle.kind = ShapeKind::Circle;
+  circle.circle = Circle({512345.678 + 5, 5432109.876 + 5, 0}, 5);
+  Shape arc;
+  arc.kind = ShapeKind::Arc;
+  arc.arc = Arc(-2.0, Line(512345.678, 5432109.876, 0, 512345.678 + 10, 5432109.876, 0));
+  d.shapes = {circle, arc};
+  SvgOptions o;
+  const std::string exact = WriteSvg(d, o);
+  EXPECT_NE(exact.find("<circle"), std::string::npos);
+  EXPECT_NE(exact.find(" A "), std::string::npos);
+  o.linear = 0.01;
+  const std::string linear = WriteSvg(d, o);
+  EXPECT_EQ(linear.find("<circle"), std::string::npos);
+  EXPECT_EQ(linear.find(" A "), std::string::npos);
+  EXPECT_GT(std::count(linear.begin(), linear.end(), 'L'), 20);
 }
 
 }  // namespace

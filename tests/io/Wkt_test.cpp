@@ -184,7 +184,8 @@ TEST(Wkt, BadTextGivesAClearError) {
       {"LINESTRING (1 2, 3", "expected a number"},
       {"LINESTRING (1 2, 3 4", "expected ')'"},
       {"POINT (nan 1)", "not a finite number"},
-      {"POINT (1e999 1)", "expected a number"},
+      {"POINT (1e999 1)", "the number \"1e999\" is out of the range of a double"},
+      {"POINT (1 1e309)", "out of the range of a double"},
       {"POINT (inf 1)", "not a finite number"},
       {"POINT M (1 2 3)", "measures (M)"},
       {"POINT (1 2 3 4)", "measures (M)"},
@@ -238,6 +239,77 @@ TEST(Wkt, FileOfLinesNamesTheBadLine) {
     ADD_FAILURE();
   } catch (const FormatError& e) {
     EXPECT_EQ(std::string(e.what()).rfind("line 2:", 0), 0u) << e.what();
+  }
+}
+
+// A circular string whose ends (nearly) coincide is a (nearly) full
+// circle: the middle point stays, as two arcs, never a line between the ends.
+TEST(Wkt, ANearlyFullCircleKeepsItsMiddlePoint) {
+  const struct {
+    const char* text;
+    Point3d at;
+  } cases[] = {
+      {"CIRCULARSTRING (0 0, 0 1, 1e-250 0)", {}},
+      {"CIRCULARSTRING (0 0, 0 1, 0.00001 0)", {}},
+      {"CIRCULARSTRING (0 0, 0 1, 0.00001 0)", Grid},  // the ends 1e-5 apart at grid coordinates
+      {"CIRCULARSTRING (0 0, 0 1, -0.00001 0)", Grid},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    Shape s = ReadWkt(c.text);
+    IoTest::Translate(s, c.at);
+    Shape moved = ReadWkt(WriteWkt(s));
+    for (const Shape* r : {&moved, &s}) {
+      ASSERT_EQ(r->kind, ShapeKind::Chain);
+      const PolyArc& chain = r->chain;
+      ASSERT_EQ(chain.Length(), 3u);
+      EXPECT_EQ(chain[1].X, c.at.X);
+      EXPECT_EQ(chain[1].Y, 1 + c.at.Y);
+      // A circle of diameter 1 less a gap of at most 1e-5: pi long, to the gap
+      // and the rounding of grid coordinates.
+      EXPECT_NEAR(chain.GeomLength(), Pi, 2e-5);
+    }
+    const Shape wkb = ReadWkb(WriteWkb(s));
+    EXPECT_NEAR(wkb.chain.GeomLength(), Pi, 2e-5);
+  }
+  // The direction follows the points: the middle left of the ends' chord
+  // goes round clockwise (the arcs bow left), right of it counterclockwise.
+  EXPECT_GT(ReadWkt("CIRCULARSTRING (0 0, 0 1, 1e-6 0)").chain.CurvatureAt(0), 0.0);
+  EXPECT_LT(ReadWkt("CIRCULARSTRING (0 0, 0 1, -1e-6 0)").chain.CurvatureAt(0), 0.0);
+  // A circle through three points with the middle not opposite the start.
+  const PolyArc quarter = ReadWkt("CIRCULARSTRING (0 0, 1 1, 1e-6 0)").chain;
+  EXPECT_NEAR(quarter.GeomLength(), 2 * Pi, 1e-5);  // radius 1, centre (0 1)
+}
+
+TEST(Wkt, LinearOutputHasNoCurves) {
+  Shape circle;
+  circle.kind = ShapeKind::Circle;
+  circle.circle = Circle({5, 6, 0}, 2.5);
+  Shape polygon = ReadWkt("CURVEPOLYGON (COMPOUNDCURVE (CIRCULARSTRING (0 0, 5 -5, 10 0), (10 0, 10 10, 0 0)))");
+  Shape multi = ReadWkt("MULTICURVE (CIRCULARSTRING (0 0, 1 1, 2 0), (5 5, 6 6))");
+  for (Shape s : {circle, polygon, multi}) {
+    IoTest::Translate(s, Grid);
+    const std::string text = WriteWkt(s, 0.001);
+    SCOPED_TRACE(text.substr(0, 80));
+    for (const char* curved : {"CIRCULAR", "COMPOUND", "CURVE", "SURFACE"})
+      EXPECT_EQ(text.find(curved), std::string::npos);
+    const Shape back = ReadWkt(text);
+    const Shape fromWkb = ReadWkb(WriteWkb(s, 0.001));
+    ExpectSameShape(fromWkb, back);
+    std::vector<PolyArc> exact, chords;
+    AppendChains(s, exact);
+    AppendChains(back, chords);
+    ASSERT_EQ(exact.size(), chords.size());
+    for (std::size_t i = 0; i < exact.size(); ++i)  // chords are within the sagitta, so just short
+      EXPECT_NEAR(chords[i].GeomLength(), exact[i].GeomLength(), 0.01 * exact[i].GeomLength());
+#ifdef KELLIB_IO_HAVE_GEOS
+    Geos g;
+    GEOSWKTReader* r = GEOSWKTReader_create_r(g.h);
+    GEOSGeometry* geom = GEOSWKTReader_read_r(g.h, r, text.c_str());
+    EXPECT_NE(geom, nullptr);
+    if (geom) GEOSGeom_destroy_r(g.h, geom);
+    GEOSWKTReader_destroy_r(g.h, r);
+#endif
   }
 }
 

@@ -1,5 +1,6 @@
 #include <kellib/io/detail/CurveParts.h>
 
+#include <kellib/GeomEnts/Tolerances.h>
 #include <kellib/Kel/KelExceptions.h>
 
 #include <cmath>
@@ -36,6 +37,43 @@ void AppendLinear(PolyArc& chain, const std::vector<Point3d>& pts) {
   for (; i < pts.size(); ++i) AppendVertex(chain, pts[i], 0.0);
 }
 
+double SagittaFromCentre(const Point3d& s, const Point3d& t, const Point3d& c, bool clockwise) noexcept {
+  const double bx = t.X - s.X, by = t.Y - s.Y, len = std::hypot(bx, by);
+  const double r = std::hypot(s.X - c.X, s.Y - c.Y);
+  const double h = 0.5 * len;
+  const double d = len > 0 ? (bx * (c.Y - s.Y) - by * (c.X - s.X)) / len : 0.0;  // centre's side, + left
+  // A counterclockwise arc bows to the right of its chord; the short arc has
+  // the centre on the other side. h^2 / (r + |d|) avoids the cancellation of
+  // r - |d| for flat arcs.
+  if (!clockwise) return -(d >= 0 ? h * h / (r + d) : r - d);
+  return d <= 0 ? h * h / (r - d) : r + d;
+}
+
+namespace {
+// An arc from a through m to c whose ends coincide within the coincidence
+// tolerance: kept as two arcs a-m and m-c on the circle through the three
+// points (the middle point stays), never as the straight a-c. When the
+// three points fix no circle (the ends are one point), m is taken as the
+// point opposite a, counterclockwise.
+void AppendNearlyFullCircle(PolyArc& chain, const Point3d& a, const Point3d& m, const Point3d& c) {
+  const double bx = m.X - a.X, by = m.Y - a.Y, dx = c.X - a.X, dy = c.Y - a.Y;
+  const double den = 2.0 * (bx * dy - by * dx);
+  const double b2 = bx * bx + by * by, d2 = dx * dx + dy * dy;
+  Point3d centre{0.5 * (a.X + m.X), 0.5 * (a.Y + m.Y), 0.0};
+  bool clockwise = false;
+  if (den != 0.0) {
+    const double ux = (dy * b2 - by * d2) / den, uy = (bx * d2 - dx * b2) / den;
+    if (std::isfinite(ux) && std::isfinite(uy)) {
+      centre = {a.X + ux, a.Y + uy, 0.0};
+      // m left of the chord a-c: the long way round from a to c is clockwise.
+      clockwise = den < 0;
+    }
+  }
+  AppendVertex(chain, m, SagittaFromCentre(a, m, centre, clockwise));
+  AppendVertex(chain, c, SagittaFromCentre(m, c, centre, clockwise));
+}
+}  // namespace
+
 void AppendCircular(PolyArc& chain, const std::vector<Point3d>& pts) {
   if (pts.size() < 3 || pts.size() % 2 == 0)
     throw Io::FormatError("a circular string needs an odd number of points, at least 3 (has " +
@@ -43,12 +81,8 @@ void AppendCircular(PolyArc& chain, const std::vector<Point3d>& pts) {
   if (chain.Length() == 0 || !(pts[0] == chain[chain.Length() - 1])) AppendVertex(chain, pts[0], 0.0);
   for (std::size_t i = 0; i + 2 < pts.size(); i += 2) {
     const Point3d &a = pts[i], &m = pts[i + 1], &c = pts[i + 2];
-    if (SamePlanPoint(a, c) && !SamePlanPoint(a, m)) {
-      // A full circle: centre halfway to the opposite point; two halves,
-      // counterclockwise (the three points do not say which way).
-      const double r = 0.5 * std::hypot(m.X - a.X, m.Y - a.Y);
-      AppendVertex(chain, m, -r);
-      AppendVertex(chain, c, -r);
+    if (std::hypot(c.X - a.X, c.Y - a.Y) < CoincidenceTolerance && !SamePlanPoint(a, m)) {
+      AppendNearlyFullCircle(chain, a, m, c);
       continue;
     }
     AppendVertex(chain, c, CurvatureThrough(a, m, c));

@@ -11,9 +11,14 @@ namespace KelLib::detail {
 // chain's last vertex when they coincide exactly).
 void AppendLinear(PolyArc& chain, const std::vector<Point3d>& pts);
 // Appends the arcs (start, middle, end triples sharing ends); an arc whose
-// ends coincide is a full circle, kept as two half circles. FormatError
-// when the count is not odd and at least 3.
+// ends coincide (within the coincidence tolerance) is a full or nearly full
+// circle, kept as two arcs meeting at its middle point. FormatError when the
+// count is not odd and at least 3.
 void AppendCircular(PolyArc& chain, const std::vector<Point3d>& pts);
+// The signed sagitta (+ bows left) of the arc from s to t around centre c,
+// turning clockwise or not; exact for flat arcs.
+double SagittaFromCentre(const Point3d& s, const Point3d& t, const Point3d& c, bool clockwise) noexcept;
+
 // A standalone circular string: a Circle shape for the full circle, a chain
 // otherwise.
 Io::Shape CircularShape(const std::vector<Point3d>& pts, bool hasZ);
