@@ -297,7 +297,26 @@ void CheckSagitta(const Arc& written, double read, const char* what) {
   Check(std::fabs(read - s) <= 1e-9 * scale, what);
 }
 
+// An arc whose ends lie within the coincidence tolerance of each other in
+// plan while the arc itself does not (nearly a full circle) is read back as
+// two arcs through its written middle point.
+unsigned NearlyClosedArcs(const PolyArc& c) {
+  unsigned n = 0;
+  for (unsigned i = 0; i + 1 < c.Length(); ++i) {
+    const Arc a = c.ArcAt(i);
+    if (a.Curvature() != 0.0 && a.Length2d() < KelLib::CoincidenceTolerance &&
+        !(std::fabs(a.Curvature()) < KelLib::CoincidenceTolerance))
+      ++n;
+  }
+  return n;
+}
+
 void CheckChain(const PolyArc& written, const PolyArc& read, bool z, bool arcs, const char* what) {
+  if (const unsigned split = arcs ? NearlyClosedArcs(written) : 0; split > 0) {
+    // The middle points are the writer's own: only the count is known here.
+    Check(read.Length() >= written.Length() && read.Length() <= written.Length() + split, what);
+    return;
+  }
   Check(read.Length() == written.Length(), what);
   for (unsigned i = 0; i < written.Length(); ++i) {
     Check(Same(written[i], read[i], z), what);
@@ -346,14 +365,15 @@ void CheckShape(const Shape& w, const Shape& r, bool z, bool arcs, const char* w
       Check(r.kind == ShapeKind::Polygon && r.rings.size() == w.rings.size(), what);
       for (std::size_t i = 0; i < w.rings.size(); ++i) CheckChain(w.rings[i], r.rings[i], z, arcs, what);
       return;
-    default:
-      Check(r.kind == w.kind && r.parts.size() == w.parts.size(), what);
-      for (std::size_t i = 0; i < w.parts.size(); ++i) {
-        // Known fault, not checked until the GeoJSON writer is fixed: an
-        // empty point of a MultiPoint is written as the position (0, 0).
-        if (!arcs && w.kind == ShapeKind::MultiPoint && w.parts[i].empty) continue;
-        CheckShape(w.parts[i], r.parts[i], z, arcs, what);
-      }
+    default: {
+      // GeoJSON has no empty position: an empty point of a MultiPoint is
+      // left out (with a note), the others keep their order.
+      std::vector<const Shape*> kept;
+      for (const Shape& p : w.parts)
+        if (arcs || w.kind != ShapeKind::MultiPoint || !p.empty) kept.push_back(&p);
+      Check(r.kind == w.kind && r.parts.size() == kept.size(), what);
+      for (std::size_t i = 0; i < kept.size(); ++i) CheckShape(*kept[i], r.parts[i], z, arcs, what);
+    }
   }
 }
 
@@ -454,35 +474,27 @@ void GeoJson(const Drawing& d, bool finite) {
 
 // LandXML keeps chains (as alignments) and the outer rings of polygons (as
 // parcels), segment by segment: a chain of fewer than two vertices has no
-// segment, and a parcel comes back closed.
+// segment (the writer skips it), and a parcel comes back closed.
+// A Curve is written by its centre: an arc without one of its own (a
+// curvature below Arc::CentreCurvature, or ends that coincide in plan)
+// comes back straight.
 PolyArc LandXmlChain(const Shape& s) {
   PolyArc c = s.kind == ShapeKind::Chain ? s.chain : s.rings[0];
   if (c.Length() < 2) return PolyArc();
   if (s.kind == ShapeKind::Polygon && !(c[c.Length() - 1] == c[0])) c.Append(c[0], 0.0, false);
+  for (unsigned i = 0; i + 1 < c.Length(); ++i)
+    if (std::fabs(c.CurvatureAt(i)) < Arc::CentreCurvature || c.ArcAt(i).Length2d() == 0.0)
+      c.SetCurvatureAt(i, 0.0);
   return c;
-}
-
-// Known fault, not checked until the writer is fixed: it writes a Curve for
-// every non-zero curvature, also where the arc has no centre of its own
-// (ends that coincide in plan, or a curvature below Arc::CentreCurvature,
-// where Arc::Center is the chord's midpoint); the reader refuses the first
-// and reads the second as a half circle.
-bool CentrelessCurve(const PolyArc& c) {
-  for (unsigned i = 0; i + 1 < c.Length(); ++i) {
-    const Arc a = c.ArcAt(i);
-    if (a.Curvature() != 0.0 && (a.Length2d() == 0.0 || std::fabs(a.Curvature()) < Arc::CentreCurvature))
-      return true;
-  }
-  return false;
 }
 
 void LandXml(const Drawing& all) {
   Drawing d;
   bool finite = true;
   for (const auto& s : all.shapes) {
-    if (s.kind == ShapeKind::Chain && CentrelessCurve(s.chain)) continue;
-    if (s.kind == ShapeKind::Polygon && !s.rings.empty() && CentrelessCurve(s.rings[0])) continue;
-    if (s.kind == ShapeKind::Chain || (s.kind == ShapeKind::Polygon && !s.rings.empty())) {
+    // A chain without a segment is skip-counted by the writer, not written.
+    if ((s.kind == ShapeKind::Chain || (s.kind == ShapeKind::Polygon && !s.rings.empty())) &&
+        LandXmlChain(s).Length() >= 2) {
       d.shapes.push_back(s);
       finite = finite && Finite(s);
     }
@@ -502,10 +514,13 @@ void LandXml(const Drawing& all) {
   }
   if (!finite) return;
   Check(back.shapes.size() == d.shapes.size(), "LandXML read back a different number of shapes");
-  // The file holds the alignments, then the parcels; unnamed shapes are
-  // named by their place in the drawing.
+  // The file holds one group per kind (alignments, parcels) in the order
+  // the kinds first appear; unnamed shapes are named by their place.
+  std::vector<ShapeKind> kinds;
+  for (const auto& s : d.shapes)
+    if (std::find(kinds.begin(), kinds.end(), s.kind) == kinds.end()) kinds.push_back(s.kind);
   std::vector<std::size_t> order;
-  for (const ShapeKind kind : {ShapeKind::Chain, ShapeKind::Polygon})
+  for (const ShapeKind kind : kinds)
     for (std::size_t i = 0; i < d.shapes.size(); ++i)
       if (d.shapes[i].kind == kind) order.push_back(i);
   for (std::size_t k = 0; k < order.size(); ++k) {

@@ -346,11 +346,20 @@ std::string AttributeText(const AttributeValue& v) {
   return std::get<std::string>(v);
 }
 
+// A Curve is written by its centre: a segment whose arc has none of its own
+// (a sagitta below Arc::CentreCurvature, under a nanometre, or ends that
+// coincide in plan) is written as a Line, which it is to that precision.
+bool WrittenAsCurve(const PolyArc& c, unsigned i) {
+  const double k = c.CurvatureAt(i);
+  return !(std::fabs(k) < Arc::CentreCurvature) && c.ArcAt(i).Length2d() > 0;
+}
+
 void Segments(pugi::xml_node g, const PolyArc& c, bool z) {
   for (unsigned i = 0; i + 1 < c.Length(); ++i) {
     const double k = c.CurvatureAt(i);
-    pugi::xml_node e = g.append_child(k == 0.0 ? "Line" : "Curve");
-    if (k != 0.0) {
+    const bool curve = WrittenAsCurve(c, i);
+    pugi::xml_node e = g.append_child(curve ? "Curve" : "Line");
+    if (curve) {
       const Arc a = c.ArcAt(i);
       e.append_attribute("rot") = k < 0 ? "ccw" : "cw";
       e.append_attribute("radius") = Number(a.Radius()).c_str();
@@ -362,6 +371,14 @@ void Segments(pugi::xml_node g, const PolyArc& c, bool z) {
       e.append_child("End").text() = PointText(c[i + 1], z).c_str();
     }
   }
+}
+
+// A polygon's ring is closed whether or not its last vertex repeats the
+// first; a Parcel's boundary says so with its closing segment.
+PolyArc ClosedRing(const PolyArc& ring) {
+  PolyArc closed(ring);
+  if (closed.Length() >= 2 && !closed.IsClosed()) closed.Append(closed[0], 0.0, false);
+  return closed;
 }
 
 class Writer {
@@ -393,7 +410,7 @@ class Writer {
                " hole(s), and a Parcel's CoordGeom holds one boundary: write it to another format, or without "
                "its holes");
         if (s.rings.empty()) Skip("POLYGON EMPTY");
-        else Feature("Parcels", "Parcel", name, {s.rings[0]}, s.hasZ);
+        else Feature("Parcels", "Parcel", name, {ClosedRing(s.rings[0])}, s.hasZ);
         break;
       default:
         for (const auto& p : s.parts) {

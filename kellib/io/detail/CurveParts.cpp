@@ -81,7 +81,13 @@ void AppendCircular(PolyArc& chain, const std::vector<Point3d>& pts) {
   if (chain.Length() == 0 || !(pts[0] == chain[chain.Length() - 1])) AppendVertex(chain, pts[0], 0.0);
   for (std::size_t i = 0; i + 2 < pts.size(); i += 2) {
     const Point3d &a = pts[i], &m = pts[i + 1], &c = pts[i + 2];
-    if (std::hypot(c.X - a.X, c.Y - a.Y) < CoincidenceTolerance && !SamePlanPoint(a, m)) {
+    // Ends that are one point, or within the tolerance of each other with a
+    // middle point away from them: (nearly) a full circle. A curve all of
+    // whose points lie within the tolerance is a tiny arc: one segment.
+    const bool closed = SamePlanPoint(a, c) && !SamePlanPoint(a, m);
+    const bool nearlyClosed = std::hypot(c.X - a.X, c.Y - a.Y) < CoincidenceTolerance &&
+                              !(std::hypot(m.X - a.X, m.Y - a.Y) < CoincidenceTolerance);
+    if (closed || nearlyClosed) {
       AppendNearlyFullCircle(chain, a, m, c);
       continue;
     }
