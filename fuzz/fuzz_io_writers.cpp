@@ -298,14 +298,17 @@ void CheckSagitta(const Arc& written, double read, const char* what) {
 }
 
 // An arc whose ends lie within the coincidence tolerance of each other in
-// plan while the arc itself does not (nearly a full circle) is read back as
-// two arcs through its written middle point.
+// plan while its middle point does not (nearly a full circle) is read back
+// as two arcs through that middle point.
 unsigned NearlyClosedArcs(const PolyArc& c) {
   unsigned n = 0;
   for (unsigned i = 0; i + 1 < c.Length(); ++i) {
     const Arc a = c.ArcAt(i);
+    // The reader measures the written middle point's distance from the
+    // start; near the tolerance either answer may come: counted as a maybe.
+    const double h = 0.5 * a.Length2d();
     if (a.Curvature() != 0.0 && a.Length2d() < KelLib::CoincidenceTolerance &&
-        !(std::fabs(a.Curvature()) < KelLib::CoincidenceTolerance))
+        !(std::hypot(h, a.Curvature()) < 0.5 * KelLib::CoincidenceTolerance))
       ++n;
   }
   return n;
@@ -481,7 +484,12 @@ void GeoJson(const Drawing& d, bool finite) {
 PolyArc LandXmlChain(const Shape& s) {
   PolyArc c = s.kind == ShapeKind::Chain ? s.chain : s.rings[0];
   if (c.Length() < 2) return PolyArc();
-  if (s.kind == ShapeKind::Polygon && !(c[c.Length() - 1] == c[0])) c.Append(c[0], 0.0, false);
+  // A ring is closed by a closing segment, or exactly where its end lies
+  // within the tolerance of its start.
+  if (s.kind == ShapeKind::Polygon) {
+    if (c[c.Length() - 1] == c[0]) c[c.Length() - 1] = c[0];
+    else c.Append(c[0], 0.0, false);
+  }
   for (unsigned i = 0; i + 1 < c.Length(); ++i)
     if (std::fabs(c.CurvatureAt(i)) < Arc::CentreCurvature || c.ArcAt(i).Length2d() == 0.0)
       c.SetCurvatureAt(i, 0.0);
