@@ -246,26 +246,6 @@ std::size_t Positions(const Shape& s) {
   }
 }
 
-// Known fault, not checked until the WKT reader is fixed: an empty ring of
-// a polygon, an empty member of a MULTICURVE and an empty polygon of a
-// MULTISURFACE are written as EMPTY (as the grammar allows), and the reader
-// refuses them.
-bool EmptyMember(const Shape& s) {
-  switch (s.kind) {
-    case ShapeKind::Polygon:
-      return std::any_of(s.rings.begin(), s.rings.end(), [](const PolyArc& r) { return r.Length() == 0; });
-    case ShapeKind::MultiChain:
-    case ShapeKind::MultiPolygon:
-      if (HasCurves(s) && std::any_of(s.parts.begin(), s.parts.end(), [](const Shape& p) {
-            return p.kind == ShapeKind::Chain ? p.chain.Length() == 0 : p.rings.empty();
-          }))
-        return true;
-      break;
-    default: break;
-  }
-  return std::any_of(s.parts.begin(), s.parts.end(), [](const Shape& p) { return EmptyMember(p); });
-}
-
 // ---- comparing what was written with what was read -----------------------------------------
 
 // Coordinates compare as numbers (negative zero equals zero), as the
@@ -422,7 +402,7 @@ void WellKnown(const Shape& s, bool finite) {
     const Shape back = ReadWkt(text);
     if (finite) CheckShape(s, back, s.hasZ, true, "WKT read back a different shape");
   } catch (const FormatError& e) {
-    if (readable && !EmptyMember(s)) Refused("WKT: the reader refuses the writer's text of a finite shape", e);
+    if (readable) Refused("WKT: the reader refuses the writer's text of a finite shape", e);
   }
   try {
     const Shape back = ReadWkb(bytes);

@@ -149,6 +149,7 @@ class WktParser {
   // A curve inside a compound curve, curve polygon or multicurve: an
   // untagged linear string, or a tagged one.
   void CurveInto(PolyArc& chain, int depth, bool allowCompound) {
+    if (Empty()) return;  // an empty member or ring, as the writer writes it
     if (!IsWordAhead()) {
       PointList(false);
       AppendLinear(chain, pts_);
@@ -189,7 +190,7 @@ class WktParser {
       PolyArc ring;
       if (curved) CurveInto(ring, depth, true);
       else {
-        PointList(false);
+        PointList(true);
         AppendLinear(ring, pts_);
       }
       s.rings.push_back(std::move(ring));
@@ -270,6 +271,11 @@ class WktParser {
         do {
           Shape p;
           bool curved = false;
+          if (w == "MULTISURFACE" && Empty()) {
+            p.kind = ShapeKind::Polygon;  // an empty member
+            s.parts.push_back(std::move(p));
+            continue;
+          }
           if (w == "MULTISURFACE" && IsWordAhead()) {
             const std::string t = Word();
             DimensionTag();

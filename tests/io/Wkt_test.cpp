@@ -314,3 +314,18 @@ TEST(Wkt, LinearOutputHasNoCurves) {
 }
 
 }  // namespace
+
+// The writer writes an empty ring or member as EMPTY, as the grammar allows;
+// the reader takes back what it wrote, in text and in binary.
+TEST(Wkt, EmptyRingsAndMembersReadBack) {
+  for (const char* text : {"POLYGON (EMPTY)", "POLYGON ((0 0, 1 0, 1 1, 0 0), EMPTY)",
+                           "CURVEPOLYGON (EMPTY)",
+                           "MULTICURVE (EMPTY, CIRCULARSTRING (0 0, 1 1, 2 0))",
+                           "MULTILINESTRING (EMPTY, (0 0, 1 1))",
+                           "MULTISURFACE (EMPTY, CURVEPOLYGON (COMPOUNDCURVE (CIRCULARSTRING (0 0, 1 1, 2 0), (2 0, 0 0))))"}) {
+    SCOPED_TRACE(text);
+    const Shape s = ReadWkt(text);
+    ExpectSameShape(ReadWkt(WriteWkt(s)), s);
+    ExpectSameShape(ReadWkb(WriteWkb(s)), s);
+  }
+}
