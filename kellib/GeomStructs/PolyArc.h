@@ -26,6 +26,8 @@
 #include <kellib/GeomStructs/PolyLine.h>
 #include <kellib/datastruct/Array.h>
 
+#include <vector>
+
 namespace KelLib {
 
 class KELLIB_API PolyArc : public PolyLine {
@@ -209,8 +211,25 @@ class KELLIB_API PolyArc : public PolyLine {
   // distinct vertices give an empty result; a dist that is not finite
   // raises KelExpRange.
   PolyArc Offset(double dist) const;
+  // The parallel curve with the polyline offset's sign convention and
+  // trimming: positive to the right of travel on an open polyarc and outward
+  // on a closed one (whichever way it runs), negative to the left / inward.
+  // Built as above, so arcs stay arcs; with `trim` its self-crossings
+  // become vertices (arcs split there), the chain is cut into loop-free
+  // pieces at the vertices it visits again, and when that gives more than
+  // one piece, closed pieces running against the wanted way round are
+  // dropped (for a closed source its own way round; for an open one
+  // clockwise to the right, counterclockwise to the left). Without `trim`
+  // the one untrimmed curve. |dist| below 0.0001 gives one copy; a dist
+  // that is not finite raises KelExpRange. The pieces are values, in the
+  // order they were cut: the loops as they close, what stays of the chain
+  // last.
+  std::vector<PolyArc> Offset(double dist, bool trim) const;
 
  private:
+  // The offset curve at plan distance d (> 0) to the left or the right of
+  // travel; a closed polyarc gives a closed curve.
+  PolyArc OffsetToSide(double d, bool toLeft) const;
   // Curvature of segment i, 0 when its entry is missing.
   double SegmentCurvature(unsigned i) const noexcept {
     return i < curvatures.Length() ? curvatures[i] : 0.0;
