@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -262,6 +263,51 @@ TEST(PolyArcOffsetTrim, SignConventionAndDegenerateInput) {
   const std::vector<PolyArc> same = line.Offset(0.00005, true);
   ASSERT_EQ(1u, same.size());
   EXPECT_EQ(2.0, same[0].CurvatureAt(0));
+}
+
+}  // namespace
+
+namespace {
+
+// Random polyarcs of every kind (bulges beyond half circles, near-duplicate
+// and not-a-number vertices, closed and open, small and large distances):
+// the trimming runs to the end (the sanitizers watch), finite input gives
+// finite pieces with one curvature per segment, and every trimmed vertex
+// of a finite chain lies on the untrimmed curve.
+TEST(PolyArcOffsetTrim, RandomSweep) {
+  std::mt19937 rng(20270103);
+  std::uniform_real_distribution<double> coord(-50, 50), bulge(-3, 3), unit(0, 1);
+  for (int round = 0; round < 300; ++round) {
+    SCOPED_TRACE(round);
+    PolyArc pa;
+    const int n = 2 + static_cast<int>(unit(rng) * 10);
+    bool finite = true;
+    for (int k = 0; k < n; ++k) {
+      Point3d p(coord(rng), coord(rng), coord(rng));
+      if (k > 0 && unit(rng) < 0.1) p = pa[pa.Length() - 1] + Point3d(1e-8, 0, 0);
+      if (unit(rng) < 0.02) {
+        p.X = std::numeric_limits<double>::quiet_NaN();
+        finite = false;
+      }
+      pa.Append(p, 0, false);
+    }
+    if (unit(rng) < 0.4) pa.MakeClosed();
+    for (unsigned i = 0; i + 1 < pa.Length(); ++i)
+      if (unit(rng) < 0.6) pa.SetBulgeAt(i, bulge(rng));
+    const double dist = (unit(rng) - 0.5) * (unit(rng) < 0.2 ? 200 : 10);
+    const std::vector<PolyArc> raw = pa.Offset(dist, false);
+    const std::vector<PolyArc> pieces = pa.Offset(dist, true);
+    if (!finite) continue;
+    ASSERT_EQ(1u, raw.size());
+    for (const PolyArc& piece : pieces) {
+      EXPECT_EQ(piece.Length() > 0 ? piece.Length() - 1 : 0, piece.Curvatures().Length());
+      for (unsigned i = 0; i < piece.Length(); ++i) {
+        ASSERT_TRUE(std::isfinite(piece[i].X) && std::isfinite(piece[i].Y) && std::isfinite(piece[i].Z));
+        // 1e-6: crossings of circles of radius up to a few hundred metres.
+        EXPECT_LT(raw[0].Distance(piece[i]), 1e-6) << "vertex " << i;
+      }
+    }
+  }
 }
 
 }  // namespace
