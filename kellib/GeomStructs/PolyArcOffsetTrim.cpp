@@ -118,19 +118,39 @@ PolyArc InsertSelfCrossings(const PolyArc& pa) {
   segs.reserve(m);
   for (unsigned i = 0; i < m; ++i) segs.push_back(SegmentOf(pa, i, origin));
 
-  // Pairs whose boxes meet, by a sweep along X.
-  std::vector<unsigned> order(m);
-  for (unsigned i = 0; i < m; ++i) order[i] = i;
+  // Pairs whose boxes meet, by a sweep along the axis on which the chain
+  // spreads further (a road running north is swept along Y).
+  // Segments with a coordinate that is not finite cross nothing.
+  std::vector<unsigned> order;
+  order.reserve(m);
+  double x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+  for (unsigned i = 0; i < m; ++i) {
+    const PlanSegment& s = segs[i];
+    if (!(std::isfinite(s.minX) && std::isfinite(s.maxX) && std::isfinite(s.minY) && std::isfinite(s.maxY)))
+      continue;
+    x0 = order.empty() ? s.minX : std::min(x0, s.minX);
+    x1 = order.empty() ? s.maxX : std::max(x1, s.maxX);
+    y0 = order.empty() ? s.minY : std::min(y0, s.minY);
+    y1 = order.empty() ? s.maxY : std::max(y1, s.maxY);
+    order.push_back(i);
+  }
+  const unsigned listed = static_cast<unsigned>(order.size());
+  const bool alongY = y1 - y0 > x1 - x0;
+  auto lo = [&](const PlanSegment& s) { return alongY ? s.minY : s.minX; };
+  auto hi = [&](const PlanSegment& s) { return alongY ? s.maxY : s.maxX; };
+  auto across = [&](const PlanSegment& a, const PlanSegment& b) {
+    return alongY ? b.minX <= a.maxX && a.minX <= b.maxX : b.minY <= a.maxY && a.minY <= b.maxY;
+  };
   std::sort(order.begin(), order.end(), [&](unsigned x, unsigned y) {
-    return segs[x].minX < segs[y].minX || (segs[x].minX == segs[y].minX && x < y);
+    return lo(segs[x]) < lo(segs[y]) || (lo(segs[x]) == lo(segs[y]) && x < y);
   });
   std::vector<std::vector<Point3d>> found(m);
   bool any = false;
-  for (unsigned oi = 0; oi < m; ++oi) {
+  for (unsigned oi = 0; oi < listed; ++oi) {
     const PlanSegment& a = segs[order[oi]];
-    for (unsigned oj = oi + 1; oj < m && segs[order[oj]].minX <= a.maxX; ++oj) {
+    for (unsigned oj = oi + 1; oj < listed && lo(segs[order[oj]]) <= hi(a); ++oj) {
       const PlanSegment& b = segs[order[oj]];
-      if (b.minY > a.maxY || b.maxY < a.minY) continue;
+      if (!across(a, b)) continue;
       Point3d pts[2];
       const int count = a.arc.Crossing(b.arc, pts);
       for (int k = 0; k < count; ++k) {
