@@ -205,8 +205,13 @@ class KELLIB_API PolyArc : public PolyLine {
   // positive dist on an open polyarc, to the right for a negative one, and
   // always inwards for a closed one (which gives a closed result). Lines
   // become parallel lines and arcs concentric arcs, meeting where the offset
-  // elements cross; shrunk arcs that no longer meet are joined by a half
-  // circle of radius |dist| about the vertex. Vertices take the heights of
+  // elements, extended as far as the corner needs, cross: of the crossings
+  // on the offset side of both segments' tangents at the vertex, the one
+  // nearest the vertex (so a mirrored chain gets the mirrored offset). A
+  // corner point lies at most 25 |dist| from its vertex, as with the
+  // polyline offset. Shrunk arcs that no longer meet are joined by a half
+  // circle of radius |dist| about the vertex. Loops the curve makes (an
+  // offset beyond a corner radius) stay: the trimming form cuts them. Vertices take the heights of
   // their source vertices. |dist| below 0.0001 gives a copy; fewer than two
   // distinct vertices give an empty result; a dist that is not finite
   // raises KelExpRange.

@@ -1,7 +1,10 @@
 // PolyArc offset: straight segments become parallel lines, bent ones
 // concentric arcs; each offset vertex is the crossing of the two offset
-// elements that meet there, and two shrinking arcs that no longer meet are
-// joined by a half circle around the source vertex.
+// elements that meet there (lines reach out to the corner limit, circles
+// are whole), and two shrinking arcs that no longer meet are joined by a
+// half circle around the source vertex. Of two crossings the corner is the
+// one on the offset side of both segments at the vertex, nearest to it: a
+// rule with no preferred hand, so mirrored input gives mirrored output.
 //
 // The construction runs in plan, relative to the first vertex (grid
 // coordinates keep their digits, and heights cannot pull circle crossings
