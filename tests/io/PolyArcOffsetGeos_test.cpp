@@ -95,7 +95,7 @@ struct Parcel {
 // A lot of 4 to 6 corners around the origin, 20 to 50 m out, counterclockwise
 // (clockwise when reversed), with two or three curved sides in a row, bowing
 // out or in.
-Parcel RandomParcel(std::mt19937& rng, bool clockwise) {
+[[maybe_unused]] Parcel RandomParcel(std::mt19937& rng, bool clockwise) {
   std::uniform_real_distribution<double> unit(0, 1);
   const int n = 4 + static_cast<int>(unit(rng) * 3);
   Parcel p;
