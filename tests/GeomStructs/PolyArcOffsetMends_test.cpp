@@ -258,6 +258,24 @@ TEST(PolyArcOffsetTrim, SignConventionAndDegenerateInput) {
     EXPECT_NEAR(Pi * 16, shrunk[0].Area(), 1e-9);
   }
 
+  // Untrimmed, a negative distance is the classic offset by its size: left
+  // of an open chain, inward on a closed one either way round.
+  PolyArc ring;
+  for (const Point3d& p : {Point3d(0, 0, 0), Point3d(20, 0, 0), Point3d(20, 10, 0), Point3d(0, 0, 0)})
+    ring.Append(p, 0, false);
+  ring.SetCurvatureAt(1, -2);
+  for (const PolyArc& chain : {line, ring}) {
+    for (bool reversed : {false, true}) {
+      PolyArc pa = chain;
+      if (reversed) pa.Reverse();
+      const PolyArc classic = pa.Offset(1.5);
+      const std::vector<PolyArc> same = pa.Offset(-1.5, false);
+      ASSERT_EQ(1u, same.size());
+      ASSERT_EQ(classic.Length(), same[0].Length());
+      for (unsigned i = 0; i < classic.Length(); ++i) EXPECT_TRUE(classic[i] == same[0][i]);
+    }
+  }
+
   EXPECT_TRUE(PolyArc().Offset(1, true).empty());
   EXPECT_THROW(line.Offset(std::numeric_limits<double>::quiet_NaN(), true), KelLib::KelExpRange);
   const std::vector<PolyArc> same = line.Offset(0.00005, true);
