@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace kellib_python {
 
@@ -482,10 +483,19 @@ void BindPolyArc(py::module_& m) {
           "The path as a PolyLine of chords `step` apart along each arc (an angle with "
           "is_angle).")
       .def(
-          "offset", [](const PyPolyArc& self, double dist) { return PyPolyArc(self.Get().Offset(dist)); },
-          py::arg("dist"),
-          "The parallel curve at plan distance |dist|: left of travel for dist > 0 on an open "
-          "chain, right for dist < 0; inwards for a closed one.")
+          "offset",
+          [](const PyPolyArc& self, double dist, bool trim) {
+            std::vector<PolyArc> pieces = self.Get().Offset(dist, trim);
+            py::list out;
+            for (PolyArc& piece : pieces) out.append(py::cast(PyPolyArc(std::move(piece))));
+            return out;
+          },
+          py::arg("dist"), py::arg("trim") = true,
+          "The parallel curve at `dist` as a list of PolyArc, arcs kept: right of travel for "
+          "dist > 0 on an open chain, outward on a closed one (as PolyLine.offset); with trim "
+          "the self-crossings are cut out and reversed loops dropped. Without trim the one "
+          "untrimmed curve: offset(-d, trim=False)[0] is the classic polyarc offset by d (left "
+          "of an open chain, inward on a closed one).")
       .def(
           "to_polyline", [](const PyPolyArc& self) { return PyPolyLine(PolyLine(self.Get())); },
           "The vertices as a PolyLine (the chords).");

@@ -64,9 +64,9 @@ const std::map<std::string, const char*> CommandHelp = {
     {"offset",
      "usage: kellib offset --dist D [--sagitta S] IN OUT\n"
      "Writes the parallel of every chain, line, arc, circle and polygon ring at\n"
-     "distance D: positive to the right of travel, outwards for closed chains.\n"
-     "Straight chains have their self-crossings trimmed (one chain may give several\n"
-     "pieces); chains with arcs keep their arcs. Points are skipped.\n"},
+     "distance D: positive to the right of travel, outwards for closed chains and\n"
+     "circles. Arcs stay arcs; self-crossings are trimmed and loops running the wrong\n"
+     "way dropped (one chain may give several pieces). Points are skipped.\n"},
     {"simplify",
      "usage: kellib simplify --tol T [--max-len L] [--sagitta S] IN OUT\n"
      "Drops chain vertices that move the chain sideways by at most T, keeping at\n"
@@ -249,18 +249,10 @@ void OffsetShape(const Shape& s, double dist, Drawing& out) {
     return;
   }
   for (const PolyArc& c : chains) {
-    bool curved = false;
-    for (unsigned i = 0; i + 1 < c.Length(); ++i) curved = curved || c.CurvatureAt(i) != 0.0;
-    if (curved) {
-      // The polyarc's positive side is the left (inwards when closed).
-      PolyArc r = c.Offset(-dist);
-      if (r.Length() > 0) out.shapes.push_back(ChainShape(std::move(r), s));
-      continue;
-    }
-    const PolyLine plain(static_cast<const PolyLine&>(c));
-    PolyArray pieces = plain.Offset(dist, true);
-    for (unsigned i = 0; i < pieces.Length(); ++i)
-      if (pieces[i] != nullptr && pieces[i]->Length() > 0) out.shapes.push_back(ChainShape(PolyArc(*pieces[i]), s));
+    // One rule for straight and curved chains alike: positive goes right of
+    // travel, outward for closed ones.
+    for (PolyArc& piece : c.Offset(dist, true))
+      if (piece.Length() > 0) out.shapes.push_back(ChainShape(std::move(piece), s));
   }
 }
 

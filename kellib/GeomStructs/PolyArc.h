@@ -26,6 +26,8 @@
 #include <kellib/GeomStructs/PolyLine.h>
 #include <kellib/datastruct/Array.h>
 
+#include <vector>
+
 namespace KelLib {
 
 class KELLIB_API PolyArc : public PolyLine {
@@ -203,14 +205,36 @@ class KELLIB_API PolyArc : public PolyLine {
   // positive dist on an open polyarc, to the right for a negative one, and
   // always inwards for a closed one (which gives a closed result). Lines
   // become parallel lines and arcs concentric arcs, meeting where the offset
-  // elements cross; shrunk arcs that no longer meet are joined by a half
-  // circle of radius |dist| about the vertex. Vertices take the heights of
+  // elements, extended as far as the corner needs, cross: of the crossings
+  // on the offset side of both segments' tangents at the vertex, the one
+  // nearest the vertex (so a mirrored chain gets the mirrored offset). A
+  // corner point lies at most 25 |dist| from its vertex, as with the
+  // polyline offset. Shrunk arcs that no longer meet are joined by a half
+  // circle of radius |dist| about the vertex. Loops the curve makes (an
+  // offset beyond a corner radius) stay: the trimming form cuts them. Vertices take the heights of
   // their source vertices. |dist| below 0.0001 gives a copy; fewer than two
   // distinct vertices give an empty result; a dist that is not finite
   // raises KelExpRange.
   PolyArc Offset(double dist) const;
+  // The parallel curve with the polyline offset's sign convention and
+  // trimming: positive to the right of travel on an open polyarc and outward
+  // on a closed one (whichever way it runs), negative to the left / inward.
+  // Built as above, so arcs stay arcs; with `trim` its self-crossings
+  // become vertices (arcs split there), the chain is cut into loop-free
+  // pieces at the vertices it visits again, and when that gives more than
+  // one piece, closed pieces running against the wanted way round are
+  // dropped (for a closed source its own way round; for an open one
+  // clockwise to the right, counterclockwise to the left). Without `trim`
+  // the one untrimmed curve. |dist| below 0.0001 gives one copy; a dist
+  // that is not finite raises KelExpRange. The pieces are values, in the
+  // order they were cut: the loops as they close, what stays of the chain
+  // last.
+  std::vector<PolyArc> Offset(double dist, bool trim) const;
 
  private:
+  // The offset curve at plan distance d (> 0) to the left or the right of
+  // travel; a closed polyarc gives a closed curve.
+  PolyArc OffsetToSide(double d, bool toLeft) const;
   // Curvature of segment i, 0 when its entry is missing.
   double SegmentCurvature(unsigned i) const noexcept {
     return i < curvatures.Length() ? curvatures[i] : 0.0;

@@ -1,7 +1,10 @@
 // PolyArc offset: straight segments become parallel lines, bent ones
 // concentric arcs; each offset vertex is the crossing of the two offset
-// elements that meet there, and two shrinking arcs that no longer meet are
-// joined by a half circle around the source vertex.
+// elements that meet there (lines reach out to the corner limit, circles
+// are whole), and two shrinking arcs that no longer meet are joined by a
+// half circle around the source vertex. Of two crossings the corner is the
+// one on the offset side of both segments at the vertex, nearest to it: a
+// rule with no preferred hand, so mirrored input gives mirrored output.
 //
 // The construction runs in plan, relative to the first vertex (grid
 // coordinates keep their digits, and heights cannot pull circle crossings
@@ -18,9 +21,13 @@ namespace KelLib {
 
 namespace {
 
-// Offset lines reach this many distances beyond their segment's ends, so
-// that neighbouring lines still meet at moderate corners.
-constexpr double LineExtension = 3.0;
+// A corner point lies at most this many distances from its source vertex,
+// as with the polyline offset.
+constexpr double CornerLimit = 25.0;
+// Offset lines reach this many distances beyond their segment's ends: far
+// enough for every corner point within the limit (the line's end lies one
+// distance from the vertex).
+constexpr double LineExtension = CornerLimit + 1.0;
 // End caps reach this many distances to either side of the end vertex.
 constexpr double CapReach = 2.0;
 // Unit directions whose plan cross product is below this are parallel.
@@ -29,6 +36,7 @@ constexpr double ParallelTolerance = 2e-8;
 // The offset of one segment (or an end cap): its offset line always, and the
 // offset circle when the segment is bent.
 struct Element {
+  bool segment = false;  // the offset of a source segment (not an end cap)
   Line line;
   Point3d lineDir;  // plan unit direction of `line`
   bool circle = false;
@@ -60,21 +68,16 @@ Point3d TangentAt(const Point3d& a, const Point3d& b, bool bent, const Point3d& 
   return c >= 0 ? PlanUnit(Point3d(dy, -dx, 0.0)) : PlanUnit(Point3d(-dy, dx, 0.0));
 }
 
-// Crossing of two offset lines as segments; false when they are parallel or
-// meet beyond either of them.
+// Crossing of the two offset lines taken as unbounded lines; false when they
+// are parallel.
 bool LineCrossing(const Element& e1, const Element& e2, Point3d& at) noexcept {
-  const Point3d a = e1.line.Point1(), b = e1.line.Point2();
-  const Point3d c = e2.line.Point1(), dd = e2.line.Point2();
-  if (std::fabs(e1.lineDir.X * e2.lineDir.Y - e1.lineDir.Y * e2.lineDir.X) < ParallelTolerance)
-    return false;
-  const double rx = b.X - a.X, ry = b.Y - a.Y;
-  const double sx = dd.X - c.X, sy = dd.Y - c.Y;
-  const double den = rx * sy - ry * sx;
-  if (den == 0.0) return false;
-  const double t = ((c.X - a.X) * sy - (c.Y - a.Y) * sx) / den;
-  const double u = ((c.X - a.X) * ry - (c.Y - a.Y) * rx) / den;
-  if (!(t >= 0.0 && t <= 1.0 && u >= 0.0 && u <= 1.0)) return false;
-  at = Point3d(a.X + t * rx, a.Y + t * ry, 0.0);
+  const Point3d& u = e1.lineDir;
+  const Point3d& w = e2.lineDir;
+  const double cross = u.X * w.Y - u.Y * w.X;
+  if (std::fabs(cross) < ParallelTolerance) return false;
+  const Point3d a = e1.line.Point1(), c = e2.line.Point1();
+  const double t = ((c.X - a.X) * w.Y - (c.Y - a.Y) * w.X) / cross;
+  at = Point3d(a.X + t * u.X, a.Y + t * u.Y, 0.0);
   return true;
 }
 
@@ -84,7 +87,13 @@ PolyArc PolyArc::Offset(double dist) const {
   if (!std::isfinite(dist)) throw KelExpRange("Offset distance is not finite", __LINE__, KELLIB_FILE);
   const double d = std::fabs(dist);
   if (d < CoincidenceTolerance) return *this;
+  // Closed rings go inwards whatever the sign; open chains to the left of
+  // travel for a positive distance.
+  const bool flip = IsClosed() ? GoesClockwise() : dist < 0;
+  return OffsetToSide(d, !flip);
+}
 
+PolyArc PolyArc::OffsetToSide(double d, bool toLeft) const {
   PolyArc src(*this);
   src.RemoveSuccessiveXYDups(PlanDuplicateTolerance);
   const bool closed = IsClosed();
@@ -97,9 +106,7 @@ PolyArc PolyArc::Offset(double dist) const {
   PolyArc result;
   if (n < 2) return result;
 
-  // Closed rings go inwards whatever the sign; open chains to the left of
-  // travel for a positive distance.
-  const bool flip = closed ? GoesClockwise() : dist < 0;
+  const bool flip = !toLeft;
   const double s = flip ? -1.0 : 1.0;
 
   const Point3d origin = src.data[0];
@@ -116,6 +123,7 @@ PolyArc PolyArc::Offset(double dist) const {
     const Point3d a = local(k), b = local(k + 1);
     const double c = curvature(k);
     Element e;
+    e.segment = true;
     if (isBent(k)) {
       const Arc arc(c, Line(a, b));
       e.centre = arc.Center();
@@ -198,43 +206,46 @@ PolyArc PolyArc::Offset(double dist) const {
       lineCase = true;
     }
     if (lineCase) {
+      // The mitre point: where the two offset lines cross, or, for parallel
+      // lines, the vertex moved sideways (ahead of it when the chain turns
+      // straight back).
       Point3d at;
-      if (LineCrossing(in, out, at)) {
-        candidates[count++] = at;
-      } else {
-        const Point3d m = (in.lineDir + out.lineDir).Normalized();
-        candidates[count++] = v + Point3d(-m.Y, m.X, 0.0) * (s * d);
+      if (!LineCrossing(in, out, at)) {
+        const Point3d sum = in.lineDir + out.lineDir;
+        if (std::sqrt(sum.X * sum.X + sum.Y * sum.Y) > ParallelTolerance) {
+          const Point3d m = PlanUnit(sum);
+          at = v + Point3d(-m.Y, m.X, 0.0) * (s * d);
+        } else {
+          at = v + in.lineDir * (CornerLimit * d);
+        }
       }
+      candidates[count++] = at;
     }
-
     bool added = false;
-    if (count == 2) {
-      const Point3d p0 = candidates[0], p1 = candidates[1];
-      // Segments that do not exist (before vertex 0 and after the last one
-      // of an open chain) count as not negative.
-      const bool negIn = hasIn && curvature(inSeg) < 0;
-      const bool negOut = hasOut && curvature(i) < 0;
-      bool sideA = false, sideB = false;
-      if (hasIn) {
-        const Line chord(local(inSeg), local(inSeg + 1));
-        const int right = static_cast<int>(LineSide::RIGHT);
-        sideA = (chord.Side(p0, true) == right) == negIn;
-        sideB = (chord.Side(p1, true) == right) == negIn;
+    if (count > 0) {
+      // The corner point: of the crossings on the offset side of both
+      // source segments at the vertex (the side of their tangents there),
+      // the one nearest the vertex; the nearest of all when none is. Both
+      // tests are geometric, so a mirrored chain gets the mirrored corner.
+      auto offsetSide = [&](const Point3d& p) {
+        const double slack = -1e-9 * d;
+        auto onSide = [&](unsigned k) {
+          const Point3d t = tangentAt(k, v);
+          return ((p.X - v.X) * -t.Y + (p.Y - v.Y) * t.X) * s > slack;
+        };
+        return (!in.segment || onSide(inSeg)) && (!out.segment || onSide(i));
+      };
+      int best = -1;
+      for (int pass = 0; pass < 2 && best < 0; ++pass) {
+        for (int k = 0; k < count; ++k) {
+          if (pass == 0 && !offsetSide(candidates[k])) continue;
+          if (best < 0 || candidates[k].DistanceToXY(v) < candidates[best].DistanceToXY(v)) best = k;
+        }
       }
-      const double d0 = p0.DistanceTo(v), d1 = p1.DistanceTo(v);
-      const bool nearerIsP1 = d1 < d0;
-      bool takeP1;
-      if (in.circle && out.circle && negIn == negOut) {
-        takeP1 = (sideA != flip && sideB == flip) ||
-                 (d0 > d1 && std::fabs(d0 - d1) >= CoincidenceTolerance && sideA == sideB);
-      } else if (in.circle && out.circle) {
-        takeP1 = sideA == sideB && nearerIsP1;
-      } else {
-        takeP1 = nearerIsP1;
-      }
-      added = add(takeP1 ? p1 : p0, i);
-    } else if (count > 0) {
-      added = add(candidates[0], i);
+      Point3d chosen = candidates[best];
+      const double reach = chosen.DistanceToXY(v);
+      if (reach > CornerLimit * d) chosen = v + PlanUnit(chosen - v) * (CornerLimit * d);
+      added = add(chosen, i);
     } else if (in.circle != out.circle) {
       const Element& c = in.circle ? in : out;
       const Element& l = in.circle ? out : in;

@@ -150,6 +150,14 @@ PolyLine PolyArc::Split(double step, bool isAngle) const {
 
 PolyArc PolyArc::Offset(double dist) const { return PolyArc(WrappedObj().Offset(dist)); }
 
+std::vector<PolyArc> PolyArc::Offset(double dist, bool trim) const {
+  const std::vector<KelLib::PolyArc> pieces = WrappedObj().Offset(dist, trim);
+  std::vector<PolyArc> result;
+  result.reserve(pieces.size());
+  for (const KelLib::PolyArc& piece : pieces) result.emplace_back(piece);
+  return result;
+}
+
 // ---- conversions -------------------------------------------------------------
 
 PolyArc PolyArc::op_Implicit(const Array2D<double>& coords) {

@@ -127,6 +127,11 @@ class KELLIB_API PolyArc : public ChainGeometry<PolyArc, KelLib::PolyArc> {
   // The parallel curve at plan distance dist (positive: left of an open
   // polyarc; a closed one goes inward).
   PolyArc Offset(double dist) const;
+  // The parallel curve with the polyline's sign convention (positive: right
+  // of travel on an open polyarc, outward on a closed one), as new
+  // polyarcs; with trim the self-crossings are cut out and loops running
+  // the wrong way dropped (the native Offset(dist, trim)).
+  std::vector<PolyArc> Offset(double dist, bool trim) const;
 
   // ---- conversions -----------------------------------------------------------
 

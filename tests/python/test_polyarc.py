@@ -124,9 +124,10 @@ def test_crossings_split_offset():
     chords = pa.split(1.0)
     assert isinstance(chords, PolyLine) and len(chords) > 10
     open_chain = PolyArc([(0, 0), (10, 0), (10, 10)])
-    np.testing.assert_allclose(open_chain.offset(1.0).vertices[:, :2], [(0, 1), (9, 1), (9, 10)],
-                               atol=1e-9)
-    assert open_chain.offset(-1.0).vertices[1, 0] == pytest.approx(11)
+    (left,) = open_chain.offset(-1.0)                        # negative: left of travel
+    np.testing.assert_allclose(left.vertices[:, :2], [(0, 1), (9, 1), (9, 10)], atol=1e-9)
+    (right,) = open_chain.offset(1.0, trim=False)
+    assert right.vertices[1, 0] == pytest.approx(11)
 
 
 def test_editing_keeps_curvatures():
