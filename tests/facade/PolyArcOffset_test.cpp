@@ -11,7 +11,7 @@
 
 namespace {
 
-using chain_test::Points;
+using KelLibTest::Points;
 using KelLibNet::PolyArc;
 
 TEST(FacadePolyArcOffset, TrimmedPiecesAreNewPolyarcs) {
