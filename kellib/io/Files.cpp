@@ -126,8 +126,9 @@ Drawing ReadBytes(std::string_view bytes, FileFormat format, const std::string& 
   return {};
 }
 
-Drawing ReadPath(const std::string& path) {
-  const FileFormat format = FormatOfPath(path);
+Drawing ReadPath(const std::string& path) { return ReadPath(path, FormatOfPath(path)); }
+
+Drawing ReadPath(const std::string& path, FileFormat format) {
   if (format == FileFormat::Dxf) {
     try {
       return ReadDxfFile(path);
@@ -170,7 +171,10 @@ std::string WriteBytes(const Drawing& drawing, FileFormat format, const WriteOpt
 }
 
 void WritePath(const Drawing& drawing, const std::string& path, const WriteOptions& options) {
-  const FileFormat format = FormatOfPath(path);
+  WritePath(drawing, path, FormatOfPath(path), options);
+}
+
+void WritePath(const Drawing& drawing, const std::string& path, FileFormat format, const WriteOptions& options) {
   // Everything that can fail before the first byte (a writer's refusal)
   // fails before the temporary file exists.
   std::string bytes;

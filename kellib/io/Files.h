@@ -33,6 +33,9 @@ struct WriteOptions {
 
 Drawing ReadPath(const std::string& path);
 void WritePath(const Drawing& drawing, const std::string& path, const WriteOptions& options = {});
+// The same in a format given apart from the path's extension.
+Drawing ReadPath(const std::string& path, FileFormat format);
+void WritePath(const Drawing& drawing, const std::string& path, FileFormat format, const WriteOptions& options = {});
 
 // The same on bytes in memory (a pipe). `name` labels messages.
 Drawing ReadBytes(std::string_view bytes, FileFormat format, const std::string& name);
