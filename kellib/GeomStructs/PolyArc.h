@@ -108,6 +108,8 @@ class KELLIB_API PolyArc : public PolyLine {
   // Bent segments are kept whole with their ends, so arcs stay exact; each
   // straight run between them (or the chain's ends) keeps its own ends and
   // the vertices needed for the bound. Kept vertices keep their heights.
+  // O(n log n): on a chain that would make the farthest-vertex splits
+  // quadratic, the remaining runs are split at their middle vertex.
   // Returns the new vertex count; a negative or not-finite maxDeviation
   // raises KelExpRange, changing nothing.
   int SimplifyMaxDeviation(double maxDeviation);

@@ -12,6 +12,11 @@ namespace KelLib {
 
 namespace {
 
+// Distance evaluations per vertex and halving level that Douglas-Peucker may
+// spend before it splits runs in the middle (see below); ordinary survey
+// chains use a small fraction of it.
+constexpr double MaxDeviationWorkPerVertex = 8.0;
+
 // Plan distance from p to the segment a-b, computed from differences so
 // that grid coordinates keep their digits.
 double PlanDistanceToSegment(const Point3d& p, const Point3d& a, const Point3d& b) noexcept {
@@ -51,6 +56,13 @@ int PolyArc::SimplifyMaxDeviation(double maxDeviation) {
     }
     prev = i;
   }
+  // Splitting at the farthest vertex can peel one vertex off a run at a
+  // time (a zig-zag of shrinking amplitude), quadratic in the vertices. Past
+  // a budget of distance evaluations, runs are split at their middle vertex
+  // instead: the bound holds all the same, the depth is logarithmic, and at
+  // most a few more vertices stay.
+  const double budget = MaxDeviationWorkPerVertex * n * (std::log2(static_cast<double>(n)) + 1);
+  double work = 0;
   while (runs.Length() > 0) {
     const unsigned last = runs[runs.Length() - 1], first = runs[runs.Length() - 2];
     runs.Remove(static_cast<int>(runs.Length()) - 2, 2);
@@ -61,6 +73,8 @@ int PolyArc::SimplifyMaxDeviation(double maxDeviation) {
       if (d > farthest) farthest = d, at = k;
     }
     if (!(farthest > maxDeviation)) continue;
+    work += last - first - 1;
+    if (work > budget) at = first + (last - first) / 2;
     keep[at] = 1;
     if (at > first + 1) {
       runs.Append(first);

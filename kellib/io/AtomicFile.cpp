@@ -77,9 +77,11 @@ AtomicFile::AtomicFile(const std::string& target) : target_(target), final_(Foll
       Fail("cannot write", error);
     }
   }
-  // Past the umask, as the old file had it; failing that (another owner's
-  // file) the umask's mode serves.
+  // The old file's owner and mode, past the umask, where this process may
+  // give them (the superuser editing another user's file); otherwise the
+  // writer's own and the umask's serve.
   if (existed) {
+    [[maybe_unused]] const int owner = fchown(fd_, st.st_uid, st.st_gid);
     [[maybe_unused]] const int kept = fchmod(fd_, mode);
   }
 }

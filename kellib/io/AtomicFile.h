@@ -4,7 +4,9 @@
 // names, so that the link stays a link), which Commit flushes to disk and
 // renames over the target. Destroyed without Commit (an error on the way,
 // a writer that refused a shape) it removes the temporary file, and the
-// target is as it was. Errors are FormatError naming the path, with the
+// target is as it was. The folder must be writable; the new file takes the
+// old one's mode (and owner, where allowed), and other hard links to the
+// old file keep the old contents. Errors are FormatError naming the path, with the
 // system's reason (no space left on device, permission denied, no such file
 // or directory).
 //

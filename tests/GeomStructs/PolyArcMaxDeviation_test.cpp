@@ -124,6 +124,29 @@ TEST(PolyArcMaxDeviation, BoundHoldsOnNoisyChains) {
   }
 }
 
+// A zig-zag of shrinking amplitude makes every farthest-vertex split peel
+// one vertex off (quadratic: hours for this size). The thinning finishes,
+// keeps every zig-zag vertex (each lies far from its neighbours' chord) and
+// still bounds the noisy straight that follows.
+TEST(PolyArcMaxDeviation, HostileZigZagStaysFastAndBounded) {
+  constexpr int zigzag = 300000, noisy = 1000;
+  PolyArc chain;
+  for (int k = 0; k < zigzag; ++k)
+    chain.Append(Point3d(k, (k % 2 ? 1 : -1) * double(zigzag - k), 0) + kGrid, 0.0, false);
+  std::uint64_t state = 7;
+  for (int k = 0; k < noisy; ++k) {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    const double noise = 0.1 * (static_cast<double>(state >> 11) / 9007199254740992.0 - 0.5);
+    chain.Append(Point3d(zigzag + 0.5 * k, noise, 0) + kGrid, 0.0, false);
+  }
+  const PolyArc input = chain;
+  chain.SimplifyMaxDeviation(0.02);
+  ASSERT_GT(chain.Length(), static_cast<unsigned>(zigzag) - 1);
+  for (int k = 0; k < zigzag; ++k) ASSERT_EQ(chain[static_cast<unsigned>(k)].Y, input[static_cast<unsigned>(k)].Y) << k;
+  const PolyArc tail = chain.Slice(static_cast<unsigned>(zigzag) - 1, chain.Length() - 1);
+  for (unsigned k = zigzag; k < input.Length(); ++k) ASSERT_LE(tail.Distance(input[k]), 0.02 + 1e-8) << k;
+}
+
 TEST(PolyArcMaxDeviation, RefusesABoundThatIsNoDistance) {
   for (double bad : {-0.01, std::nan(""), HUGE_VAL}) {
     PolyArc chain = Make({{{0, 0, 0}, 0}, {{1, 0.5, 0}, 0}, {{2, 0, 0}, 0}});
