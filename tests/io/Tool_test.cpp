@@ -7,8 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
-#include <regex>
 
 using namespace KelLib::Io;
 namespace fs = std::filesystem;
@@ -116,7 +117,11 @@ TEST(Tool, VersionIsThePackages) {
   int status = -1;
   const std::string out = Tool("--version", &status, false);
   EXPECT_EQ(status, 0);
-  EXPECT_TRUE(std::regex_match(out, std::regex("kellib [0-9]+\\.[0-9]+\\.[0-9]+\n"))) << out;
+  // "kellib MAJOR.MINOR.PATCH" and nothing else.
+  int major = -1, minor = -1, patch = -1, used = 0;
+  EXPECT_EQ(std::sscanf(out.c_str(), "kellib %d.%d.%d\n%n", &major, &minor, &patch, &used), 3) << out;
+  EXPECT_EQ(static_cast<std::size_t>(used), out.size()) << out;
+  EXPECT_GE(std::min({major, minor, patch}), 0) << out;
 }
 
 // The output is never the input unless --in-place says so, and even then
