@@ -7,8 +7,9 @@ PYBIND11_MODULE(kellib, m) {
       "kellib: points, segments and polylines for survey and design data, with "
       "NumPy and Shapely interop, and free-space (typed interval) maps.\n\n"
       "Comparisons are tolerant: two points are equal when every coordinate "
-      "differs by less than 0.0001. Plan operations use X and Y only; lengths "
-      "along chains are 3-D. Angles are radians, counterclockwise from +X.";
+      "differs by less than 0.0001. Plan operations use X and Y only. Lengths "
+      "along polylines are 3-D; lengths along polyarcs (and arcs) are plan lengths, "
+      "along the arcs. Angles are radians, counterclockwise from +X.";
   kellib_python::BindKel(m);
   kellib_python::BindGeomEnts(m);
   kellib_python::BindGeomStructs(m);

@@ -369,7 +369,7 @@ void BindPolyArc(py::module_& m) {
           "Plan rotation about the vertical through `base` (arcs keep their curvatures).")
       // ---- measures and queries -------------------------------------------------
       .def("geom_length", [](const PyPolyArc& self) { return self.Get().GeomLength(); },
-           "Length along the path (arc lengths of bent segments).")
+           "Plan length along the path (arc lengths of bent segments); heights do not count.")
       .def(
           "geom_length_at_vertex",
           [](const PyPolyArc& self, int vertex) { return self.Get().GeomLengthAtVertex(vertex); },

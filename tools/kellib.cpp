@@ -1,21 +1,30 @@
 // kellib: converts, inspects, offsets, thins and draws survey geometry files
-// (DXF, WKT, WKB, GeoJSON; SVG pictures).
+// (DXF, WKT, WKB, GeoJSON, LandXML; SVG pictures).
 //
 // Exit status: 0 done; 1 a file could not be read or written; 2 bad
-// arguments; 3 done, but entities were skipped (their counts are printed).
-#include <kellib/GeomStructs/PolyArray.h>
+// arguments (an unknown command, option, format or extension, an output that
+// is the input); 3 done, but entities were skipped (their counts are
+// printed). Outputs are written whole or not at all.
 #include <kellib/Kel/KelExceptions.h>
 #include <kellib/io/Crs.h>
 #include <kellib/io/Files.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <limits>
 #include <map>
+#include <set>
+#include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
+
+#include <sys/stat.h>
 
 using namespace KelLib;
 using namespace KelLib::Io;
@@ -25,6 +34,8 @@ namespace {
 constexpr int ExitFailure = 1, ExitUsage = 2, ExitSkipped = 3;
 // Files with more entities than this get a progress line on stderr.
 constexpr std::size_t ProgressEvery = 100000;
+// A double has no more decimals than this to give.
+constexpr int MaxPrecision = 17;
 
 struct UsageError {
   std::string message;
@@ -37,30 +48,29 @@ const char* const MainHelp =
     "  convert IN OUT            convert between formats (chosen by extension)\n"
     "  info FILE                 entity counts, lengths, areas and extents\n"
     "  offset --dist D IN OUT    parallel chains at distance D\n"
-    "  simplify --tol T IN OUT   thin chains within tolerance T\n"
+    "  simplify --tol T IN OUT   thin chains (one pass; --max-deviation D for a bound)\n"
     "  svg IN OUT.svg            draw the file as an SVG picture\n"
     "\n"
     "formats: .dxf .wkt (one geometry per line) .wkb .geojson/.json .xml/.landxml;\n"
-    "         .svg (write only)\n"
-    "options of every command: --crs EPSG:N (the input's coordinate reference\n"
-    "  system, or WKT), --max-chords N (LandXML: chords of one file's spirals in all,\n"
-    "  default 1000000); of every command that writes: --linear S (arcs and circles\n"
-    "  as chords within sagitta S, for readers without curves); of convert:\n"
-    "  --to-crs EPSG:N (reproject; arcs stroked within --sagitta first). GeoJSON is\n"
-    "  written in WGS 84 longitude/latitude when the input's CRS is known.\n"
-    "'kellib COMMAND --help' describes a command. Exit status: 0 done, 1 file error,\n"
-    "2 bad arguments, 3 done but entities were skipped.\n";
+    "         .svg (write only). '-' is standard input or output, with --from FORMAT\n"
+    "         or --to FORMAT (dxf, wkt, wkb, geojson, xml, svg).\n"
+    "'kellib COMMAND --help' describes a command; 'kellib --version' prints the\n"
+    "version. Exit status: 0 done, 1 file error, 2 bad arguments, 3 done but\n"
+    "entities were skipped.\n";
 
 const std::map<std::string, const char*> CommandHelp = {
     {"convert",
-     "usage: kellib convert [--sagitta S] IN OUT\n"
+     "usage: kellib convert [--sagitta S] [--to-crs EPSG:N] IN OUT\n"
      "Reads IN and writes OUT, each in the format of its extension. Arcs written to\n"
-     "GeoJSON become chords with sagitta at most S (default 0.01).\n"},
+     "GeoJSON become chords with sagitta at most S (default 0.01). --to-crs\n"
+     "reprojects (arcs stroked within S first). GeoJSON is written in WGS 84\n"
+     "longitude/latitude when the input's CRS is known.\n"},
     {"info",
      "usage: kellib info FILE\n"
-     "Prints the entities by kind and layer, the total length of the chains, lines,\n"
-     "arcs and circles, the area of closed chains, polygons and circles, and the\n"
-     "extents.\n"},
+     "Prints the entities by kind (the top-level ones, then the parts nested in\n"
+     "multi-geometries and collections) and by layer, the total length of the chains,\n"
+     "lines, arcs and circles, the area of closed chains, polygons and circles, and\n"
+     "the extents, which follow the arcs (an arc bowing out reaches beyond its ends).\n"},
     {"offset",
      "usage: kellib offset --dist D [--sagitta S] IN OUT\n"
      "Writes the parallel of every chain, line, arc, circle and polygon ring at\n"
@@ -68,15 +78,79 @@ const std::map<std::string, const char*> CommandHelp = {
      "circles. Arcs stay arcs; self-crossings are trimmed and loops running the wrong\n"
      "way dropped (one chain may give several pieces). Points are skipped.\n"},
     {"simplify",
-     "usage: kellib simplify --tol T [--max-len L] [--sagitta S] IN OUT\n"
-     "Drops chain vertices that move the chain sideways by at most T, keeping at\n"
-     "most L between kept vertices when given. A segment merged from several becomes\n"
-     "straight. Other entities are copied.\n"},
+     "usage: kellib simplify (--tol T [--max-len L] | --max-deviation D) [--sagitta S] IN OUT\n"
+     "--tol T: one pass along each chain. A vertex is dropped when the vertex after it\n"
+     "lies within T sideways of the line through the last kept vertex and its\n"
+     "successor, unless the chain turns back there (more than 90 degrees) or, with\n"
+     "--max-len L, it lies more than L from the last kept vertex. This is not a bound:\n"
+     "where a chain bends gently a dropped vertex can end farther than T from the\n"
+     "result. A segment merged from several becomes straight.\n"
+     "--max-deviation D: Douglas-Peucker on the plan. Every dropped vertex lies within\n"
+     "D of the result; arcs are kept whole with their ends, and only the straight runs\n"
+     "between them are thinned.\n"
+     "Other entities are copied.\n"},
     {"svg",
      "usage: kellib svg [--width PX] IN OUT.svg\n"
      "Draws IN: one colour per layer, polygons filled, y up, fitted to PX pixels\n"
      "wide (default 800).\n"},
 };
+
+const char* const CommonHelp =
+    "\n"
+    "Every command also takes:\n"
+    "  --from FORMAT   read IN in this format (dxf wkt wkb geojson xml); needed for '-'\n"
+    "  --layer NAME    only the entities of this layer (repeat for more layers)\n"
+    "  --crs EPSG:N    the input's coordinate reference system (or WKT)\n"
+    "  --max-chords N  LandXML: chords of one file's spirals in all (default 1000000)\n";
+const char* const WritingHelp =
+    "Commands that write also take:\n"
+    "  --to FORMAT     write OUT in this format (dxf wkt wkb geojson xml svg); needed\n"
+    "                  for '-'\n"
+    "  --precision N   round coordinates (and sagittas) to N decimals before a text\n"
+    "                  format is written; an arc written as three points has a middle\n"
+    "                  point computed from them, which can carry more\n"
+    "  --linear S      arcs and circles as chords within sagitta S, for readers\n"
+    "                  without curves\n"
+    "  --in-place      allow OUT to be IN (otherwise refused, exit 2); the new file is\n"
+    "                  still written whole beside the old one and then replaces it (a\n"
+    "                  symbolic link stays a link). With --in-place, OUT may be left\n"
+    "                  out.\n"
+    "OUT is written to a temporary file in its folder and renamed over OUT only when\n"
+    "complete: on any failure the old OUT is as it was.\n";
+
+// The options, and the commands that take them ("*": every command).
+enum class OptionKind { Flag, Number, Text, Texts };
+struct OptionSpec {
+  const char* name;
+  OptionKind kind;
+  const char* commands;  // space-separated
+};
+const char* const AllCommands = "convert info offset simplify svg";
+const char* const WritingCommands = "convert offset simplify svg";
+const OptionSpec Options[] = {
+    {"--sagitta", OptionKind::Number, "convert offset simplify"},
+    {"--dist", OptionKind::Number, "offset"},
+    {"--tol", OptionKind::Number, "simplify"},
+    {"--max-len", OptionKind::Number, "simplify"},
+    {"--max-deviation", OptionKind::Number, "simplify"},
+    {"--width", OptionKind::Number, "svg"},
+    {"--from", OptionKind::Text, AllCommands},
+    {"--layer", OptionKind::Texts, AllCommands},
+    {"--to", OptionKind::Text, WritingCommands},
+    {"--precision", OptionKind::Number, WritingCommands},
+    {"--in-place", OptionKind::Flag, WritingCommands},
+    {"--crs", OptionKind::Text, AllCommands},
+    {"--max-chords", OptionKind::Number, AllCommands},
+    {"--linear", OptionKind::Number, WritingCommands},
+    {"--to-crs", OptionKind::Text, "convert"},
+};
+
+bool Takes(const OptionSpec& o, const std::string& command) {
+  std::istringstream names(o.commands);
+  for (std::string c; names >> c;)
+    if (c == command) return true;
+  return false;
+}
 
 double ParseNumber(const std::string& option, const std::string& text) {
   double v = 0;
@@ -90,8 +164,15 @@ struct Args {
   std::string command;
   std::vector<std::string> files;
   std::map<std::string, double> numbers;
-  std::map<std::string, std::string> texts;  // --crs, --to-crs
-  bool help = false;
+  std::map<std::string, std::vector<std::string>> texts;
+  std::set<std::string> flags;
+  bool help = false, version = false;
+
+  bool Writes() const { return command != "info"; }
+  const std::string* Text(const std::string& name) const {
+    const auto it = texts.find(name);
+    return it == texts.end() ? nullptr : &it->second.back();
+  }
 };
 
 Args Parse(int argc, char** argv) {
@@ -103,46 +184,49 @@ Args Parse(int argc, char** argv) {
     a.command.clear();
     return a;
   }
+  if (a.command == "--version") {
+    a.version = true;
+    return a;
+  }
   if (!CommandHelp.count(a.command)) throw UsageError{"unknown command \"" + a.command + "\""};
-  const std::map<std::string, std::vector<std::string>> allowed = {
-      {"convert", {"--sagitta"}},
-      {"info", {}},
-      {"offset", {"--dist", "--sagitta"}},
-      {"simplify", {"--tol", "--max-len", "--sagitta"}},
-      {"svg", {"--width"}}};
-  std::vector<std::string> opts = allowed.at(a.command);
-  // Coordinate systems, the spiral bound and linear output (see MainHelp).
-  opts.insert(opts.end(), {"--crs", "--max-chords"});
-  if (a.command != "info") opts.push_back("--linear");
-  if (a.command == "convert") opts.push_back("--to-crs");
   for (int i = 2; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--help" || arg == "-h") {
       a.help = true;
       return a;
     }
-    if (arg.rfind("--", 0) == 0) {
-      std::string name = arg, value;
-      const std::size_t eq = arg.find('=');
-      if (eq != std::string::npos) {
-        name = arg.substr(0, eq);
-        value = arg.substr(eq + 1);
-      } else if (i + 1 < argc) {
-        value = argv[++i];
-      } else {
-        throw UsageError{arg + " needs a value"};
-      }
-      if (std::find(opts.begin(), opts.end(), name) == opts.end())
-        throw UsageError{"unknown option " + name + " for " + a.command};
-      if (name == "--crs" || name == "--to-crs") {
-        a.texts[name] = value;
-        continue;
-      }
-      a.numbers[name] = ParseNumber(name, value);
+    if (arg.rfind("--", 0) != 0) {
+      a.files.push_back(arg);  // "-" too: standard input or output
       continue;
     }
-    a.files.push_back(arg);
+    const std::size_t eq = arg.find('=');
+    const std::string name = arg.substr(0, eq);
+    const OptionSpec* spec = nullptr;
+    for (const auto& o : Options)
+      if (name == o.name && Takes(o, a.command)) spec = &o;
+    if (spec == nullptr) throw UsageError{"unknown option " + name + " for " + a.command};
+    if (spec->kind == OptionKind::Flag) {
+      if (eq != std::string::npos) throw UsageError{name + " takes no value"};
+      a.flags.insert(name);
+      continue;
+    }
+    std::string value;
+    if (eq != std::string::npos)
+      value = arg.substr(eq + 1);
+    else if (i + 1 < argc)
+      value = argv[++i];
+    else
+      throw UsageError{arg + " needs a value"};
+    if (spec->kind == OptionKind::Number) {
+      a.numbers[name] = ParseNumber(name, value);
+    } else {
+      if (value.empty()) throw UsageError{name + " needs a value"};
+      if (spec->kind == OptionKind::Text) a.texts[name].clear();
+      a.texts[name].push_back(value);
+    }
   }
+  // With --in-place the output may be left out: it is the input.
+  if (a.command != "info" && a.flags.count("--in-place") && a.files.size() == 1) a.files.push_back(a.files[0]);
   const std::size_t want = a.command == "info" ? 1 : 2;
   if (a.files.size() != want)
     throw UsageError{a.command + " takes " + std::to_string(want) + (want == 1 ? " file" : " files") + ", got " +
@@ -166,7 +250,10 @@ class Progress {
 // ---- info ------------------------------------------------------------------------
 
 struct Totals {
-  std::map<std::string, std::size_t> kinds, layers;
+  // Top-level entities by kind, and the parts nested inside multi-geometries
+  // and collections by kind.
+  std::map<std::string, std::size_t> kinds, nested, layers;
+  std::size_t nestedCount = 0;
   double length = 0, area = 0;
   double minX = std::numeric_limits<double>::infinity(), minY = minX, minZ = minX;
   double maxX = -minX, maxY = -minX, maxZ = -minX;
@@ -175,12 +262,28 @@ struct Totals {
     minY = std::min(minY, p.Y), maxY = std::max(maxY, p.Y);
     minZ = std::min(minZ, p.Z), maxZ = std::max(maxZ, p.Z);
   }
+  // A bent segment also reaches the points of its circle furthest east,
+  // north, west and south that lie on it: those on the side of the chord the
+  // arc bows to (positive curvature: the left).
+  void ExtendArc(const Arc& arc) {
+    const Point3d a = arc.Point1(), b = arc.Point2(), c = arc.Center();
+    const double r = arc.Radius();
+    const double cx = b.X - a.X, cy = b.Y - a.Y;
+    for (const auto& [ux, uy] : {std::pair{1.0, 0.0}, {0.0, 1.0}, {-1.0, 0.0}, {0.0, -1.0}}) {
+      // Relative to the chord's start, so that grid coordinates keep digits.
+      const double qx = (c.X - a.X) + r * ux, qy = (c.Y - a.Y) + r * uy;
+      if ((cx * qy - cy * qx) * arc.Curvature() > 0) Extend(Point3d(a.X + qx, a.Y + qy, a.Z));
+    }
+  }
   void Chain(const PolyArc& c) {
     length += c.GeomLength();
     for (unsigned i = 0; i < c.Length(); ++i) Extend(c[i]);
+    for (unsigned i = 0; i + 1 < c.Length(); ++i)
+      if (c.IsBent(i)) ExtendArc(c.ArcAt(i));
   }
-  void Add(const Shape& s) {
-    ++kinds[KindName(s.kind)];
+  void Add(const Shape& s, int depth) {
+    ++(depth == 0 ? kinds : nested)[KindName(s.kind)];
+    if (depth > 0) ++nestedCount;
     switch (s.kind) {
       case ShapeKind::Point:
         if (!s.empty) Extend(s.point);
@@ -204,7 +307,7 @@ struct Totals {
         }
         break;
       default:
-        for (const auto& p : s.parts) Add(p);
+        for (const auto& p : s.parts) Add(p, depth + 1);
     }
   }
 };
@@ -213,12 +316,16 @@ int Info(const Drawing& d) {
   Totals t;
   const Progress progress(d.shapes.size(), "measured");
   for (std::size_t i = 0; i < d.shapes.size(); ++i) {
-    t.Add(d.shapes[i]);
+    t.Add(d.shapes[i], 0);
     ++t.layers[d.shapes[i].layer.empty() ? "(none)" : d.shapes[i].layer];
     progress.Step(i + 1);
   }
   std::printf("entities: %zu\n", d.shapes.size());
   for (const auto& [k, n] : t.kinds) std::printf("  %-12s %zu\n", k.c_str(), n);
+  if (t.nestedCount > 0) {
+    std::printf("parts inside multi-geometries and collections: %zu\n", t.nestedCount);
+    for (const auto& [k, n] : t.nested) std::printf("  %-12s %zu\n", k.c_str(), n);
+  }
   std::printf("layers: %zu\n", t.layers.size());
   for (const auto& [k, n] : t.layers) std::printf("  %-12s %zu\n", k.c_str(), n);
   std::printf("length: %.6f\narea: %.6f\n", t.length, t.area);
@@ -248,17 +355,28 @@ void OffsetShape(const Shape& s, double dist, Drawing& out) {
     ++out.skipped[std::string(KindName(s.kind)) + " (nothing to offset)"];
     return;
   }
-  for (const PolyArc& c : chains) {
-    // One rule for straight and curved chains alike: positive goes right of
-    // travel, outward for closed ones.
+  // One rule for straight and curved chains alike: positive goes right of
+  // travel, outward for closed ones.
+  for (const PolyArc& c : chains)
     for (PolyArc& piece : c.Offset(dist, true))
       if (piece.Length() > 0) out.shapes.push_back(ChainShape(std::move(piece), s));
-  }
 }
 
-Shape SimplifyShape(const Shape& s, double tol, double maxLen) {
+// How a chain is thinned: the one-pass thinning within a tolerance, or
+// Douglas-Peucker with a bound.
+struct Thinning {
+  bool bounded = false;
+  double tol = 0, maxLen = 0;
+};
+
+Shape SimplifyShape(const Shape& s, const Thinning& how) {
   Shape r = s;
-  auto thin = [&](PolyArc& c) { c.Simplify(tol, maxLen); };
+  auto thin = [&](PolyArc& c) {
+    if (how.bounded)
+      c.SimplifyMaxDeviation(how.tol);
+    else
+      c.Simplify(how.tol, how.maxLen);
+  };
   switch (s.kind) {
     case ShapeKind::Chain: thin(r.chain); break;
     case ShapeKind::Polygon:
@@ -267,12 +385,96 @@ Shape SimplifyShape(const Shape& s, double tol, double maxLen) {
     case ShapeKind::MultiChain:
     case ShapeKind::MultiPolygon:
     case ShapeKind::Collection:
-      for (auto& p : r.parts) p = SimplifyShape(p, tol, maxLen);
+      for (auto& p : r.parts) p = SimplifyShape(p, how);
       break;
     default: break;
   }
   return r;
 }
+
+// ---- precision ----------------------------------------------------------------------
+
+// v rounded to the decimals of `scale` (10^N); values whose every digit is
+// already above that (or that the scaling would overflow) stay as they are.
+double Round(double v, double scale) {
+  const double scaled = v * scale;
+  if (!(std::fabs(scaled) < 0x1p52)) return v;
+  return std::round(scaled) / scale;
+}
+
+Point3d Round(const Point3d& p, double scale) {
+  return {Round(p.X, scale), Round(p.Y, scale), Round(p.Z, scale)};
+}
+
+void Round(PolyArc& c, double scale) {
+  for (unsigned i = 0; i < c.Length(); ++i) c[i] = Round(c[i], scale);
+  for (unsigned i = 0; i + 1 < c.Length(); ++i) c.SetCurvatureAt(i, Round(c.CurvatureAt(i), scale));
+}
+
+void Round(Shape& s, double scale) {
+  s.point = Round(s.point, scale);
+  s.arc.SetStartPoint(Round(s.arc.Point1(), scale));
+  s.arc.SetEndPoint(Round(s.arc.Point2(), scale));
+  s.arc.SetCurvature(Round(s.arc.Curvature(), scale));
+  s.circle.SetCenter(Round(s.circle.Center(), scale));
+  s.circle.SetRadius(Round(s.circle.Radius(), scale));
+  Round(s.chain, scale);
+  for (auto& r : s.rings) Round(r, scale);
+  for (auto& p : s.parts) Round(p, scale);
+}
+
+// ---- files ----------------------------------------------------------------------------
+
+const std::string StandardStream = "-";
+
+std::string SystemReason() { return std::system_category().message(errno); }
+
+// The format of an input or output: --from/--to when given, else the
+// extension. Unknown names are bad arguments.
+FileFormat FormatOf(const Args& a, const std::string& path, const char* option) {
+  try {
+    if (const std::string* name = a.Text(option)) return FormatOfName(*name);
+    if (path == StandardStream)
+      throw UsageError{std::string(option == std::string("--from") ? "reading standard input" : "writing standard output") +
+                       " needs " + option + " FORMAT"};
+    return FormatOfPath(path);
+  } catch (const FormatError& e) {
+    throw UsageError{e.what()};
+  }
+}
+
+Drawing ReadInput(const Args& a, FileFormat format, const ReadOptions& options) {
+  const std::string& path = a.files[0];
+  if (path != StandardStream) return ReadPath(path, format, options);
+  std::string bytes;
+  char buf[1 << 16];
+  for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, stdin)) > 0;) bytes.append(buf, n);
+  if (std::ferror(stdin)) throw FormatError("cannot read standard input: " + SystemReason());
+  return ReadBytes(bytes, format, "standard input", options);
+}
+
+void WriteOutput(const Drawing& d, const Args& a, FileFormat format, const WriteOptions& w) {
+  const std::string& path = a.files[1];
+  if (path != StandardStream) {
+    WritePath(d, path, format, w);
+    return;
+  }
+  const std::string bytes = WriteBytes(d, format, w);
+  if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() || std::fflush(stdout) != 0)
+    throw FormatError("cannot write standard output: " + SystemReason());
+}
+
+// Refuses to write onto the input (the same device and inode, whatever the
+// names and links) unless --in-place says so.
+void CheckNotTheInput(const Args& a) {
+  const std::string &in = a.files[0], &out = a.files[1];
+  if (in == StandardStream || out == StandardStream || a.flags.count("--in-place")) return;
+  struct stat si, so;
+  if (stat(in.c_str(), &si) == 0 && stat(out.c_str(), &so) == 0 && si.st_dev == so.st_dev && si.st_ino == so.st_ino)
+    throw UsageError{out + " is the input file " + in + "; give --in-place to replace it"};
+}
+
+// ---- the run ----------------------------------------------------------------------------
 
 int ReportSkipped(const Drawing& d, const char* verb) {
   if (d.SkippedCount() == 0) return 0;
@@ -283,8 +485,14 @@ int ReportSkipped(const Drawing& d, const char* verb) {
 }
 
 int Run(const Args& a) {
+  if (a.version) {
+    std::printf("kellib %s\n", KELLIB_VERSION);
+    return 0;
+  }
   if (a.help) {
     std::fputs(a.command.empty() ? MainHelp : CommandHelp.at(a.command), stdout);
+    if (!a.command.empty()) std::fputs(CommonHelp, stdout);
+    if (!a.command.empty() && a.Writes()) std::fputs(WritingHelp, stdout);
     return 0;
   }
   auto number = [&](const char* name, double fallback) {
@@ -294,20 +502,38 @@ int Run(const Args& a) {
   WriteOptions w;
   w.maxSagitta = number("--sagitta", 0.01);
   if (!(w.maxSagitta > 0)) throw UsageError{"--sagitta must be positive"};
-  // Output types are checked before any work, so a typo costs nothing.
-  if (a.files.size() == 2) {
-    try {
-      (void)FormatOfPath(a.files[1]);
-    } catch (const FormatError& e) {
-      throw UsageError{e.what()};
+  // Formats, options and the output are checked before any work, so a typo
+  // costs nothing.
+  const FileFormat inFormat = FormatOf(a, a.files[0], "--from");
+  if (inFormat == FileFormat::Svg) throw UsageError{"SVG files are written, not read"};
+  FileFormat outFormat = FileFormat::Wkt;
+  double precisionScale = 0;
+  Thinning thinning;
+  if (a.Writes()) {
+    outFormat = FormatOf(a, a.files[1], "--to");
+    if (a.command == "svg" && outFormat != FileFormat::Svg) throw UsageError{"svg writes a .svg file"};
+    CheckNotTheInput(a);
+    if (a.numbers.count("--precision")) {
+      const double n = a.numbers.at("--precision");
+      if (n != std::floor(n) || n < 0 || n > MaxPrecision)
+        throw UsageError{"--precision takes a whole number of decimals from 0 to " + std::to_string(MaxPrecision)};
+      if (!IsTextFormat(outFormat)) throw UsageError{"--precision is for text formats; WKB keeps every bit"};
+      precisionScale = std::pow(10.0, n);
     }
-    if (a.command == "svg" && FormatOfPath(a.files[1]) != FileFormat::Svg)
-      throw UsageError{"svg writes a .svg file"};
   }
-
+  if (a.command == "simplify") {
+    const bool tol = a.numbers.count("--tol") != 0, bounded = a.numbers.count("--max-deviation") != 0;
+    if (tol == bounded) throw UsageError{"simplify needs --tol T or --max-deviation D (one of them)"};
+    if (bounded && a.numbers.count("--max-len")) throw UsageError{"--max-len goes with --tol"};
+    thinning.bounded = bounded;
+    thinning.tol = a.numbers.at(bounded ? "--max-deviation" : "--tol");
+    if (!(thinning.tol >= 0)) throw UsageError{std::string(bounded ? "--max-deviation" : "--tol") + " must not be negative"};
+    thinning.maxLen = number("--max-len", 0.0);
+  }
+  if (a.command == "svg") w.svg.width = number("--width", 800.0);
   ReadOptions r;
-  if (a.texts.count("--crs")) {
-    r.crs = a.texts.at("--crs");
+  if (const std::string* crs = a.Text("--crs")) {
+    r.crs = *crs;
     try {
       CheckCrs(r.crs);
     } catch (const FormatError& e) {
@@ -323,16 +549,22 @@ int Run(const Args& a) {
   if (a.numbers.count("--linear") && !(w.linear > 0)) throw UsageError{"--linear must be positive"};
   WriteReport report;
   w.report = &report;
-  Drawing in = ReadPath(a.files[0], r);
+
+  Drawing in = ReadInput(a, inFormat, r);
   if (in.shapes.size() > ProgressEvery) std::fprintf(stderr, "read %zu entities from %s\n", in.shapes.size(), a.files[0].c_str());
   int status = ReportSkipped(in, "skipped while reading");
   for (const auto& n : in.notes) std::fprintf(stderr, "kellib: %s\n", n.c_str());
+  if (const auto it = a.texts.find("--layer"); it != a.texts.end()) {
+    const std::set<std::string> keep(it->second.begin(), it->second.end());
+    std::erase_if(in.shapes, [&](const Shape& s) { return !keep.count(s.layer); });
+  }
 
   if (a.command == "info") {
     Info(in);
     return status;
   }
   Drawing out;
+  out.crs = in.crs;
   if (a.command == "convert" || a.command == "svg") {
     out.shapes = std::move(in.shapes);
   } else if (a.command == "offset") {
@@ -345,29 +577,25 @@ int Run(const Args& a) {
     }
     status = std::max(status, ReportSkipped(out, "did not offset"));
   } else if (a.command == "simplify") {
-    if (!a.numbers.count("--tol")) throw UsageError{"simplify needs --tol T"};
-    const double tol = a.numbers.at("--tol");
-    if (!(tol >= 0)) throw UsageError{"--tol must not be negative"};
-    const double maxLen = number("--max-len", 0.0);
     const Progress progress(in.shapes.size(), "simplified");
     for (std::size_t i = 0; i < in.shapes.size(); ++i) {
-      out.shapes.push_back(SimplifyShape(in.shapes[i], tol, maxLen));
+      out.shapes.push_back(SimplifyShape(in.shapes[i], thinning));
       progress.Step(i + 1);
     }
   }
-  if (a.command == "svg") w.svg.width = number("--width", 800.0);
-  out.crs = in.crs;
-  if (a.texts.count("--to-crs")) {
-    out = Reproject(out, a.texts.at("--to-crs"), w.maxSagitta);
+  if (const std::string* to = a.Text("--to-crs")) {
+    out = Reproject(out, *to, w.maxSagitta);
     for (const auto& n : out.notes) std::fprintf(stderr, "kellib: %s\n", n.c_str());
   }
-  WritePath(out, a.files[1], w);
+  if (precisionScale > 0)
+    for (auto& s : out.shapes) Round(s, precisionScale);
+  WriteOutput(out, a, outFormat, w);
   for (const auto& n : report.notes) std::fprintf(stderr, "kellib: %s\n", n.c_str());
   if (report.SkippedCount() > 0) {
     std::fprintf(stderr, "kellib: not written %zu entities:", report.SkippedCount());
     for (const auto& [name, n] : report.skipped) std::fprintf(stderr, " %s %zu;", name.c_str(), n);
     std::fprintf(stderr, "\n");
-    status = ExitSkipped;
+    status = std::max(status, ExitSkipped);
   }
   return status;
 }

@@ -105,6 +105,17 @@ class KELLIB_API PolyArc : public PolyLine {
   int Simplify(double maxDeclination, double maxLen, bool checkVertical = false,
                bool (*canRemove)(const Point3d&, void*) = nullptr, void* context = nullptr);
 
+  // Douglas-Peucker thinning on the plan (PolyArcMaxDeviation.cpp): every
+  // vertex dropped lies within maxDeviation (plan distance) of the result.
+  // Bent segments are kept whole with their ends, so arcs stay exact; each
+  // straight run between them (or the chain's ends) keeps its own ends and
+  // the vertices needed for the bound. Kept vertices keep their heights.
+  // O(n log n): on a chain that would make the farthest-vertex splits
+  // quadratic, the remaining runs are split at their middle vertex.
+  // Returns the new vertex count; a negative or not-finite maxDeviation
+  // raises KelExpRange, changing nothing.
+  int SimplifyMaxDeviation(double maxDeviation);
+
   // Vertices begin … end with their segments; a vertex equal to the last one
   // taken is skipped. Empty when begin > end. KelExpRange when end is not a
   // vertex index.

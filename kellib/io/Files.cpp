@@ -1,3 +1,4 @@
+#include <kellib/io/AtomicFile.h>
 #include <kellib/io/Crs.h>
 #include <kellib/io/Dxf.h>
 #include <kellib/io/Files.h>
@@ -8,9 +9,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <system_error>
+
+#include <unistd.h>
 
 namespace KelLib::Io {
 
@@ -21,7 +27,7 @@ namespace {
 // sees a byte). A file whose size is not known (a pipe) grows the buffer.
 std::string Slurp(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
-  if (!f) throw FormatError("cannot open " + path);
+  if (!f) throw FormatError("cannot open " + path + ": " + std::system_category().message(errno));
   std::string bytes;
   std::error_code ec;
   const auto size = std::filesystem::is_regular_file(path, ec) ? std::filesystem::file_size(path, ec) : 0;
@@ -36,12 +42,79 @@ std::string Slurp(const std::string& path) {
   return bytes;
 }
 
-void Spill(const std::string& path, const std::string& bytes) {
-  std::ofstream f(path, std::ios::binary | std::ios::trunc);
-  if (!f) throw FormatError("cannot write " + path);
-  f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  f.close();
-  if (!f) throw FormatError("cannot write " + path);
+std::string Lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return s;
+}
+
+bool FormatOfExtension(const std::string& ext, FileFormat& format) {
+  const std::string e = Lower(ext);
+  if (e == "dxf") format = FileFormat::Dxf;
+  else if (e == "wkt") format = FileFormat::Wkt;
+  else if (e == "wkb") format = FileFormat::Wkb;
+  else if (e == "geojson" || e == "json") format = FileFormat::GeoJson;
+  else if (e == "xml" || e == "landxml") format = FileFormat::LandXml;
+  else if (e == "svg") format = FileFormat::Svg;
+  else return false;
+  return true;
+}
+
+const char* const KnownExtensions = "dxf wkt wkb geojson json xml landxml svg";
+
+Shape AsOneShape(const Drawing& drawing) {
+  if (drawing.shapes.size() == 1) return drawing.shapes[0];
+  Shape all;
+  all.kind = ShapeKind::Collection;
+  all.parts = drawing.shapes;
+  all.hasZ = std::any_of(all.parts.begin(), all.parts.end(), [](const Shape& s) { return s.hasZ; });
+  return all;
+}
+
+// The DXF writer opens its file by name and does not report a write that
+// fell short: a complete file ends with the EOF group.
+void WriteDxfChecked(const Drawing& drawing, const std::string& path, const std::string& shownAs) {
+  try {
+    WriteDxfFile(drawing, path);
+  } catch (const FormatError& e) {
+    std::string what = e.what();
+    for (std::size_t at; (at = what.find(path)) != std::string::npos;) what.replace(at, path.size(), shownAs);
+    throw FormatError(what);
+  }
+  std::ifstream f(path, std::ios::binary | std::ios::ate);
+  const std::streamoff size = f ? static_cast<std::streamoff>(f.tellg()) : 0;
+  std::string tail(8, '\0');
+  if (size >= 8) {
+    f.seekg(size - 8);
+    f.read(tail.data(), 8);
+  }
+  if (!f || size < 8 || tail.find("\nEOF") == std::string::npos)
+    throw FormatError("cannot write " + shownAs + ": the DXF writer stopped short (is the disk full?)");
+}
+
+Drawing ReadByFormat(std::string_view bytes, FileFormat format, const ReadOptions& options) {
+  switch (format) {
+    case FileFormat::Dxf: {
+      std::istringstream in{std::string(bytes)};
+      return ReadDxf(in, bytes.size());
+    }
+    case FileFormat::Wkt: return ReadWktLines(bytes);
+    case FileFormat::Wkb: {
+      Drawing d;
+      d.shapes.push_back(ReadWkb({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}));
+      return d;
+    }
+    case FileFormat::GeoJson: return ReadGeoJson(bytes);
+    case FileFormat::LandXml: return ReadLandXml(bytes, options);
+    case FileFormat::Svg: throw FormatError("SVG files are written, not read");
+  }
+  return {};
+}
+
+// Messages name the file once.
+[[noreturn]] void Rethrow(const FormatError& e, const std::string& name) {
+  const std::string what = e.what();
+  if (what.find(name) != std::string::npos) throw e;
+  throw FormatError(name + ": " + what);
 }
 
 }  // namespace
@@ -49,80 +122,108 @@ void Spill(const std::string& path, const std::string& bytes) {
 FileFormat FormatOfPath(const std::string& path) {
   const std::size_t dot = path.find_last_of('.');
   const std::size_t slash = path.find_last_of('/');
-  std::string ext = dot == std::string::npos || (slash != std::string::npos && dot < slash) ? "" : path.substr(dot + 1);
-  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-  if (ext == "dxf") return FileFormat::Dxf;
-  if (ext == "wkt") return FileFormat::Wkt;
-  if (ext == "wkb") return FileFormat::Wkb;
-  if (ext == "geojson" || ext == "json") return FileFormat::GeoJson;
-  if (ext == "xml" || ext == "landxml") return FileFormat::LandXml;
-  if (ext == "svg") return FileFormat::Svg;
-  throw FormatError("unknown file type \"" + ext + "\" of " + path +
-                    " (known: .dxf .wkt .wkb .geojson .json .xml .landxml .svg)");
+  const std::string ext =
+      dot == std::string::npos || (slash != std::string::npos && dot < slash) ? "" : path.substr(dot + 1);
+  FileFormat format;
+  if (!FormatOfExtension(ext, format))
+    throw FormatError("unknown file type \"" + ext + "\" of " + path +
+                      " (known: .dxf .wkt .wkb .geojson .json .xml .landxml .svg)");
+  return format;
 }
 
-namespace {
-Drawing ReadByFormat(const std::string& path, const ReadOptions& options) {
-  switch (FormatOfPath(path)) {
-    case FileFormat::Dxf: return ReadDxfFile(path);
-    case FileFormat::Wkt: return ReadWktLines(Slurp(path));
-    case FileFormat::Wkb: {
-      const std::string bytes = Slurp(path);
-      Drawing d;
-      d.shapes.push_back(ReadWkb({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}));
-      return d;
-    }
-    case FileFormat::GeoJson: return ReadGeoJson(Slurp(path));
-    case FileFormat::LandXml: return ReadLandXml(Slurp(path), options);
-    case FileFormat::Svg: throw FormatError("SVG files are written, not read");
-  }
-  return {};
+FileFormat FormatOfName(const std::string& name) {
+  FileFormat format;
+  if (!FormatOfExtension(name, format))
+    throw FormatError("unknown format \"" + name + "\" (known: " + KnownExtensions + ")");
+  return format;
 }
-}  // namespace
 
-Drawing ReadPath(const std::string& path, const ReadOptions& options) {
+bool IsTextFormat(FileFormat format) noexcept { return format != FileFormat::Wkb; }
+
+Drawing ReadBytes(std::string_view bytes, FileFormat format, const std::string& name, const ReadOptions& options) {
   try {
-    Drawing d = ReadByFormat(path, options);
+    Drawing d = ReadByFormat(bytes, format, options);
     if (!options.crs.empty()) AssignCrs(d, options.crs);
     return d;
   } catch (const FormatError& e) {
-    const std::string what = e.what();
-    if (what.find(path) != std::string::npos) throw;
-    throw FormatError(path + ": " + what);
+    Rethrow(e, name);
+  }
+}
+
+Drawing ReadPath(const std::string& path, const ReadOptions& options) {
+  return ReadPath(path, FormatOfPath(path), options);
+}
+
+Drawing ReadPath(const std::string& path, FileFormat format, const ReadOptions& options) {
+  if (format == FileFormat::Dxf) {
+    try {
+      Drawing d = ReadDxfFile(path);
+      if (!options.crs.empty()) AssignCrs(d, options.crs);
+      return d;
+    } catch (const FormatError& e) {
+      Rethrow(e, path);
+    }
+  }
+  if (format == FileFormat::Svg) throw FormatError(path + ": SVG files are written, not read");
+  std::string bytes;
+  try {
+    bytes = Slurp(path);
+  } catch (const FormatError& e) {
+    Rethrow(e, path);
+  }
+  return ReadBytes(bytes, format, path, options);
+}
+
+std::string WriteBytes(const Drawing& drawing, FileFormat format, const WriteOptions& options) {
+  switch (format) {
+    case FileFormat::Dxf: {
+      // The DXF writer takes a file name: a scratch file, read back.
+      const char* dir = std::getenv("TMPDIR");
+      std::string scratch = std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") + "/kellib-dxf-XXXXXX";
+      const int fd = mkstemp(scratch.data());
+      if (fd < 0) throw FormatError("cannot write a scratch file in " + scratch + ": " + std::system_category().message(errno));
+      close(fd);
+      struct Remove {
+        const std::string& path;
+        ~Remove() { unlink(path.c_str()); }
+      } remove{scratch};
+      WriteDxfChecked(drawing, scratch, "DXF output");
+      return Slurp(scratch);
+    }
+    case FileFormat::Wkt: return WriteWktLines(drawing, options.linear);
+    case FileFormat::Wkb: {
+      const auto bytes = WriteWkb(AsOneShape(drawing), options.linear);
+      return std::string(bytes.begin(), bytes.end());
+    }
+    case FileFormat::GeoJson: {
+      const double sagitta = options.linear > 0 ? options.linear : options.maxSagitta;  // chords either way
+      return WriteGeoJson(drawing, sagitta, options.report);
+    }
+    case FileFormat::LandXml: return WriteLandXml(drawing, options.linear, options.report);
+    case FileFormat::Svg: {
+      SvgOptions svg = options.svg;
+      if (options.linear > 0) svg.linear = options.linear;
+      return WriteSvg(drawing, svg);
+    }
   }
   return {};
 }
 
 void WritePath(const Drawing& drawing, const std::string& path, const WriteOptions& options) {
-  switch (FormatOfPath(path)) {
-    case FileFormat::Dxf: WriteDxfFile(drawing, path); return;
-    case FileFormat::Wkt: Spill(path, WriteWktLines(drawing, options.linear)); return;
-    case FileFormat::Wkb: {
-      Shape all;
-      if (drawing.shapes.size() == 1) {
-        all = drawing.shapes[0];
-      } else {
-        all.kind = ShapeKind::Collection;
-        all.parts = drawing.shapes;
-        all.hasZ = std::any_of(all.parts.begin(), all.parts.end(), [](const Shape& s) { return s.hasZ; });
-      }
-      const auto bytes = WriteWkb(all, options.linear);
-      Spill(path, std::string(bytes.begin(), bytes.end()));
-      return;
-    }
-    case FileFormat::GeoJson: {
-      const double sagitta = options.linear > 0 ? options.linear : options.maxSagitta;  // chords either way
-      Spill(path, WriteGeoJson(drawing, sagitta, options.report));
-      return;
-    }
-    case FileFormat::LandXml: Spill(path, WriteLandXml(drawing, options.linear, options.report)); return;
-    case FileFormat::Svg: {
-      SvgOptions svg = options.svg;
-      if (options.linear > 0) svg.linear = options.linear;
-      Spill(path, WriteSvg(drawing, svg));
-      return;
-    }
-  }
+  WritePath(drawing, path, FormatOfPath(path), options);
+}
+
+void WritePath(const Drawing& drawing, const std::string& path, FileFormat format, const WriteOptions& options) {
+  // Everything that can fail before the first byte (a writer's refusal)
+  // fails before the temporary file exists.
+  std::string bytes;
+  if (format != FileFormat::Dxf) bytes = WriteBytes(drawing, format, options);
+  AtomicFile file(path);
+  if (format == FileFormat::Dxf)
+    WriteDxfChecked(drawing, file.TemporaryPath(), path);
+  else
+    file.Write(bytes);
+  file.Commit();
 }
 
 }  // namespace KelLib::Io

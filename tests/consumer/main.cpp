@@ -1,10 +1,12 @@
 // A program outside the kellib tree, built against the installed package:
-// the core, the facade, the free-space maps and the file formats must all
-// link from it.
+// the core, the facade, the free-space maps and (with CONSUMER_USES_IO, the
+// component io) the file formats must all link from it.
 #include <kellib/GeomStructs/PolyLine.h>
 #include <kellib/facade/FreeSpace.h>
 #include <kellib/facade/Line.h>
+#if CONSUMER_USES_IO
 #include <kellib/io/Wkt.h>
+#endif
 
 #include <cstdio>
 #include <sstream>
@@ -31,8 +33,12 @@ int main() {
   printed << square;
   const bool printOk = printed.str() == "[(0, 0, 0), (2, 0, 0), (2, 2, 0), (0, 2, 0), (0, 0, 0)]";
 
+#if CONSUMER_USES_IO
   const std::string wkt = "LINESTRING (0 0, 3 4)";
   const bool wktOk = KelLib::Io::WriteWkt(KelLib::Io::ReadWkt(wkt)) == wkt;
+#else
+  const bool wktOk = true;
+#endif
 
   if (!squareOk || !lineOk || !mapOk || !printOk || !wktOk) {
     std::printf("consumer failed: polyline %d, line %d, free-space %d, printing %d, wkt %d\n",

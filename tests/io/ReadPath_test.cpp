@@ -21,12 +21,13 @@ TEST(ReadPath, ReadsRegularFilesAndPipesWhole) {
   IoTest::WriteFile(IoTest::Scratch("points.wkt"), text);
   EXPECT_EQ(ReadPath(IoTest::Scratch("points.wkt").string()).shapes.size(), 20000u);
 
-  const std::string fifo = IoTest::Scratch("pipe.wkt").string();
+  const std::string fifo = IoTest::Scratch("readpath_fifo.wkt").string();
   std::remove(fifo.c_str());
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   std::thread writer([&] { IoTest::WriteFile(fifo, text); });
   const Drawing d = ReadPath(fifo);
   writer.join();
+  std::remove(fifo.c_str());  // a pipe left in the shared scratch folder would block its next writer
   ASSERT_EQ(d.shapes.size(), 20000u);
   EXPECT_EQ(d.shapes.back().point, Point3d(512345 + 19999 + 0.5, 5432109.875, 0));
 }
