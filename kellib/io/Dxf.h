@@ -19,8 +19,10 @@
 // other entity (TEXT, MTEXT, HATCH, SPLINE, DIMENSION, meshes, ...) and
 // every paper-space entity not read is counted in Drawing::skipped by name.
 //
-// Written files are DXF R2000 (AC1015, ANSI_1252; names outside that code
-// page and control characters as \U+XXXX escapes). Chains with one Z become
+// Written files are DXF R2007 (AC1021), the first version that stores UTF-8:
+// layer names are kept as they are, but a name with a control character is
+// refused and the characters DXF forbids in names (<>/\":;?*|=`) become '_'
+// (listed in the report). Chains with one Z become
 // LWPOLYLINE with that elevation, chains whose Z varies 3-D POLYLINE (arcs
 // there stroked into chords within DxfWriteOptions::maxSagitta, counted in
 // the report). Polygons are written ring by ring as closed chains,
@@ -30,6 +32,7 @@
 
 #include <cstddef>
 #include <istream>
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -60,6 +63,7 @@ struct DxfWriteOptions {
 
 struct DxfWriteReport {
   std::size_t strokedChains = 0;  // 3-D chains with arcs written as chords
+  std::map<std::string, std::string> renamedLayers;  // layer -> name written
 };
 
 DxfWriteReport WriteDxf(const Drawing& drawing, std::string& out, const DxfWriteOptions& options = {});

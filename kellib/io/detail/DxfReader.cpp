@@ -435,8 +435,10 @@ class Reader {
       if (e.kind == Kind::Skip || (vflags & FrameControlVertex)) continue;
       if (!is3d) {
         v.Z = v.Z != 0 ? v.Z : e.p.Z;
-        if (bulge != 0 && bulges.empty()) bulges.assign(e.chain.Length(), 0.0);
-        if (!bulges.empty()) bulges.push_back(bulge);
+        if (bulge != 0 || !bulges.empty()) {
+          bulges.resize(e.chain.Length(), 0.0);
+          bulges.push_back(bulge);
+        }
       }
       e.chain.Append(v, 0.0, false);
     }
@@ -528,6 +530,9 @@ class Reader {
           }
           continue;
         }
+        // Attribute definitions are templates: their values arrive with
+        // the INSERTs' ATTRIBs.
+        if (e.kind == Kind::Skip && e.skipName == "ATTDEF") continue;
         b.entities.push_back(std::move(e));
       }
       for (;;) {  // ENDBLK's groups

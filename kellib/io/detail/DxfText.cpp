@@ -23,12 +23,6 @@ const CodePage CodePages[] = {
 #include "DxfCodePages.inc"
 };
 
-const CodePage& Page(int number) {
-  for (const auto& p : CodePages)
-    if (p.number == number) return p;
-  return CodePages[3];  // 1252
-}
-
 [[noreturn]] void Fail(std::size_t line, const std::string& what) {
   throw Io::FormatError("DXF: line " + std::to_string(line) + ": " + what);
 }
@@ -174,44 +168,29 @@ std::string DecodeDxfText(std::string_view raw, const DxfEncoding& encoding, std
   return out;
 }
 
-std::string EncodeDxfName(std::string_view utf8) {
-  const char16_t* cp1252 = Page(1252).upper;
+std::string DxfLayerName(std::string_view utf8, bool& renamed) {
+  static constexpr std::string_view Forbidden = "<>/\\\":;?*|=`";
+  if (utf8.empty()) return "0";
   std::string out;
   out.reserve(utf8.size());
   std::size_t i = 0;
-  auto escape = [&](std::uint32_t u) {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "\\U+%04X", static_cast<unsigned>(u & 0xFFFFu));
-    out += buf;
-  };
   while (i < utf8.size()) {
     std::uint32_t cp;
     const std::size_t at = i;
     if (!NextUtf8(utf8, i, cp))
-      throw Io::FormatError("DXF: the name \"" + std::string(utf8) + "\" is not valid UTF-8 (byte " +
+      throw Io::FormatError("DXF: the layer name \"" + std::string(utf8) + "\" is not valid UTF-8 (byte " +
                             std::to_string(at + 1) + ")");
     if (cp < 0x20 || cp == 0x7F) {
-      escape(cp);  // a line break in a name must not start a group line
-    } else if (cp < 0x80) {
-      // A backslash that would read back as the start of an escape is
-      // escaped itself.
-      const bool escapeLike =
-          cp == '\\' && at + 2 < utf8.size() && (utf8[at + 1] == 'U' || utf8[at + 1] == 'u') && utf8[at + 2] == '+';
-      if (escapeLike)
-        escape(cp);
-      else
-        out += static_cast<char>(cp);
+      char hex[16];
+      std::snprintf(hex, sizeof hex, "U+%04X", static_cast<unsigned>(cp));
+      throw Io::FormatError("DXF: the layer name \"" + std::string(utf8.substr(0, at)) + "...\" holds the control character " +
+                            hex + ", which a DXF name cannot hold");
+    }
+    if (cp < 0x80 && Forbidden.find(static_cast<char>(cp)) != std::string_view::npos) {
+      out += '_';
+      renamed = true;
     } else {
-      const char16_t* hit = std::find(cp1252, cp1252 + 128, static_cast<char16_t>(cp <= 0xFFFF ? cp : 0));
-      if (cp <= 0xFFFF && hit != cp1252 + 128) {
-        out += static_cast<char>(0x80 + (hit - cp1252));
-      } else if (cp > 0xFFFF) {
-        const std::uint32_t v = cp - 0x10000;
-        escape(0xD800 + (v >> 10));
-        escape(0xDC00 + (v & 0x3FF));
-      } else {
-        escape(cp);
-      }
+      out.append(utf8.substr(at, i - at));
     }
   }
   return out;

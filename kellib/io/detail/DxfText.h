@@ -1,9 +1,8 @@
 #pragma once
 // Text in DXF files: the bytes of a name or value decoded to UTF-8 (the
 // ANSI code page a pre-2007 file names in $DWGCODEPAGE, UTF-8 from R2007 on,
-// \U+XXXX escapes in both), and UTF-8 names encoded for an R2000 file
-// (Windows-1252 where it has the character, \U+XXXX otherwise and for every
-// control character, so that no name can break a group line).
+// \U+XXXX escapes in both), and UTF-8 names checked for an R2007 file
+// (which stores UTF-8): no control character can break a group line.
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -28,8 +27,10 @@ std::string DecodeDxfText(std::string_view raw, const DxfEncoding& encoding, std
 // Whether DecodeDxfText would return `raw` unchanged (ASCII, no escape).
 bool DxfTextIsPlain(std::string_view raw) noexcept;
 
-// A UTF-8 name for an R2000 (ANSI_1252) file. FormatError for invalid UTF-8
-// or an empty result where a name is required.
-std::string EncodeDxfName(std::string_view utf8);
+// A UTF-8 layer name as an R2007 file stores it ("0" for an empty one).
+// FormatError for invalid UTF-8 and for control characters (a line break
+// would start a group line); the characters DXF forbids in layer names
+// (<>/\":;?*|=`) become '_', and `renamed` is set.
+std::string DxfLayerName(std::string_view utf8, bool& renamed);
 
 }  // namespace KelLib::detail

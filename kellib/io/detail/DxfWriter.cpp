@@ -1,4 +1,4 @@
-// The DXF writer: an R2000 (AC1015) file with the tables, blocks and objects
+// The DXF writer: an R2007 (AC1021) file with the tables, blocks and objects
 // a CAD program expects, every object with its handle and owner, every real
 // in its shortest exact text.
 #include <kellib/io/Dxf.h>
@@ -117,14 +117,19 @@ class Writer {
   std::size_t seedAt_ = 0;
   std::string modelRecord_, paperRecord_, styleHandle_;
 
-  static std::string Name(const std::string& layer) { return detail::EncodeDxfName(layer.empty() ? "0" : layer); }
+  std::string Name(const std::string& layer) {
+    bool renamed = false;
+    std::string name = detail::DxfLayerName(layer, renamed);
+    if (renamed) report_.renamedLayers.emplace(layer, name);
+    return name;
+  }
 
 
   void Header() {
     w_.Str(0, "SECTION");
     w_.Str(2, "HEADER");
     w_.Str(9, "$ACADVER");
-    w_.Str(1, "AC1015");
+    w_.Str(1, "AC1021");  // R2007: names in UTF-8
     w_.Str(9, "$DWGCODEPAGE");
     w_.Str(3, "ANSI_1252");
     w_.Str(9, "$INSUNITS");
