@@ -5,6 +5,7 @@
 // arguments; 3 done, but entities were skipped (their counts are printed).
 #include <kellib/GeomStructs/PolyArray.h>
 #include <kellib/Kel/KelExceptions.h>
+#include <kellib/io/Dxf.h>
 #include <kellib/io/Files.h>
 
 #include <charconv>
@@ -41,6 +42,7 @@ const char* const MainHelp =
     "\n"
     "formats: .dxf .wkt (one geometry per line) .wkb .geojson/.json .xml/.landxml;\n"
     "         .svg (write only)\n"
+    "--paper-space (any command): read a DXF's paper-space entities too.\n"
     "'kellib COMMAND --help' describes a command. Exit status: 0 done, 1 file error,\n"
     "2 bad arguments, 3 done but entities were skipped.\n";
 
@@ -84,6 +86,7 @@ struct Args {
   std::vector<std::string> files;
   std::map<std::string, double> numbers;
   bool help = false;
+  bool paperSpace = false;
 };
 
 Args Parse(int argc, char** argv) {
@@ -108,6 +111,10 @@ Args Parse(int argc, char** argv) {
     if (arg == "--help" || arg == "-h") {
       a.help = true;
       return a;
+    }
+    if (arg == "--paper-space") {
+      a.paperSpace = true;
+      continue;
     }
     if (arg.rfind("--", 0) == 0) {
       std::string name = arg, value;
@@ -297,7 +304,10 @@ int Run(const Args& a) {
       throw UsageError{"svg writes a .svg file"};
   }
 
-  Drawing in = ReadPath(a.files[0]);
+  DxfReadOptions dxf;
+  dxf.paperSpace = a.paperSpace;
+  Drawing in = a.paperSpace && FormatOfPath(a.files[0]) == FileFormat::Dxf ? ReadDxfFile(a.files[0], dxf)
+                                                                          : ReadPath(a.files[0]);
   if (in.shapes.size() > ProgressEvery) std::fprintf(stderr, "read %zu entities from %s\n", in.shapes.size(), a.files[0].c_str());
   int status = ReportSkipped(in, "skipped while reading");
   for (const auto& n : in.notes) std::fprintf(stderr, "kellib: %s\n", n.c_str());

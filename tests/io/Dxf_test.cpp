@@ -182,7 +182,7 @@ TEST(Dxf, BrokenFilesAreRefused) {
   const std::string path = IoTest::Scratch("good.dxf").string();
   WriteDxfFile(Sample({}), path);
   const std::string good = IoTest::ReadFile(path);
-  // A forged vertex count: dxflib would allocate from it.
+  // A forged vertex count: refused, nothing allocated from it.
   std::string forged = good;
   const std::size_t at = forged.find("AcDbPolyline\n 90\n");
   ASSERT_NE(at, std::string::npos) << good.substr(0, 400);
@@ -199,7 +199,7 @@ TEST(Dxf, BrokenFilesAreRefused) {
     }
   }
   EXPECT_THROW(ReadDxfFile(IoTest::Scratch("missing.dxf").string()), FormatError);
-  // An entity dxflib has no reader for is counted, not lost silently.
+  // An entity the reader does not take is counted, not lost silently.
   std::string extra = good;
   const std::size_t ents = extra.find("ENTITIES\n");
   ASSERT_NE(ents, std::string::npos);
