@@ -153,7 +153,7 @@ bool DxfGroupReader::Next(DxfGroup& g) {
 void AppendDxfReal(std::string& out, double v) {
   char buf[32];
   const auto res = std::to_chars(buf, buf + sizeof buf, v);
-  out.append(buf, res.ptr);
+  out.append(buf, static_cast<std::size_t>(res.ptr - buf));
 }
 
 }  // namespace KelLib::detail

@@ -26,10 +26,18 @@ class Out {
  public:
   explicit Out(std::string& s) : s_(s) {}
 
+  // Right-aligned in three columns, as writers do (wider codes as they are).
   void Code(int code) {
     char buf[8];
-    std::snprintf(buf, sizeof buf, "%3d\n", code);
-    s_ += buf;
+    char* end = buf + sizeof buf;
+    char* p = end;
+    *--p = '\n';
+    do {
+      *--p = static_cast<char>('0' + code % 10);
+      code /= 10;
+    } while (code > 0);
+    while (end - p < 4) *--p = ' ';
+    s_.append(p, static_cast<std::size_t>(end - p));
   }
   void Str(int code, std::string_view v) {
     Code(code);
@@ -40,7 +48,7 @@ class Out {
     Code(code);
     char buf[24];
     const auto r = std::to_chars(buf, buf + sizeof buf, v);
-    s_.append(buf, r.ptr);
+    s_.append(buf, static_cast<std::size_t>(r.ptr - buf));
     s_ += '\n';
   }
   void Real(int code, double v) {
@@ -104,9 +112,9 @@ class Writer {
     Objects();
     w_.Str(0, "EOF");
     // The handle seed: one past the last handle, in its reserved digits.
-    std::string seed = Out::Hex(w_.Handles() + 1);
-    seed.insert(0, HandSeedDigits - seed.size(), '0');
-    w_.Text().replace(seedAt_, HandSeedDigits, seed);
+    char seed[HandSeedDigits + 8];
+    std::snprintf(seed, sizeof seed, "%016llX", w_.Handles() + 1);
+    std::copy(seed, seed + HandSeedDigits, w_.Text().begin() + static_cast<std::ptrdiff_t>(seedAt_));
     return report_;
   }
 
