@@ -3,13 +3,15 @@
 // bulges, layer names of arbitrary bytes. Writing either succeeds or raises
 // FormatError; what is written reads back to as many shapes, points and
 // circles bit for bit.
+#include <DxfFuzzCheck.h>
 #include <FuzzInput.h>
 #include <kellib/io/Dxf.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <string>
 
-using kellib_fuzz::Check;
 using kellib_fuzz::FuzzInput;
 using namespace KelLib;
 using namespace KelLib::Io;
@@ -27,7 +29,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FuzzInput in(data, size);
   Drawing d;
   Point3d prev;
-  std::size_t expected = 0;
   const int shapes = static_cast<int>(in.Int(0, 8));
   for (int k = 0; k < shapes; ++k) {
     Shape s;
@@ -61,31 +62,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
     }
     d.shapes.push_back(std::move(s));
-    ++expected;
   }
   std::string text;
+  // Chords within a sagitta that grows with the drawing, so that a huge arc
+  // of a 3-D chain is a few hundred chords, not millions (which is right,
+  // but slow under the sanitizers).
+  double extent = 0;
+  for (const auto& s : d.shapes)
+    for (unsigned i = 0; i < s.chain.Length(); ++i)
+      extent = std::max({extent, std::fabs(s.chain[i].X), std::fabs(s.chain[i].Y), std::fabs(s.chain[i].Z),
+                         i + 1 < s.chain.Length() ? std::fabs(s.chain.CurvatureAt(i)) : 0.0});
   DxfWriteOptions options;
-  options.maxSagitta = in.Byte() % 2 ? 0.001 : 10.0;
+  options.maxSagitta = std::isfinite(extent) ? std::max(1e-3, 1e-4 * extent) : 1e-3;
   try {
     WriteDxf(d, text, options);
   } catch (const FormatError&) {
     return 0;
   }
-  Drawing back;
-  try {
-    back = ReadDxf(std::string_view(text));
-  } catch (const FormatError& e) {
-    Check(false, e.what());
-  }
-  Check(back.shapes.size() == expected, "a written drawing reads back to another number of shapes");
-  for (std::size_t i = 0; i < expected; ++i) {
-    const Shape& a = d.shapes[i];
-    const Shape& b = back.shapes[i];
-    if (a.kind == ShapeKind::Point) Check(b.kind == ShapeKind::Point && a.point == b.point, "a point moved");
-    if (a.kind == ShapeKind::Circle)
-      Check(b.kind == ShapeKind::Circle && a.circle.Center() == b.circle.Center() &&
-                a.circle.Radius() == b.circle.Radius(),
-            "a circle changed");
-  }
+  kellib_fuzz::CheckReadsBack(d, text);
   return 0;
 }

@@ -6,6 +6,7 @@
 #include <kellib/io/Dxf.h>
 #include <kellib/io/detail/CurveParts.h>
 
+#include "DxfSample.h"
 #include "IoTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -184,52 +185,23 @@ TEST(DxfEzdxf, KellibReadsEzdxfFilesToTheSameWorldCoordinates) {
   }
 }
 
+// The sample with names in and outside Windows-1252 and one DXF cannot
+// hold, a circle too small for a fixed format, the 3-D pipe given an arc
+// (written as chords) and a polygon.
 Drawing Written(const Point3d& at) {
-  Drawing d;
-  auto add = [&](Shape s, const char* layer) {
-    s.layer = layer;
-    IoTest::Translate(s, at);
-    d.shapes.push_back(std::move(s));
-  };
-  Shape p;
-  p.point = {1, 2, 3};
-  p.hasZ = true;
-  add(p, "Straße");
-  Shape l;
-  l.kind = ShapeKind::Line;
-  l.arc = Arc(0, Line(0, 0, 0, 10, 5, 1));
-  add(l, "Дорога");  // outside it
-  Shape a;
-  a.kind = ShapeKind::Arc;
-  a.arc = Arc(1.5, Line(0, 0, 0, 10, 0, 0));
-  add(a, "arcs");
-  Shape c;
-  c.kind = ShapeKind::Circle;
-  c.circle = Circle({5, 5, 0}, 5e-18);  // below what a fixed format keeps
-  add(c, "arcs");
-  Shape road;
-  road.kind = ShapeKind::Chain;
-  road.hasZ = true;
-  road.chain.Append({0, 0, 7.5}, 0, false);
-  road.chain.Append({100, 0, 7.5}, 0, false);
-  road.chain.Append({200, 50, 7.5}, 12.0, false);
-  road.chain.Append({300, 50, 7.5}, -1e-6, false);
-  add(road, "road/main");  // a character DXF names cannot hold
-  Shape pipe;  // a 3-D chain with an arc: chords
-  pipe.kind = ShapeKind::Chain;
-  pipe.chain.Append({0, 0, 1}, 0, false);
-  pipe.chain.Append({5, 5, 2}, 0.5, false);
-  pipe.chain.Append({10, 0, 3.5}, 0, false);
-  add(pipe, "pipe");
+  Drawing d = IoTest::DxfSample(at);
+  d.shapes[0].layer = "Straße";
+  d.shapes[0].hasZ = true;
+  d.shapes[1].layer = "Дорога";
+  d.shapes[3].circle.SetRadius(5e-18);
+  d.shapes[4].layer = "road/main";
+  d.shapes[4].hasZ = true;
+  d.shapes[6].chain.SetCurvatureAt(0, 0.5);
   Shape poly;
   poly.kind = ShapeKind::Polygon;
-  PolyArc ring;
-  ring.Append({0, 0, 0}, 0, false);
-  ring.Append({20, 0, 0}, 0, false);
-  ring.Append({20, 20, 0}, 0, false);
-  ring.Append({0, 0, 0}, -4.0, false);
-  poly.rings.push_back(ring);
-  add(poly, "parcel");
+  poly.layer = "parcel";
+  poly.rings.push_back(d.shapes[5].chain);
+  d.shapes.push_back(poly);
   return d;
 }
 
@@ -260,8 +232,8 @@ TEST(DxfEzdxf, EzdxfAuditsSavesAndReadsWhatKellibWrites) {
     EXPECT_EQ(back.shapes[4].layer, "road_main");
     IoTest::ExpectSameShape(back.shapes[4], d.shapes[4], 0.0, 1e-12);
     // The pipe's chords stay within the sagitta of its arc.
-    const Arc arc = d.shapes[5].chain.ArcAt(0);
-    const PolyArc& chords = back.shapes[5].chain;
+    const Arc arc = d.shapes[6].chain.ArcAt(0);
+    const PolyArc& chords = back.shapes[6].chain;
     EXPECT_GT(chords.Length(), 3u);
     for (unsigned i = 0; i + 2 < chords.Length(); ++i) {  // the last segment is straight
       const Point3d mid((chords[i].X + chords[i + 1].X) / 2, (chords[i].Y + chords[i + 1].Y) / 2, 0);
@@ -279,10 +251,10 @@ TEST(DxfEzdxf, OgrinfoReadsWhatKellibWrites) {
   // (ezdxf's R2018 files read the same): told that the file is UTF-8.
   ASSERT_EQ(IoTest::Run("ogrinfo --config DXF_ENCODING UTF-8 -ro -al -q " + IoTest::Quote(path) + " 2>&1", &out), 0) << out;
   EXPECT_EQ(out.find("ERROR"), std::string::npos) << out;
-  // One feature per entity: point, line, arc, circle, road, pipe, ring.
+  // One feature per entity: point, line, arc, circle, road, parcel, pipe, ring.
   std::size_t features = 0;
   for (std::size_t at = out.find("OGRFeature("); at != std::string::npos; at = out.find("OGRFeature(", at + 1)) ++features;
-  EXPECT_EQ(features, 7u) << out;
+  EXPECT_EQ(features, 8u) << out;
   EXPECT_NE(out.find("Layer (String) = Straße"), std::string::npos) << out;
   EXPECT_NE(out.find("Layer (String) = Дорога"), std::string::npos) << out;
   EXPECT_NE(out.find("POINT Z (512346.678 5432111.876 3)"), std::string::npos) << out;

@@ -244,25 +244,22 @@ class Writer {
   }
 
   void Block(const std::string& record, const char* name, bool paper) {
-    w_.Str(0, "BLOCK");
-    w_.Handle();
-    w_.Str(330, record);
-    w_.Str(100, "AcDbEntity");
-    if (paper) w_.Int(67, 1);
-    w_.Str(8, "0");
-    w_.Str(100, "AcDbBlockBegin");
+    auto head = [&](const char* type, const char* subclass) {
+      w_.Str(0, type);
+      w_.Handle();
+      w_.Str(330, record);
+      w_.Str(100, "AcDbEntity");
+      if (paper) w_.Int(67, 1);
+      w_.Str(8, "0");
+      w_.Str(100, subclass);
+    };
+    head("BLOCK", "AcDbBlockBegin");
     w_.Str(2, name);
     w_.Int(70, 0);
     w_.Point(10, {0, 0, 0});
     w_.Str(3, name);
     w_.Str(1, "");
-    w_.Str(0, "ENDBLK");
-    w_.Handle();
-    w_.Str(330, record);
-    w_.Str(100, "AcDbEntity");
-    if (paper) w_.Int(67, 1);
-    w_.Str(8, "0");
-    w_.Str(100, "AcDbBlockEnd");
+    head("ENDBLK", "AcDbBlockEnd");
   }
 
   void Blocks() {
