@@ -366,7 +366,8 @@ class Writer {
       // segment for the last vertex of a closed chain).
       if (i + 1 < n && c.CurvatureAt(i) != 0.0) {
         const double bulge = BulgeFromCurvature(c.CurvatureAt(i), c[i], c[i + 1]);
-        if (!std::isfinite(bulge))
+        // Also what a reader makes of it again: bulge times half the chord.
+        if (!std::isfinite(bulge) || !std::isfinite(CurvatureFromBulge(bulge, c[i], c[i + 1])))
           throw FormatError("DXF: an arc of a chain is too curved for its chord to be written as a bulge");
         if (bulge != 0.0) w_.Real(42, bulge);
       }
