@@ -123,6 +123,24 @@ TEST(DxfStrict, ForgedBlocksCannotExhaustMemoryOrRecurse) {
   EXPECT_EQ(ReadDxf(std::string_view(withInsert("0\nINSERT\n2\nNONE\n"))).skipped.at("INSERT of an undefined block"), 1u);
 }
 
+TEST(DxfStrict, UnequalInsertScalesMakeEllipsesOfCircles) {
+  // A unit circle inserted at grid coordinates with x scaled by 2: the
+  // ellipse (x/2)^2 + y^2 = 1 around the insertion point, as chords.
+  const std::string text = "0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n2\nC\n0\nCIRCLE\n40\n1\n0\nENDBLK\n0\nENDSEC\n"
+                           "0\nSECTION\n2\nENTITIES\n0\nINSERT\n2\nC\n10\n512345.678\n20\n5432109.876\n41\n2\n"
+                           "0\nENDSEC\n0\nEOF\n";
+  const Drawing d = ReadDxf(std::string_view(text));
+  ASSERT_EQ(d.shapes.size(), 1u);
+  ASSERT_EQ(d.shapes[0].kind, ShapeKind::Chain);
+  EXPECT_EQ(d.notes.size(), 1u);
+  const PolyArc& e = d.shapes[0].chain;
+  EXPECT_GT(e.Length(), 50u);
+  for (unsigned i = 0; i < e.Length(); ++i) {
+    const double x = (e[i].X - 512345.678) / 2, y = e[i].Y - 5432109.876;
+    EXPECT_NEAR(x * x + y * y, 1, 1e-8);  // the grid offset costs digits
+  }
+}
+
 TEST(DxfStrict, EntityCoordinateSystemsGiveWorldCoordinates) {
   // A mirrored CIRCLE: OCS x = -world x.
   const Drawing c = ReadDxf(std::string_view(File("0\nCIRCLE\n10\n-512345.678\n20\n5432109.876\n30\n0\n40\n2\n210\n0\n220\n0\n230\n-1\n")));
