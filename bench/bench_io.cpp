@@ -124,19 +124,27 @@ void BM_DxfWrite(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * out.size()));
 }
 
-// ezdxf reading the same file, timed by the interpreter itself (start-up
-// and import excluded); seconds, or a negative value without ezdxf.
-double EzdxfReadSeconds(const std::string& path) {
+// ezdxf reading the same file and saving it again, timed by the
+// interpreter itself (start-up and import excluded): seconds, or negative
+// values without ezdxf.
+struct EzdxfTimes {
+  double read = -1, write = -1;
+};
+EzdxfTimes EzdxfSeconds(const std::string& path) {
+  const std::string out = path + ".ezdxf.dxf";
   const std::string cmd = "/usr/bin/python3 -c \"import sys, time\n"
                           "try:\n import ezdxf\n"
-                          "except ImportError:\n print(-1); sys.exit(0)\n"
-                          "t = time.perf_counter(); ezdxf.readfile(sys.argv[1]); print(time.perf_counter() - t)\" '" +
-                          path + "' 2>/dev/null";
-  std::unique_ptr<FILE, int (*)(FILE*)> p(popen(cmd.c_str(), "r"), pclose);
-  if (!p) return -1;
-  double s = -1;
-  if (std::fscanf(p.get(), "%lf", &s) != 1) return -1;
-  return s;
+                          "except ImportError:\n print(-1, -1); sys.exit(0)\n"
+                          "t = time.perf_counter(); doc = ezdxf.readfile(sys.argv[1]); r = time.perf_counter() - t\n"
+                          "t = time.perf_counter(); doc.saveas(sys.argv[2]); print(r, time.perf_counter() - t)\" '" +
+                          path + "' '" + out + "' 2>/dev/null";
+  EzdxfTimes e;
+  {
+    std::unique_ptr<FILE, int (*)(FILE*)> p(popen(cmd.c_str(), "r"), pclose);
+    if (p && std::fscanf(p.get(), "%lf %lf", &e.read, &e.write) != 2) e = {};
+  }
+  std::filesystem::remove(out);
+  return e;
 }
 
 // Heap bytes a drawing read from the text holds, per vertex.
@@ -197,13 +205,17 @@ int main(int argc, char** argv) {
   };
   perVertex("DXF read", "BM_DxfReadText", "BM_WktRead");
   perVertex("DXF write", "BM_DxfWrite", "BM_WktWrite");
-  const auto file = t.find("BM_DxfRead");
-  const double ez = EzdxfReadSeconds(DxfPath());
-  if (ez > 0 && file != t.end() && file->second > 0)
-    std::printf("DXF read of the file: ezdxf %.0f ms, kellib %.0f ms; ezdxf time / kellib time = %.1f\n", ez * 1e3,
-                file->second, ez * 1e3 / file->second);
+  const auto file = t.find("BM_DxfRead"), write = t.find("BM_DxfWrite");
+  const EzdxfTimes ez = EzdxfSeconds(DxfPath());
+  if (ez.read > 0 && file != t.end() && file->second > 0)
+    std::printf("DXF read of the file: ezdxf %.0f ms, kellib %.0f ms; ezdxf time / kellib time = %.1f\n", ez.read * 1e3,
+                file->second, ez.read * 1e3 / file->second);
   else
     std::printf("DXF read: ezdxf (python3-ezdxf) not found, no comparison\n");
+  if (ez.write > 0 && write != t.end() && write->second > 0)
+    std::printf("DXF write (ezdxf saves the file it read, kellib its drawing): ezdxf %.0f ms, kellib %.0f ms; "
+                "ezdxf time / kellib time = %.1f\n",
+                ez.write * 1e3, write->second, ez.write * 1e3 / write->second);
   std::printf("DXF read: %.1f heap bytes per vertex held by the drawing (file: %.1f bytes per vertex)\n",
               DxfBytesPerVertex(), static_cast<double>(DxfText().size()) / kVertices);
   std::filesystem::remove(DxfPath());
