@@ -551,8 +551,13 @@ class Reader {
       if (std::toupper(static_cast<unsigned char>(s[i])) != prefix[i]) return false;
     return true;
   }
-  static bool IsPaperBlock(const std::string& n) { return StartsWithNoCase(n, "*PAPER_SPACE"); }
-  static bool IsLayoutBlock(const std::string& n) { return IsPaperBlock(n) || StartsWithNoCase(n, "*MODEL_SPACE"); }
+  // R12 names them with '$', later versions with '*'.
+  static bool IsPaperBlock(const std::string& n) {
+    return StartsWithNoCase(n, "*PAPER_SPACE") || StartsWithNoCase(n, "$PAPER_SPACE");
+  }
+  static bool IsLayoutBlock(const std::string& n) {
+    return IsPaperBlock(n) || StartsWithNoCase(n, "*MODEL_SPACE") || StartsWithNoCase(n, "$MODEL_SPACE");
+  }
 
   // ---- emitting shapes ---------------------------------------------------------------
 
