@@ -70,6 +70,7 @@ TEST(DxfStrict, MalformedFilesAreRefusedWithLineAndReason) {
       // Sections and the file end.
       {"empty file", "", "line 1: expected 0 SECTION or 0 EOF, found the end of the file"},
       {"garbage", "hello world\n", "line 1: expected a group code"},
+      {"NUL bytes (a sparse file)", std::string(1 << 20, '\0'), "line 1: expected a group code"},
       {"binary DXF", std::string("AutoCAD Binary DXF\r\n\x1a\0", 22), "binary DXF"},
       {"CR-only line ends", "0\rSECTION\r2\rENTITIES\r0\rENDSEC\r0\rEOF\r", "line 1: a carriage return inside the line"},
       {"code without its value", "0\nSECTION\n2\nENTITIES\n0", "line 6: expected the value of group 0"},
@@ -260,6 +261,14 @@ TEST(DxfStrict, WriterKeepsEveryDigitAndNeverWritesHalfAFile) {
   ASSERT_EQ(back.shapes.size(), d.shapes.size());
   for (std::size_t i = 0; i + 1 < d.shapes.size(); ++i) EXPECT_EQ(back.shapes[i].point, d.shapes[i].point) << i;
   EXPECT_EQ(back.shapes.back().chain.CurvatureAt(0), 1e280);
+
+  // A layer name far beyond any line buffer reads back whole.
+  Drawing longName;
+  Shape named;
+  named.layer = std::string(3000, 'L');
+  longName.shapes.push_back(named);
+  WriteDxf(longName, text);
+  EXPECT_EQ(ReadDxf(std::string_view(text)).shapes.at(0).layer, named.layer);
 
   // A layer name with a line break would inject groups: refused, and the
   // file is not created.
