@@ -1,6 +1,7 @@
 // Reading and writing a 1,000,000-vertex chain: WKT LINESTRING and DXF
-// LWPOLYLINE (MB/s), and WKT parsing against GEOS's WKT reader on the same
-// text in the same run.
+// LWPOLYLINE (MB/s), WKT parsing against GEOS's WKT reader on the same
+// text, DXF per vertex against WKT per vertex and against ezdxf reading the
+// same file, and the memory a read drawing takes per vertex, in one run.
 #include <kellib/io/Dxf.h>
 #include <kellib/io/Wkt.h>
 
@@ -11,10 +12,13 @@
 #include <geos_c.h>
 #endif
 
+#include <malloc.h>
+
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 using namespace KelLib;
@@ -84,24 +88,77 @@ void BM_GeosWktRead(benchmark::State& state) {
 BENCHMARK(BM_GeosWktRead)->Unit(benchmark::kMillisecond);
 #endif
 
+const std::string& DxfText() {
+  static const std::string t = [] {
+    std::ifstream f(DxfPath(), std::ios::binary);
+    std::ostringstream s;
+    s << f.rdbuf();
+    return s.str();
+  }();
+  return t;
+}
+
+// From a file: what a user's read costs.
 void BM_DxfRead(benchmark::State& state) {
   const std::string& p = DxfPath();
   for (auto _ : state) benchmark::DoNotOptimize(ReadDxfFile(p));
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * std::filesystem::file_size(p)));
 }
 
+// From text in memory, as BM_WktRead: the per-vertex comparison.
+void BM_DxfReadText(benchmark::State& state) {
+  const std::string& t = DxfText();
+  for (auto _ : state) benchmark::DoNotOptimize(ReadDxf(std::string_view(t)));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * t.size()));
+}
+
+// Into a string, as BM_WktWrite.
 void BM_DxfWrite(benchmark::State& state) {
   Drawing d;
   d.shapes.push_back(Line1M());
-  const auto path = (std::filesystem::temp_directory_path() / "kellib_bench_io_out.dxf").string();
-  for (auto _ : state) WriteDxfFile(d, path);
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * std::filesystem::file_size(path)));
-  std::filesystem::remove(path);
+  std::string out;
+  for (auto _ : state) {
+    WriteDxf(d, out);
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * out.size()));
+}
+
+// ezdxf reading the same file and saving it again, timed by the
+// interpreter itself (start-up and import excluded): seconds, or negative
+// values without ezdxf.
+struct EzdxfTimes {
+  double read = -1, write = -1;
+};
+EzdxfTimes EzdxfSeconds(const std::string& path) {
+  const std::string out = path + ".ezdxf.dxf";
+  const std::string cmd = "/usr/bin/python3 -c \"import sys, time\n"
+                          "try:\n import ezdxf\n"
+                          "except ImportError:\n print(-1, -1); sys.exit(0)\n"
+                          "t = time.perf_counter(); doc = ezdxf.readfile(sys.argv[1]); r = time.perf_counter() - t\n"
+                          "t = time.perf_counter(); doc.saveas(sys.argv[2]); print(r, time.perf_counter() - t)\" '" +
+                          path + "' '" + out + "' 2>/dev/null";
+  EzdxfTimes e;
+  {
+    std::unique_ptr<FILE, int (*)(FILE*)> p(popen(cmd.c_str(), "r"), pclose);
+    if (p && std::fscanf(p.get(), "%lf %lf", &e.read, &e.write) != 2) e = {};
+  }
+  std::filesystem::remove(out);
+  return e;
+}
+
+// Heap bytes a drawing read from the text holds, per vertex.
+double DxfBytesPerVertex() {
+  const std::size_t before = mallinfo2().uordblks;
+  const Drawing d = ReadDxf(std::string_view(DxfText()));
+  const std::size_t after = mallinfo2().uordblks;
+  return static_cast<double>(after - before) / d.shapes[0].chain.Length();
 }
 
 BENCHMARK(BM_WktRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WktWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DxfRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DxfReadText)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DxfWrite)->Unit(benchmark::kMillisecond);
 
 }  // namespace
@@ -113,10 +170,12 @@ int main(int argc, char** argv) {
           "  LWPOLYLINE (MB/s), and WKT parsing against GEOS's WKT reader on the same\n"
           "  text in the same run.\n"
           "  MB/s: file size / time, higher is faster. Peer: GEOS's WKT reader (C API),\n"
-          "  when GEOS is found.\n"))
+          "  when GEOS is found. DXF speed per vertex / WKT speed per vertex: at least\n"
+          "  0.5 is the goal. ezdxf time / kellib time: above 1 kellib is faster (ezdxf\n"
+          "  timed inside python3, without start-up, on the same file).\n"))
     return 1;
   WktText();  // build the data before any timing
-  DxfPath();
+  DxfText();
   KelLibBench::TimesReporter reporter(kellib_bench::ConsoleOptions());
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
@@ -132,10 +191,33 @@ int main(int argc, char** argv) {
   rate("BM_WktWrite", wktMB);
   rate("BM_GeosWktRead", wktMB);
   rate("BM_DxfRead", dxfMB);
+  rate("BM_DxfReadText", dxfMB);
   rate("BM_DxfWrite", dxfMB);
   const auto ours = t.find("BM_WktRead"), geos = t.find("BM_GeosWktRead");
   if (ours != t.end() && geos != t.end() && ours->second > 0)
     std::printf("WKT read: GEOS time / kellib time = %.2f (target at least 1)\n", geos->second / ours->second);
+  // Per vertex: the same chain in both formats, so the times compare directly.
+  auto perVertex = [&](const char* what, const char* dxf, const char* wkt) {
+    const auto d = t.find(dxf), w = t.find(wkt);
+    if (d != t.end() && w != t.end() && d->second > 0)
+      std::printf("%s: %.1f ns per vertex, WKT %.1f; DXF speed / WKT speed = %.2f (goal at least 0.5)\n", what,
+                  d->second * 1e6 / kVertices, w->second * 1e6 / kVertices, w->second / d->second);
+  };
+  perVertex("DXF read", "BM_DxfReadText", "BM_WktRead");
+  perVertex("DXF write", "BM_DxfWrite", "BM_WktWrite");
+  const auto file = t.find("BM_DxfRead"), write = t.find("BM_DxfWrite");
+  const EzdxfTimes ez = EzdxfSeconds(DxfPath());
+  if (ez.read > 0 && file != t.end() && file->second > 0)
+    std::printf("DXF read of the file: ezdxf %.0f ms, kellib %.0f ms; ezdxf time / kellib time = %.1f\n", ez.read * 1e3,
+                file->second, ez.read * 1e3 / file->second);
+  else
+    std::printf("DXF read: ezdxf (python3-ezdxf) not found, no comparison\n");
+  if (ez.write > 0 && write != t.end() && write->second > 0)
+    std::printf("DXF write (ezdxf saves the file it read, kellib its drawing): ezdxf %.0f ms, kellib %.0f ms; "
+                "ezdxf time / kellib time = %.1f\n",
+                ez.write * 1e3, write->second, ez.write * 1e3 / write->second);
+  std::printf("DXF read: %.1f heap bytes per vertex held by the drawing (file: %.1f bytes per vertex)\n",
+              DxfBytesPerVertex(), static_cast<double>(DxfText().size()) / kVertices);
   std::filesystem::remove(DxfPath());
   return 0;
 }

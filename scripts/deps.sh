@@ -22,7 +22,7 @@ if [ "${1:-}" = clang ] || [ "${1:-}" = fuzz ]; then
   have_pkg libclang-rt-16-dev || need+=(libclang-rt-16-dev)
 fi
 # The format module and its tests (kellib/io, tools/kellib).
-for p in libdxflib-dev libpugixml-dev nlohmann-json3-dev libgeos-dev zlib1g-dev librsvg2-bin python3-ezdxf \
+for p in libpugixml-dev nlohmann-json3-dev libgeos-dev zlib1g-dev librsvg2-bin python3-ezdxf gdal-bin \
          libproj-dev; do
   have_pkg "$p" || need+=("$p")
 done

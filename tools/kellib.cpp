@@ -101,7 +101,9 @@ const char* const CommonHelp =
     "  --from FORMAT   read IN in this format (dxf wkt wkb geojson xml); needed for '-'\n"
     "  --layer NAME    only the entities of this layer (repeat for more layers)\n"
     "  --crs EPSG:N    the input's coordinate reference system (or WKT)\n"
-    "  --max-chords N  LandXML: chords of one file's spirals in all (default 1000000)\n";
+    "  --max-chords N  LandXML: chords of one file's spirals in all (default 1000000)\n"
+    "  --paper-space   DXF: read the paper-space entities too (model space only\n"
+    "                  otherwise; those not read are counted as skipped)\n";
 const char* const WritingHelp =
     "Commands that write also take:\n"
     "  --to FORMAT     write OUT in this format (dxf wkt wkb geojson xml svg); needed\n"
@@ -143,6 +145,7 @@ const OptionSpec Options[] = {
     {"--max-chords", OptionKind::Number, AllCommands},
     {"--linear", OptionKind::Number, WritingCommands},
     {"--to-crs", OptionKind::Text, "convert"},
+    {"--paper-space", OptionKind::Flag, AllCommands},
 };
 
 bool Takes(const OptionSpec& o, const std::string& command) {
@@ -547,6 +550,7 @@ int Run(const Args& a) {
   }
   w.linear = number("--linear", 0.0);
   if (a.numbers.count("--linear") && !(w.linear > 0)) throw UsageError{"--linear must be positive"};
+  r.paperSpace = a.flags.count("--paper-space") != 0;
   WriteReport report;
   w.report = &report;
 

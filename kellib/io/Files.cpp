@@ -16,8 +16,6 @@
 #include <sstream>
 #include <system_error>
 
-#include <unistd.h>
-
 namespace KelLib::Io {
 
 namespace {
@@ -70,32 +68,12 @@ Shape AsOneShape(const Drawing& drawing) {
   return all;
 }
 
-// The DXF writer opens its file by name and does not report a write that
-// fell short: a complete file ends with the EOF group.
-void WriteDxfChecked(const Drawing& drawing, const std::string& path, const std::string& shownAs) {
-  try {
-    WriteDxfFile(drawing, path);
-  } catch (const FormatError& e) {
-    std::string what = e.what();
-    for (std::size_t at; (at = what.find(path)) != std::string::npos;) what.replace(at, path.size(), shownAs);
-    throw FormatError(what);
-  }
-  std::ifstream f(path, std::ios::binary | std::ios::ate);
-  const std::streamoff size = f ? static_cast<std::streamoff>(f.tellg()) : 0;
-  std::string tail(8, '\0');
-  if (size >= 8) {
-    f.seekg(size - 8);
-    f.read(tail.data(), 8);
-  }
-  if (!f || size < 8 || tail.find("\nEOF") == std::string::npos)
-    throw FormatError("cannot write " + shownAs + ": the DXF writer stopped short (is the disk full?)");
-}
-
 Drawing ReadByFormat(std::string_view bytes, FileFormat format, const ReadOptions& options) {
   switch (format) {
     case FileFormat::Dxf: {
-      std::istringstream in{std::string(bytes)};
-      return ReadDxf(in, bytes.size());
+      DxfReadOptions dxf;
+      dxf.paperSpace = options.paperSpace;
+      return ReadDxf(bytes, dxf);
     }
     case FileFormat::Wkt: return ReadWktLines(bytes);
     case FileFormat::Wkb: {
@@ -155,15 +133,6 @@ Drawing ReadPath(const std::string& path, const ReadOptions& options) {
 }
 
 Drawing ReadPath(const std::string& path, FileFormat format, const ReadOptions& options) {
-  if (format == FileFormat::Dxf) {
-    try {
-      Drawing d = ReadDxfFile(path);
-      if (!options.crs.empty()) AssignCrs(d, options.crs);
-      return d;
-    } catch (const FormatError& e) {
-      Rethrow(e, path);
-    }
-  }
   if (format == FileFormat::Svg) throw FormatError(path + ": SVG files are written, not read");
   std::string bytes;
   try {
@@ -177,18 +146,16 @@ Drawing ReadPath(const std::string& path, FileFormat format, const ReadOptions& 
 std::string WriteBytes(const Drawing& drawing, FileFormat format, const WriteOptions& options) {
   switch (format) {
     case FileFormat::Dxf: {
-      // The DXF writer takes a file name: a scratch file, read back.
-      const char* dir = std::getenv("TMPDIR");
-      std::string scratch = std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") + "/kellib-dxf-XXXXXX";
-      const int fd = mkstemp(scratch.data());
-      if (fd < 0) throw FormatError("cannot write a scratch file in " + scratch + ": " + std::system_category().message(errno));
-      close(fd);
-      struct Remove {
-        const std::string& path;
-        ~Remove() { unlink(path.c_str()); }
-      } remove{scratch};
-      WriteDxfChecked(drawing, scratch, "DXF output");
-      return Slurp(scratch);
+      std::string out;
+      const DxfWriteReport dxf = WriteDxf(drawing, out);
+      if (options.report != nullptr) {
+        if (dxf.strokedChains > 0)
+          options.report->notes.push_back("DXF: " + std::to_string(dxf.strokedChains) +
+                                          " 3-D chain(s) with arcs written as 3-D POLYLINEs of chords");
+        for (const auto& [from, to] : dxf.renamedLayers)
+          options.report->notes.push_back("DXF: layer \"" + from + "\" written as \"" + to + "\"");
+      }
+      return out;
     }
     case FileFormat::Wkt: return WriteWktLines(drawing, options.linear);
     case FileFormat::Wkb: {
@@ -216,13 +183,9 @@ void WritePath(const Drawing& drawing, const std::string& path, const WriteOptio
 void WritePath(const Drawing& drawing, const std::string& path, FileFormat format, const WriteOptions& options) {
   // Everything that can fail before the first byte (a writer's refusal)
   // fails before the temporary file exists.
-  std::string bytes;
-  if (format != FileFormat::Dxf) bytes = WriteBytes(drawing, format, options);
+  const std::string bytes = WriteBytes(drawing, format, options);
   AtomicFile file(path);
-  if (format == FileFormat::Dxf)
-    WriteDxfChecked(drawing, file.TemporaryPath(), path);
-  else
-    file.Write(bytes);
+  file.Write(bytes);
   file.Commit();
 }
 

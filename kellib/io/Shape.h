@@ -85,6 +85,8 @@ struct ReadOptions {
   // curve, and one file's spirals into at most maxChords chords in all.
   double spiralTolerance = 0.001;
   std::size_t maxChords = DefaultMaxChords;
+  // DXF: also read the paper-space entities (model space only by default).
+  bool paperSpace = false;
 };
 
 // What a writer left out or approximated: shapes the format cannot hold,

@@ -73,16 +73,18 @@ TEST(AtomicFile, ShortWriteLeavesTheOldFileAndNoTemporary) {
 }
 
 TEST(AtomicFile, WriterRefusalHalfWayLeavesTheOldFile) {
-  // The DXF writer has written the first chain when it meets a curved chain
-  // whose height varies, which DXF cannot hold.
+  // The DXF writer has written the first chains when it meets a layer name
+  // with a control character, which it refuses.
   const fs::path dir = Folder("refusal");
   const fs::path target = dir / "site.dxf";
   IoTest::WriteFile(target, OldBytes);
   Drawing d = Sample();
-  d.shapes.push_back(ReadWkt("CIRCULARSTRING Z (0 0 1, 1 1 2, 2 0 3)"));
+  Shape bad = ReadWkt("LINESTRING (0 0, 1 1)");
+  bad.layer = "kerb\nline";
+  d.shapes.push_back(bad);
   try {
     WritePath(d, target.string());
-    ADD_FAILURE() << "the DXF writer took a curved 3-D chain";
+    ADD_FAILURE() << "the DXF writer took a layer name with a line break";
   } catch (const FormatError& e) {
     const std::string what = e.what();
     EXPECT_EQ(what.find(".tmp"), std::string::npos) << "the message names the temporary file: " << what;

@@ -3,6 +3,7 @@
 // writes; forged counts and broken files are refused.
 #include <kellib/io/Dxf.h>
 
+#include "DxfSample.h"
 #include "IoTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -33,55 +34,10 @@ json EzdxfDump(const std::string& path) {
   return json::parse(out);
 }
 
-Drawing Sample(const Point3d& at) {
-  Drawing d;
-  auto add = [&](Shape s, const char* layer) {
-    s.layer = layer;
-    IoTest::Translate(s, at);
-    d.shapes.push_back(std::move(s));
-  };
-  Shape p;
-  p.point = {1, 2, 3};
-  add(p, "points");
-  Shape l;
-  l.kind = ShapeKind::Line;
-  l.arc = Arc(0, Line(0, 0, 0, 10, 5, 1));
-  add(l, "lines");
-  Shape a;
-  a.kind = ShapeKind::Arc;
-  a.arc = Arc(1.5, Line(0, 0, 0, 10, 0, 0));  // bows left: clockwise from Point1
-  add(a, "arcs");
-  Shape c;
-  c.kind = ShapeKind::Circle;
-  c.circle = Circle({5, 5, 0}, 2.5);
-  add(c, "arcs");
-  Shape road;
-  road.kind = ShapeKind::Chain;
-  road.chain.Append({0, 0, 7.5}, 0, false);
-  road.chain.Append({100, 0, 7.5}, 0, false);
-  road.chain.Append({200, 50, 7.5}, 12.0, false);
-  road.chain.Append({300, 50, 7.5}, -1e-6, false);  // a bulge of 2e-8: kept
-  add(road, "road");
-  Shape parcel;
-  parcel.kind = ShapeKind::Chain;
-  parcel.chain.Append({0, 0, 0}, 0, false);
-  parcel.chain.Append({20, 0, 0}, 0, false);
-  parcel.chain.Append({20, 20, 0}, 0, false);
-  parcel.chain.Append({0, 0, 0}, -4.0, false);  // closing segment curved
-  add(parcel, "parcel");
-  Shape pipe;
-  pipe.kind = ShapeKind::Chain;
-  pipe.chain.Append({0, 0, 1}, 0, false);
-  pipe.chain.Append({5, 5, 2}, 0, false);
-  pipe.chain.Append({10, 0, 3.5}, 0, false);
-  add(pipe, "pipe");
-  return d;
-}
-
 TEST(Dxf, EzdxfReadsWhatKellibWrites) {
   for (const Point3d& at : {Point3d(), IoTest::Grid}) {
     SCOPED_TRACE(at.X);
-    const Drawing d = Sample(at);
+    const Drawing d = IoTest::DxfSample(at);
     const std::string path = IoTest::Scratch("sample.dxf").string();
     WriteDxfFile(d, path);
     const json e = EzdxfDump(path);
@@ -180,9 +136,9 @@ TEST(Dxf, KellibReadsWhatEzdxfWrites) {
 
 TEST(Dxf, BrokenFilesAreRefused) {
   const std::string path = IoTest::Scratch("good.dxf").string();
-  WriteDxfFile(Sample({}), path);
+  WriteDxfFile(IoTest::DxfSample({}), path);
   const std::string good = IoTest::ReadFile(path);
-  // A forged vertex count: dxflib would allocate from it.
+  // A forged vertex count: refused, nothing allocated from it.
   std::string forged = good;
   const std::size_t at = forged.find("AcDbPolyline\n 90\n");
   ASSERT_NE(at, std::string::npos) << good.substr(0, 400);
@@ -199,14 +155,14 @@ TEST(Dxf, BrokenFilesAreRefused) {
     }
   }
   EXPECT_THROW(ReadDxfFile(IoTest::Scratch("missing.dxf").string()), FormatError);
-  // An entity dxflib has no reader for is counted, not lost silently.
+  // An entity the reader does not take is counted, not lost silently.
   std::string extra = good;
   const std::size_t ents = extra.find("ENTITIES\n");
   ASSERT_NE(ents, std::string::npos);
   extra.insert(ents + 9, "  0\nMLINE\n  8\n0\n");
   std::istringstream f2(extra);
   const Drawing d = ReadDxf(f2, extra.size());
-  EXPECT_EQ(d.shapes.size(), Sample({}).shapes.size());
+  EXPECT_EQ(d.shapes.size(), IoTest::DxfSample({}).shapes.size());
   EXPECT_EQ(d.skipped.at("MLINE"), 1u);
 }
 

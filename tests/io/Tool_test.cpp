@@ -143,9 +143,14 @@ TEST(Tool, OutputOntoTheInput) {
     EXPECT_NE(text.find("give --in-place to replace it"), std::string::npos) << text;
     EXPECT_EQ(Text("inplace.dxf"), dxf);
   }
-  // A writer's refusal half-way through (DXF has no curved 3-D chain).
-  IoTest::WriteFile(IoTest::Scratch("curved3d.wkt"), "LINESTRING (0 0, 1 1)\nCIRCULARSTRING Z (0 0 1, 1 1 2, 2 0 3)\n");
-  const std::string refused = Tool("convert " + P("curved3d.wkt") + " " + P("inplace_link.dxf"), &status);
+  // A writer's refusal half-way through (a DXF layer name may not hold a
+  // line break).
+  IoTest::WriteFile(IoTest::Scratch("badlayer.geojson"),
+                    R"({"type":"FeatureCollection","features":[)"
+                    R"({"type":"Feature","properties":{},"geometry":{"type":"LineString","coordinates":[[0,0],[1,1]]}},)"
+                    R"({"type":"Feature","properties":{"layer":"kerb\nline"},)"
+                    R"("geometry":{"type":"LineString","coordinates":[[0,0],[2,2]]}}]})");
+  const std::string refused = Tool("convert " + P("badlayer.geojson") + " " + P("inplace_link.dxf"), &status);
   EXPECT_EQ(status, 1) << refused;
   EXPECT_EQ(Text("inplace.dxf"), dxf);
   for (const auto& e : fs::directory_iterator(IoTest::Scratch("")))

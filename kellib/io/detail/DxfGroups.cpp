@@ -1,0 +1,159 @@
+#include <kellib/io/detail/DxfGroups.h>
+
+#include <kellib/io/Shape.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace KelLib::detail {
+
+namespace {
+
+// The largest group code (1071: extended data, a 32-bit integer).
+constexpr int MaxGroupCode = 1071;
+// Values shown in messages are cut to this many bytes.
+constexpr std::size_t ShownBytes = 40;
+
+std::string Shown(std::string_view v) {
+  std::string s;
+  for (char c : v.substr(0, ShownBytes)) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x20 || b == 0x7F) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", b);
+      s += hex;
+    } else {
+      s += c;
+    }
+  }
+  if (v.size() > ShownBytes) s += "...";
+  return "\"" + s + "\"";
+}
+
+bool IsBlank(char c) noexcept { return c == ' ' || c == '\t'; }
+
+std::string_view TrimBlanks(std::string_view v) noexcept {
+  while (!v.empty() && IsBlank(v.front())) v.remove_prefix(1);
+  while (!v.empty() && IsBlank(v.back())) v.remove_suffix(1);
+  return v;
+}
+
+struct Range {
+  int lo, hi;
+  DxfType type;
+  std::int64_t min, max;
+};
+constexpr std::int64_t I16 = 32767, I32 = 2147483647, I64 = std::numeric_limits<std::int64_t>::max();
+constexpr Range Ranges[] = {
+    {10, 59, DxfType::Real, 0, 0},        {60, 79, DxfType::Integer, -I16 - 1, I16},
+    {90, 99, DxfType::Integer, -I32 - 1, I32}, {110, 149, DxfType::Real, 0, 0},
+    {160, 169, DxfType::Integer, -I64 - 1, I64}, {170, 179, DxfType::Integer, -I16 - 1, I16},
+    {210, 239, DxfType::Real, 0, 0},      {270, 289, DxfType::Integer, -I16 - 1, I16},
+    {290, 299, DxfType::Integer, -I16 - 1, I16}, {370, 389, DxfType::Integer, -I16 - 1, I16},
+    {400, 409, DxfType::Integer, -I16 - 1, I16}, {420, 429, DxfType::Integer, -I32 - 1, I32},
+    {440, 459, DxfType::Integer, -I32 - 1, I32}, {460, 469, DxfType::Real, 0, 0},
+    {1010, 1059, DxfType::Real, 0, 0},    {1060, 1070, DxfType::Integer, -I16 - 1, I16},
+    {1071, 1071, DxfType::Integer, -I32 - 1, I32},
+};
+
+const Range* RangeOf(int code) noexcept {
+  for (const auto& r : Ranges)
+    if (code >= r.lo && code <= r.hi) return &r;
+  return nullptr;
+}
+
+}  // namespace
+
+DxfType DxfTypeOf(int code) noexcept {
+  const Range* r = RangeOf(code);
+  return r ? r->type : DxfType::Text;
+}
+
+void DxfFail(std::size_t line, const std::string& what) {
+  throw Io::FormatError("DXF: line " + std::to_string(line) + ": " + what);
+}
+
+DxfGroupReader::DxfGroupReader(std::string_view text) : text_(text) {
+  static constexpr std::string_view Binary = "AutoCAD Binary DXF";
+  if (text_.substr(0, Binary.size()) == Binary)
+    DxfFail(1, "a binary DXF file (this reader reads ASCII DXF; save the drawing as ASCII DXF)");
+  // A UTF-8 byte order mark before the first group.
+  if (text_.substr(0, 3) == "\xEF\xBB\xBF") pos_ = 3;
+}
+
+bool DxfGroupReader::NextLine(std::string_view& out) {
+  if (pos_ >= text_.size()) return false;
+  const char* begin = text_.data() + pos_;
+  const std::size_t rest = text_.size() - pos_;
+  const void* nl = std::memchr(begin, '\n', rest);
+  std::size_t len = nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - begin) : rest;
+  pos_ += nl ? len + 1 : len;
+  ++line_;
+  if (len > 0 && begin[len - 1] == '\r') --len;
+  out = std::string_view(begin, len);
+  if (std::memchr(begin, '\r', len) != nullptr)
+    DxfFail(line_, "a carriage return inside the line (lines end in LF or CR LF; CR-only line ends are not read)");
+  return true;
+}
+
+bool DxfGroupReader::Next(DxfGroup& g) {
+  if (unread_) {
+    unread_ = false;
+    g = last_;
+    return true;
+  }
+  for (;;) {
+    std::string_view codeLine;
+    if (!NextLine(codeLine)) return false;
+    const std::size_t codeAt = line_;
+    // Right-aligned digits: blanks before, nothing after, no sign.
+    std::size_t k = 0;
+    while (k < codeLine.size() && codeLine[k] == ' ') ++k;
+    const std::string_view digits = codeLine.substr(k);
+    int code = -1;
+    if (!digits.empty() && digits.size() <= 4 && digits.find_first_not_of("0123456789") == std::string_view::npos) {
+      code = 0;
+      for (char c : digits) code = code * 10 + (c - '0');
+    }
+    if (code < 0 || code > MaxGroupCode)
+      DxfFail(codeAt, "expected a group code (an integer 0 ... 1071 written plainly), found " + Shown(codeLine));
+    std::string_view value;
+    if (!NextLine(value)) DxfFail(codeAt + 1, "expected the value of group " + std::to_string(code) + ", found the end of the file");
+    if (code == 999) continue;  // a comment
+    g.code = code;
+    g.value = value;
+    g.line = codeAt;
+    if (const Range* r = RangeOf(code)) {
+      const std::string_view v = TrimBlanks(value);
+      const char* b = v.data();
+      const char* e = v.data() + v.size();
+      if (b != e && *b == '+') ++b;  // some writers sign positive values
+      if (r->type == DxfType::Real) {
+        double d = 0;
+        const auto res = std::from_chars(b, e, d);
+        if (b == e || res.ec != std::errc() || res.ptr != e || !std::isfinite(d))
+          DxfFail(codeAt + 1, "expected a finite number for group " + std::to_string(code) + ", found " + Shown(value));
+        g.real = d;
+      } else {
+        std::int64_t n = 0;
+        const auto res = std::from_chars(b, e, n);
+        if (b == e || res.ec != std::errc() || res.ptr != e || n < r->min || n > r->max)
+          DxfFail(codeAt + 1, "expected an integer " + std::to_string(r->min) + " ... " + std::to_string(r->max) +
+                                  " for group " + std::to_string(code) + ", found " + Shown(value));
+        g.integer = n;
+      }
+    }
+    last_ = g;
+    return true;
+  }
+}
+
+void AppendDxfReal(std::string& out, double v) {
+  char buf[32];
+  const auto res = std::to_chars(buf, buf + sizeof buf, v);
+  out.append(buf, static_cast<std::size_t>(res.ptr - buf));
+}
+
+}  // namespace KelLib::detail
