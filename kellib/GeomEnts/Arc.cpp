@@ -73,7 +73,8 @@ Arc::Arc(const Line& base, const Point3d& pointOnLine) : Line(base) {
   double c = h * (h / (r + d));         // R - d, the short arc's sagitta
   // Centre and m on the same side (no ONLINE band): the long arc, R + d.
   if ((kc > 0) == (km > 0)) c = 2.0 * r - c;
-  curvature = km <= -CrossProductTolerance ? -c : c;
+  // The arc bows to m's side of the chord, however close m lies to it.
+  curvature = km < 0 ? -c : c;
 }
 
 Arc::Arc(const Line& base, double angle) : Line(base) {
@@ -115,11 +116,11 @@ int Arc::Side(const Point3d& p, bool wantOnBoundary) const noexcept {
   if (d < r) return -bow;
   const Point3d c = Center();
   if (!RightSide(c)) return s0;
-  // Larger than a half circle, outside the circle: the bow side holds the
-  // wedge between the radii to the two ends.
-  const int s1 = Line(Point1(), c).Side(p, true);
-  const int s2 = Line(c, Point2()).Side(p, true);
-  return s1 == bow || s2 == bow ? bow : -bow;
+  // Larger than a half circle, outside the circle: beyond the arc (in its
+  // sector) is the bow side, the gap between its ends the other. Judged by
+  // the direction from the centre: a side band on the end radii would take
+  // points beyond the arc near its ends for the gap.
+  return TurnFromStart(p, Frame()) <= CenterAngle() ? bow : -bow;
 }
 
 bool Arc::IsOnSector(const Point3d& p) const noexcept {

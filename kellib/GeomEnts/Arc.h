@@ -68,8 +68,9 @@ class KELLIB_API Arc final : public Line {
   // KelExpDivZero when the start point is the centre in plan.
   Arc(const Point3d& center, const Line& base, bool leftish);
   Arc(const Point3d& center, const Point3d& startP, const Point3d& endP, bool leftish);
-  // The arc through the chord's ends and pointOnLine; collinear points give
-  // the straight chord.
+  // The arc through the chord's ends and pointOnLine, bowing to the side of
+  // the chord on which pointOnLine lies; collinear points give the straight
+  // chord.
   Arc(const Line& base, const Point3d& pointOnLine);
   // The arc whose tangent at either end makes `angle` with the chord
   // (central angle twice the angle); the angle is taken modulo 2*pi, and

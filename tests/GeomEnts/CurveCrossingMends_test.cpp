@@ -289,3 +289,43 @@ TEST(CurveCrossingMends, PointInsideALotWithAShortArcSide) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- sides of large arcs, three-point arcs ----------------------------------
+
+TEST(CurveCrossingMends, SideOfAnArcLargerThanAHalfCircleNearAnEndRadius) {
+  struct Case {
+    Point3d p;
+    int want;
+  };
+  const Arc a0(-0.40954, Line(73.6526, -0.8885, 0, 73.8609, -0.6412, 0));
+  const std::vector<Case> cases = {
+      {{73.64555, -0.89896, 0}, 1},  // 7.8 mm outside, beyond the arc near its start
+      {{74.1392, -1.0870, 0}, 1},    // beyond the arc's middle
+      {{73.68026, -0.70042, 0}, -1}, // outside the circle in the gap between the ends
+      {{73.7567, -0.7648, 0}, -1},   // the chord's midpoint: inside the circle
+  };
+  for (const Placement& pl : Placements()) {
+    const Arc a = pl.Put(a0);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << pl << ", " << c.p);
+      // Mirroring swaps left and right.
+      EXPECT_EQ(a.Side(pl.Put(c.p), false), pl.mirror ? -c.want : c.want);
+    }
+  }
+}
+
+TEST(CurveCrossingMends, ThreePointArcBowsThroughItsThirdPoint) {
+  for (const Placement& pl : Placements()) {
+    SCOPED_TRACE(pl);
+    const Point3d m = pl.Put(Point3d(9.9999, -0.0008, 0));
+    const Arc a(pl.Put(Line(0, 0, 0, 10, 0, 0)), m);
+    // South of the chord (north when mirrored): right of travel.
+    EXPECT_EQ(a.curvature < 0, !pl.mirror) << a.curvature;
+    const double tol = 1e-9 + 16 * pl.Slack();
+    EXPECT_NEAR(a.Center().DistanceToXY(m), a.Radius(), tol);
+  }
+}
+
+}  // namespace
