@@ -53,12 +53,25 @@ class SegmentCrossingScan {
         }
       }
     }
+    if (r == PointContainment::OnBoundary && !add && before_ != nullptr &&
+        PassesAtTestStart(i, seg)) {
+      add = true;
+      r = PointContainment::Inside;
+      p = test_.Point1();
+    }
     if (add) {
       out_.Append(p);
       if (indices_ != nullptr) indices_->Append(static_cast<int>(i));
     }
     if (r == PointContainment::OnBoundary) lastTouched_ = i;
   }
+
+  // The test segment is one of a chain's, and `before` is that chain's
+  // vertex before its start: a contact where that chain passes through the
+  // inside of segment i at the test segment's start is a crossing when the
+  // vertices before and after lie on different sides of segment i. So a
+  // crossing at a vertex of either chain is found, whichever chain asks.
+  void SetVertexBefore(const Point3d* before) noexcept { before_ = before; }
 
  private:
   // -1 left of the test line, +1 right, 0 within the cross-product band.
@@ -68,7 +81,29 @@ class SegmentCrossingScan {
     return c > 0 ? -1 : 1;
   }
 
+  // The test segment's start lies on segment i away from its ends, and the
+  // chain the test segment belongs to crosses segment i's line there.
+  bool PassesAtTestStart(unsigned i, const Line& seg) const noexcept {
+    const Point3d start = test_.Point1();
+    if (!seg.PointOnLine2d(start, CoincidenceTolerance)) return false;
+    // At an end of segment i the vertex rule of this chain decides.
+    if (NearInPlan(start, v_[i]) || NearInPlan(start, v_[i + 1])) return false;
+    const int before = SideOfSegment(seg, *before_);
+    const int after = SideOfSegment(seg, test_.Point2());
+    return before != 0 && after != 0 && before != after;
+  }
+  static bool NearInPlan(const Point3d& a, const Point3d& b) noexcept {
+    return std::fabs(a.X - b.X) < CoincidenceTolerance && std::fabs(a.Y - b.Y) < CoincidenceTolerance;
+  }
+  // -1 left of the segment's line, +1 right, 0 within the cross-product band.
+  static int SideOfSegment(const Line& seg, const Point3d& q) noexcept {
+    const double c = (q.Y - seg.Y1) * (seg.X2 - seg.X1) - (q.X - seg.X1) * (seg.Y2 - seg.Y1);
+    if (std::fabs(c) < CrossProductTolerance) return 0;
+    return c > 0 ? -1 : 1;
+  }
+
   const Point3d* v_;
+  const Point3d* before_ = nullptr;
   const Line& test_;
   bool wantOnBoundaries_;
   int interpolateFrom_;
@@ -142,7 +177,9 @@ Point3dArrayBase<Point3d> ChordCurveCrossings(const Point3d* v, const Curve& cur
 // A polyline's crossing points with another polyline: for each segment a -> b
 // of `other`, the crossing scan of that segment over the segments that
 // candidates(a, b, visit) hands out (ascending; those left out must be
-// Outside for it), and the runs joined with Merge(…, 2).
+// Outside for it), and the runs joined with Merge(…, 2). Where `other`
+// passes through a segment of this chain at one of its own vertices, the
+// scan of the segment that starts there finds it.
 template <class Candidates>
 Point3dArrayBase<Point3d> ChainCrossings(const Point3d* v, unsigned n, const PolyLine& other,
                                          Array<int>* indices, Candidates&& candidates) {
@@ -159,6 +196,7 @@ Point3dArrayBase<Point3d> ChainCrossings(const Point3d* v, unsigned n, const Pol
       const Line s(a, b);
       found.SetLogicalLength(0);
       SegmentCrossingScan scan(v, s, false, 0, indices, found);
+      if (j > 0) scan.SetVertexBefore(&w[j - 1]);
       candidates(a, b, [&](unsigned i) { scan.Visit(i); });
       if (found.Length() == 0) continue;  // joining nothing changes nothing
       if (indices == nullptr) FinishUnindexedCrossings(found);
