@@ -388,6 +388,15 @@ int Arc::Crossing(const Arc& arc, Point3d (&points)[2]) const noexcept {
   return KeepOnArc(points, count);
 }
 
+int Arc::Crossing(const Circle& circle, Point3d (&points)[2]) const noexcept {
+  if (IsStraightBelow(StraightCurvature)) return circle.Crossing(static_cast<const Line&>(*this), points);
+  Circle mine(*this), other(circle);
+  other.center.Z = mine.center.Z;
+  const double d = mine.center.DistanceToXY(other.center);
+  if (d < Abs(mine.radius - other.radius) - CoincidenceTolerance) return 0;
+  return KeepOnArc(points, mine.Crossing(other, points));
+}
+
 Point3dArrayBase<Point3d> Arc::Crossing(const Line& line) const {
   Point3d points[2];
   return CrossingPointsArray(points, Crossing(line, points));

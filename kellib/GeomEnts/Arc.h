@@ -36,6 +36,7 @@
 
 namespace KelLib {
 
+class Circle;
 class PolyLine;
 template <class P>
 class Point3dArrayBase;
@@ -216,6 +217,11 @@ class KELLIB_API Arc final : public Line {
   // that must not allocate; the result is the number of points written.
   int Crossing(const Line& line, Point3d (&points)[2]) const noexcept;
   int Crossing(const Arc& arc, Point3d (&points)[2]) const noexcept;
+  // The plan crossing points with a circle (Circle::Crossing(Circle) of the
+  // arc's circle), kept when on the arc, at the arc's height there; none
+  // when one circle lies inside the other. A straight arc gives the
+  // circle's crossings with its chord.
+  int Crossing(const Circle& circle, Point3d (&points)[2]) const noexcept;
   // The plan distance from p to the arc as a finite curve; *distOnArc (when
   // not null) receives the arc length from Point1 to the nearest point.
   double SegmOfArcDistance(const Point3d& p, double* distOnArc) const;

@@ -74,6 +74,25 @@ struct ArcCrossingIndex {
     std::sort(found.begin(), found.end());
   }
 
+  // The segments (ascending) whose crossing with the segment `line` may
+  // give a point or a contact: those of the straight arc over it.
+  void Candidates(const Line& line, std::vector<unsigned>& found) const {
+    Candidates(Arc(0.0, line), found);
+  }
+
+  // The segments (ascending) whose crossing with the circle may give a
+  // point: a straight segment's points lie within its reach, a bent one's
+  // within its region, and all on the circle's ring.
+  void Candidates(const Circle& circle, std::vector<unsigned>& found) const {
+    found = tree.Loose();
+    CurveRegion region;
+    if (!CircleRegion(circle, magnitude, region))
+      return AllSegments(static_cast<unsigned>(boxes.size()), found);
+    tree.SearchIf([&](const PlanBox& b) { return region.Meets(b); },
+                  [&](unsigned i) { found.push_back(i); });
+    std::sort(found.begin(), found.end());
+  }
+
   std::size_t MemoryBytes() const noexcept {
     return tree.MemoryBytes() + boxes.capacity() * sizeof(PlanBox);
   }
@@ -116,6 +135,65 @@ Point3dArrayBase<Point3d> PreparedPolyArc::CrossingPoints(const PolyArc& other,
   return detail::ChainArcCrossings(
       m > 0 ? m - 1 : 0, [&](unsigned j) { return other.ArcAt(j); },
       [&](const Arc& arc) { return CrossingPoints(arc, indices); });
+}
+
+// Along the arcs as well: the polyarc's own steps over the candidates of
+// the same index.
+
+Point3dArrayBase<Point3d> PreparedPolyArc::CrossingPoints(const Line& testLine,
+                                                          Array<int>* indices,
+                                                          bool wantOnBoundaries,
+                                                          int interpolateFrom) const {
+  CheckUnchanged(__LINE__);
+  std::vector<unsigned> cand;
+  if (segments_ > 0) ArcCrossings().Candidates(testLine, cand);
+  return detail::ArcChainLineCrossings(
+      v_, [this](unsigned i) { return Curvature(i); }, testLine, indices, wantOnBoundaries,
+      interpolateFrom, detail::ListedSegments(cand));
+}
+
+Point3dArrayBase<Point3d> PreparedPolyArc::CrossingPoints(const Circle& circle,
+                                                          Array<int>* indices) const {
+  CheckUnchanged(__LINE__);
+  std::vector<unsigned> cand;
+  if (segments_ > 0) ArcCrossings().Candidates(circle, cand);
+  return detail::ArcChainCircleCrossings(
+      v_, [this](unsigned i) { return Curvature(i); }, circle, indices,
+      detail::ListedSegments(cand));
+}
+
+Point3dArrayBase<Point3d> PreparedPolyArc::CrossingPoints(const PolyLine& other,
+                                                          Array<int>* indices) const {
+  CheckUnchanged(__LINE__);
+  const detail::ArcCrossingIndex* index = segments_ > 0 ? &ArcCrossings() : nullptr;
+  std::vector<unsigned> cand;
+  return detail::ArcChainPolyLineCrossings(
+      v_, n_, [this](unsigned i) { return Curvature(i); }, other, indices,
+      [&](const Point3d& a, const Point3d& b, auto&& visit) {
+        if (index == nullptr) return;
+        index->Candidates(Line(a, b), cand);
+        for (unsigned i : cand) visit(i);
+      });
+}
+
+PointContainment PreparedPolyArc::Crosses(const Line& line) const {
+  Point3d scratch;
+  return Crosses(line, scratch, false, nullptr);
+}
+
+PointContainment PreparedPolyArc::Crosses(const Line& line, Point3d& crossPnt, bool interpPoly,
+                                          int* idx) const {
+  CheckUnchanged(__LINE__);
+  unsigned start = 0;
+  if (idx != nullptr && *idx >= 0) start = static_cast<unsigned>(*idx);
+  if (n_ < 2 || start >= n_ - 1) return PointContainment::Outside;
+  std::vector<unsigned> cand;
+  ArcCrossings().Candidates(line, cand);
+  detail::ArcCrossesScan scan(v_, line, crossPnt, interpPoly, idx);
+  for (auto it = std::lower_bound(cand.begin(), cand.end(), start);
+       it != cand.end() && scan.Visit(*it, Curvature(*it)); ++it) {
+  }
+  return scan.Finish();
 }
 
 }  // namespace KelLib
