@@ -186,7 +186,7 @@ TEST(CurveCrossingMends, NearlyStraightArcsKeepTheirLineCrossings) {
   }
 }
 
-TEST(CurveCrossingMends, TheReportedNearlyStraightCrossing) {
+TEST(CurveCrossingMends, ChordOfTwoKilometresWithAFifthOfAMillimetreSagitta) {
   // The segment makes 60 degrees with the chord.
   const Arc a(0.0002, Line(0, 0, 0, 1600, 1200, 0));
   const double ang = std::atan2(1200.0, 1600.0) + 60.0 * 3.141592653589793 / 180;

@@ -63,7 +63,7 @@ void ExpectSameSet(std::vector<Point3d> got, std::vector<Point3d> want, double t
   }
 }
 
-// The two chains of the report, relative to (501598, 5401288): b passes
+// Two grid chains, relative to (501598, 5401288), that cross once: b passes
 // through a's segment 1 at its own vertex 2, 0.02 mm from the line.
 const std::vector<Point3d> kA = {{0.77497597056, 0.731705742, 0},
                                  {1.19979779492, 1.6369827259, 0},
@@ -76,7 +76,7 @@ const std::vector<Point3d> kB = {{2.6876792335, 3.2541187294, 0},
 
 TEST(ChainCrossingMends, CrossingAtAVertexOfTheOtherChainIsFoundEitherWay) {
   std::vector<Placement> places = Placements();
-  places.push_back({false, Point3d(501598, 5401288, 0)});  // where it was reported
+  places.push_back({false, Point3d(501598, 5401288, 0)});  // where they lie on the grid
   places.push_back({true, Point3d(501598, 5401288, 0)});
   for (const Placement& pl : places) {
     SCOPED_TRACE(pl);
@@ -153,7 +153,7 @@ TEST(ChainCrossingMends, RandomChainsThroughEachOthersSegmentsAgree) {
 // ---- collinear edges at grid coordinates ----------------------------------------
 
 TEST(ChainCrossingMends, CollinearOverlapIsFoundAtGridCoordinates) {
-  // The reported pair, at (9870000, 9990000) and moved to the origin and to
+  // A collinear pair at (9870000, 9990000), moved to the origin and to
   // the other grid places; mirrored too.
   const Line a0(2.421, 1.354, 0, 36.321, 12.654, 0), b0(16.821, 6.154, 0, 54.621, 18.754, 0);
   std::vector<Placement> places = Placements();
