@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "GeomEnts/ArcTestSupport.h"
+#include "GeomEnts/GridPlacements.h"
 
 namespace {
 
@@ -26,46 +27,9 @@ using KelLib::Point3d;
 using KelLib::PointContainment;
 using KelLibTest::Points;
 using LD = long double;
-
-// A placement of a case: mirrored or not, then moved by an offset.
-struct Placement {
-  bool mirror;
-  Point3d offset;
-  Point3d Put(const Point3d& p) const {
-    return {p.X + offset.X, (mirror ? -p.Y : p.Y) + offset.Y, p.Z};
-  }
-  Line Put(const Line& l) const { return Line(Put(l.Point1()), Put(l.Point2())); }
-  Arc Put(const Arc& a) const {
-    return Arc(mirror ? -a.curvature : a.curvature, Put(static_cast<const Line&>(a)));
-  }
-  // The rounding of coordinates of this size: a few ulps of the offset.
-  double Slack() const { return 8e-16 * std::max(std::fabs(offset.X), std::fabs(offset.Y)); }
-};
-
-std::vector<Placement> Placements() {
-  std::vector<Placement> out;
-  for (const Point3d& o : {Point3d(), Point3d(512345.678, 5432109.876, 0), Point3d(-3e6, 9.9e6, 0),
-                           Point3d(9.87e6, 9.99e6, 0)})
-    for (bool m : {false, true}) out.push_back({m, o});
-  return out;
-}
-
-std::ostream& operator<<(std::ostream& os, const Placement& p) {
-  return os << (p.mirror ? "mirrored, " : "") << "at (" << p.offset.X << ", " << p.offset.Y
-            << ")";
-}
-
-// got and want hold the same plan points (in any order) within tol.
-void ExpectSamePlanPoints(std::vector<Point3d> got, std::vector<Point3d> want, double tol) {
-  ASSERT_EQ(got.size(), want.size());
-  for (const Point3d& w : want) {
-    auto it = std::min_element(got.begin(), got.end(), [&](const Point3d& a, const Point3d& b) {
-      return a.DistanceToXY(w) < b.DistanceToXY(w);
-    });
-    EXPECT_LT(it->DistanceToXY(w), tol) << "want " << w << " nearest " << *it;
-    got.erase(it);
-  }
-}
+using KelLibTest::ExpectSamePlanPoints;
+using KelLibTest::Placement;
+using KelLibTest::Placements;
 
 // ---- arcs at different heights cross in plan --------------------------------
 

@@ -12,34 +12,17 @@
 #include <random>
 #include <vector>
 
+#include "GeomEnts/GridPlacements.h"
+
 namespace {
 
 using KelLib::Line;
 using KelLib::Point3d;
 using KelLib::PointContainment;
 using KelLib::PolyLine;
-
-struct Placement {
-  bool mirror;
-  Point3d offset;
-  Point3d Put(const Point3d& p) const {
-    return {p.X + offset.X, (mirror ? -p.Y : p.Y) + offset.Y, p.Z};
-  }
-  Line Put(const Line& l) const { return Line(Put(l.Point1()), Put(l.Point2())); }
-};
-
-std::vector<Placement> Placements() {
-  std::vector<Placement> out;
-  for (const Point3d& o : {Point3d(), Point3d(512345.678, 5432109.876, 0), Point3d(-3e6, 9.9e6, 0),
-                           Point3d(9.87e6, 9.99e6, 0)})
-    for (bool m : {false, true}) out.push_back({m, o});
-  return out;
-}
-
-std::ostream& operator<<(std::ostream& os, const Placement& p) {
-  return os << (p.mirror ? "mirrored, " : "") << "at (" << p.offset.X << ", " << p.offset.Y
-            << ")";
-}
+using KelLibTest::ExpectSamePlanPoints;
+using KelLibTest::Placement;
+using KelLibTest::Placements;
 
 PolyLine Chain(const std::vector<Point3d>& pts, const Placement& pl) {
   PolyLine c;
@@ -49,18 +32,6 @@ PolyLine Chain(const std::vector<Point3d>& pts, const Placement& pl) {
 
 std::vector<Point3d> Points(const KelLib::Point3dArrayBase<Point3d>& a) {
   return std::vector<Point3d>(a.Data(), a.Data() + a.Length());
-}
-
-// The same plan point set within tol.
-void ExpectSameSet(std::vector<Point3d> got, std::vector<Point3d> want, double tol) {
-  ASSERT_EQ(got.size(), want.size());
-  for (const Point3d& w : want) {
-    auto it = std::min_element(got.begin(), got.end(), [&](const Point3d& a, const Point3d& b) {
-      return a.DistanceToXY(w) < b.DistanceToXY(w);
-    });
-    EXPECT_LT(it->DistanceToXY(w), tol) << w;
-    got.erase(it);
-  }
 }
 
 // Two grid chains, relative to (501598, 5401288), that cross once: b passes
@@ -144,7 +115,7 @@ TEST(ChainCrossingMends, RandomChainsThroughEachOthersSegmentsAgree) {
       const auto ab = Points(pa.CrossingPoints(pb, nullptr));
       const auto ba = Points(pb.CrossingPoints(pa, nullptr));
       withPoints += !ab.empty();
-      ExpectSameSet(ab, ba, 1e-6);
+      ExpectSamePlanPoints(ab, ba, 1e-6);
     }
   }
   EXPECT_GT(withPoints, 200);

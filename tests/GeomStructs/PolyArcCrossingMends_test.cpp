@@ -14,6 +14,8 @@
 #include <random>
 #include <vector>
 
+#include "GeomEnts/GridPlacements.h"
+
 namespace {
 
 using KelLib::Array;
@@ -24,30 +26,8 @@ using KelLib::PointContainment;
 using KelLib::PolyArc;
 using KelLib::PolyLine;
 using KelLib::PreparedPolyArc;
-
-struct Placement {
-  bool mirror;
-  Point3d offset;
-  Point3d Put(const Point3d& p) const {
-    return {p.X + offset.X, (mirror ? -p.Y : p.Y) + offset.Y, p.Z};
-  }
-  Line Put(const Line& l) const { return Line(Put(l.Point1()), Put(l.Point2())); }
-  double Curvature(double c) const { return mirror ? -c : c; }
-  double Slack() const { return 8e-16 * std::max(std::fabs(offset.X), std::fabs(offset.Y)); }
-};
-
-std::vector<Placement> Placements() {
-  std::vector<Placement> out;
-  for (const Point3d& o : {Point3d(), Point3d(512345.678, 5432109.876, 0), Point3d(-3e6, 9.9e6, 0),
-                           Point3d(9.87e6, 9.99e6, 0)})
-    for (bool m : {false, true}) out.push_back({m, o});
-  return out;
-}
-
-std::ostream& operator<<(std::ostream& os, const Placement& p) {
-  return os << (p.mirror ? "mirrored, " : "") << "at (" << p.offset.X << ", " << p.offset.Y
-            << ")";
-}
+using KelLibTest::Placement;
+using KelLibTest::Placements;
 
 std::vector<Point3d> Points(const KelLib::Point3dArrayBase<Point3d>& a) {
   return std::vector<Point3d>(a.Data(), a.Data() + a.Length());
