@@ -73,7 +73,8 @@ Arc::Arc(const Line& base, const Point3d& pointOnLine) : Line(base) {
   double c = h * (h / (r + d));         // R - d, the short arc's sagitta
   // Centre and m on the same side (no ONLINE band): the long arc, R + d.
   if ((kc > 0) == (km > 0)) c = 2.0 * r - c;
-  curvature = km <= -CrossProductTolerance ? -c : c;
+  // The arc bows to m's side of the chord, however close m lies to it.
+  curvature = km < 0 ? -c : c;
 }
 
 Arc::Arc(const Line& base, double angle) : Line(base) {
@@ -115,11 +116,11 @@ int Arc::Side(const Point3d& p, bool wantOnBoundary) const noexcept {
   if (d < r) return -bow;
   const Point3d c = Center();
   if (!RightSide(c)) return s0;
-  // Larger than a half circle, outside the circle: the bow side holds the
-  // wedge between the radii to the two ends.
-  const int s1 = Line(Point1(), c).Side(p, true);
-  const int s2 = Line(c, Point2()).Side(p, true);
-  return s1 == bow || s2 == bow ? bow : -bow;
+  // Larger than a half circle, outside the circle: beyond the arc (in its
+  // sector) is the bow side, the gap between its ends the other. Judged by
+  // the direction from the centre: a side band on the end radii would take
+  // points beyond the arc near its ends for the gap.
+  return TurnFromStart(p, Frame()) <= CenterAngle() ? bow : -bow;
 }
 
 bool Arc::IsOnSector(const Point3d& p) const noexcept {
@@ -173,12 +174,18 @@ Point3d Arc::InterpolateDist(double dist) const noexcept {
 BoundingBox Arc::GetBoundingBox() const noexcept {
   BoundingBox box = Line::GetBoundingBox();
   if (IsStraightBelow(StraightCurvature)) return box;
-  const Point3d c = Center();
-  const double r = Radius();
+  // An extreme of the circle belongs to the arc when its direction from the
+  // centre lies within the sweep. (The chord's side of it would also take
+  // an extreme near the chord's line for one beyond an end, and drop one
+  // the arc reaches within the side test's band.)
+  const CircleFrame f = Frame();
+  const Point3d& c = f.center;
+  const double r = f.radius;
+  const double sweep = CenterAngle();
   const Point3d extremes[4] = {{c.X - r, c.Y, c.Z}, {c.X, c.Y - r, c.Z}, {c.X + r, c.Y, c.Z},
                                {c.X, c.Y + r, c.Z}};
   for (const Point3d& e : extremes)
-    if (RightSide(e)) box.Extend(e);
+    if (TurnFromStart(e, f) <= sweep) box.Extend(e);
   return box;
 }
 
@@ -244,12 +251,115 @@ PolyLine Arc::Split(double step, bool isAngle) const {
 
 // ---- crossings -------------------------------------------------------------------
 
+double Arc::TurnFromStart(const Point3d& p, const CircleFrame& f) const noexcept {
+  // The direction is taken from p - Point1 and the centre's offset, so that
+  // points far from the origin keep their digits.
+  const PlanOffset q = PlanOffsetFrom(f.offset, p);
+  const double sx = -f.offset.X, sy = -f.offset.Y;  // Point1 - centre
+  // Counterclockwise angle from the start radius; the arc runs clockwise
+  // for positive curvature.
+  double a = std::atan2(sx * q.Y - sy * q.X, sx * q.X + sy * q.Y);
+  if (curvature > 0) a = -a;
+  if (a < 0) a += TwoPi;
+  return a;
+}
+
 int Arc::KeepOnArc(Point3d* points, int count) const noexcept {
-  const int away = Sign(curvature);
+  const CircleFrame f = Frame();
+  const double sweep = CenterAngle();
+  const bool level = Z1 == Z2;
+  auto nearEnd = [](const Point3d& p, double x, double y) {
+    const double dx = p.X - x, dy = p.Y - y;
+    return dx * dx + dy * dy < CoincidenceTolerance * CoincidenceTolerance;
+  };
   for (int i = count - 1; i >= 0; --i) {
-    if (Line::Side(points[i], true) != away) continue;
+    Point3d& p = points[i];
+    const double turn = TurnFromStart(p, f);
+    if (turn <= sweep || nearEnd(p, X1, Y1) || nearEnd(p, X2, Y2)) {
+      if (!level) {
+        // A point kept near an end but just outside the sweep takes the
+        // height of that end.
+        const double along = turn <= sweep ? turn : (turn - sweep < TwoPi - turn ? sweep : 0.0);
+        p.Z = Z1 + (Z2 - Z1) * (along / sweep);
+      } else {
+        p.Z = Z1;
+      }
+      continue;
+    }
     for (int k = i; k + 1 < count; ++k) points[k] = points[k + 1];
     --count;
+  }
+  return count;
+}
+
+int Arc::CircleCrossing(const Line& line, Point3d (&points)[2]) const noexcept {
+  // Circle::Crossing(Line)'s box slack and tangent rule.
+  constexpr double BoxSlack = 1e-9;
+  constexpr double TangentDiscriminant = 0.0001;
+  constexpr double TangentDistance = CoincidenceTolerance;
+
+  // The frame: origin at the chord's midpoint, x along the chord, y towards
+  // the bow. With h half the chord and s the sagitta, the circle is
+  // x^2 + y^2 + k y - h^2 = 0 with k = h^2 / s - s (twice the distance from
+  // the centre to the chord's midpoint, signed). Nothing here is of the
+  // size of the radius except k, which only multiplies the small y.
+  const double bx = X2 - X1, by = Y2 - Y1;
+  const double len = std::sqrt(bx * bx + by * by);
+  const double tx = bx / len, ty = by / len;
+  const double sg = curvature > 0 ? 1.0 : -1.0;
+  const double nx = -sg * ty, ny = sg * tx;
+  const double h = 0.5 * len, s = Abs(curvature);
+  const double k = h * (h / s) - s;
+  // The segment's ends in the frame (relative to Point1 first).
+  const double ax = (line.X1 - X1) - 0.5 * bx, ay = (line.Y1 - Y1) - 0.5 * by;
+  const double ex = (line.X2 - X1) - 0.5 * bx, ey = (line.Y2 - Y1) - 0.5 * by;
+  const double dx = line.X2 - line.X1, dy = line.Y2 - line.Y1;
+  const double dr2 = dx * dx + dy * dy;
+  if (dr2 == 0.0) return 0;  // a point has no line through it
+  // Direction and the foot of the chord's midpoint on the line, in the frame.
+  const double du = dx * tx + dy * ty, dv = dx * nx + dy * ny;
+  const double a0u = ax * tx + ay * ty, a0v = ax * nx + ay * ny;
+  const double t0 = -(a0u * du + a0v * dv) / dr2;
+  const double pu = a0u + t0 * du, pv = a0v + t0 * dv;
+  // Along the line from the foot: dr2 w^2 + b w + c0 = 0.
+  const double b = k * dv;
+  const double c0 = (pu * pu - h * h) + pv * pv + k * pv;
+  const double disc = b * b - 4.0 * dr2 * c0;
+  // r^2 - dist^2 of the centre's distance from the line, and r - dist.
+  const double r = Radius();
+  const double g = disc / (4.0 * dr2);
+  const double dist = std::sqrt(std::max(0.0, r * r - g));
+  double w1, w2;  // the parameters of the two candidates, from the foot
+  if (Abs(0.25 * disc) < TangentDiscriminant && Abs(g / (r + dist)) < TangentDistance) {
+    w1 = w2 = -b / (2.0 * dr2);
+  } else if (disc < 0) {
+    return 0;
+  } else {
+    const double root = std::sqrt(disc);
+    const double q = -0.5 * (b + (b < 0 ? -root : root));
+    if (q == 0.0) {
+      w1 = w2 = 0.0;
+    } else {
+      w1 = q / dr2;
+      w2 = c0 / q;
+    }
+  }
+  // Circle::Crossing's order: first the point further along the segment's
+  // direction when it runs towards increasing Y (or level), else the other.
+  const double hi = std::max(w1, w2), lo = std::min(w1, w2);
+  const double ws[2] = {dy < 0 ? lo : hi, dy < 0 ? hi : lo};
+  const double slack =
+      MagnitudeSlack(BoxSlack, LargestMagnitude(line.X1, line.Y1, line.X2, line.Y2, X1, Y1, X2, Y2));
+  int count = 0;
+  for (double w : ws) {
+    const double u = pu + w * du, v = pv + w * dv;
+    // Back to plan coordinates, relative to Point1.
+    const double qx = 0.5 * bx + u * tx + v * nx, qy = 0.5 * by + u * ty + v * ny;
+    const double lx0 = ax + 0.5 * bx, lx1 = ex + 0.5 * bx;  // the segment, relative to Point1
+    const double ly0 = ay + 0.5 * by, ly1 = ey + 0.5 * by;
+    if (AboveWidened(qx, std::min(lx0, lx1), slack) && BelowWidened(qx, std::max(lx0, lx1), slack) &&
+        AboveWidened(qy, std::min(ly0, ly1), slack) && BelowWidened(qy, std::max(ly0, ly1), slack))
+      points[count++] = Point3d(X1 + qx, Y1 + qy, Z1);
   }
   return count;
 }
@@ -259,21 +369,32 @@ int Arc::Crossing(const Line& line, Point3d (&points)[2]) const noexcept {
     points[0] = Point3d();
     return Crossing2d(line, points[0], false) == PointContainment::Inside ? 1 : 0;
   }
-  return KeepOnArc(points, Circle(*this).Crossing(line, points));
+  return KeepOnArc(points, CircleCrossing(line, points));
 }
 
 int Arc::Crossing(const Arc& arc, Point3d (&points)[2]) const noexcept {
   if (arc.IsStraightBelow(StraightCurvature))
     return Crossing(static_cast<const Line&>(arc), points);
   if (IsStraightBelow(StraightCurvature)) return arc.Crossing(static_cast<const Line&>(*this), points);
-  const Circle mine(*this), other(arc);
+  // The circles in plan: both at this arc's start height.
+  Circle mine(*this), other(arc);
+  other.center.Z = mine.center.Z;
   // One circle inside the other: the circle crossing reports a point of
   // this circle on the line of centres, which lies on no arc of the other.
-  const Point3d between = other.center - mine.center;
-  const double d = std::sqrt(between.X * between.X + between.Y * between.Y + between.Z * between.Z);
+  const double d = mine.center.DistanceToXY(other.center);
   if (d < Abs(mine.radius - other.radius) - CoincidenceTolerance) return 0;
-  const int count = KeepOnArc(points, mine.Crossing(other, points));
-  return arc.KeepOnArc(points, count);
+  const int count = arc.KeepOnArc(points, mine.Crossing(other, points));
+  // The heights are this arc's (KeepOnArc of this arc runs last).
+  return KeepOnArc(points, count);
+}
+
+int Arc::Crossing(const Circle& circle, Point3d (&points)[2]) const noexcept {
+  if (IsStraightBelow(StraightCurvature)) return circle.Crossing(static_cast<const Line&>(*this), points);
+  Circle mine(*this), other(circle);
+  other.center.Z = mine.center.Z;
+  const double d = mine.center.DistanceToXY(other.center);
+  if (d < Abs(mine.radius - other.radius) - CoincidenceTolerance) return 0;
+  return KeepOnArc(points, mine.Crossing(other, points));
 }
 
 Point3dArrayBase<Point3d> Arc::Crossing(const Line& line) const {

@@ -36,6 +36,7 @@
 
 namespace KelLib {
 
+class Circle;
 class PolyLine;
 template <class P>
 class Point3dArrayBase;
@@ -68,8 +69,9 @@ class KELLIB_API Arc final : public Line {
   // KelExpDivZero when the start point is the centre in plan.
   Arc(const Point3d& center, const Line& base, bool leftish);
   Arc(const Point3d& center, const Point3d& startP, const Point3d& endP, bool leftish);
-  // The arc through the chord's ends and pointOnLine; collinear points give
-  // the straight chord.
+  // The arc through the chord's ends and pointOnLine, bowing to the side of
+  // the chord on which pointOnLine lies; collinear points give the straight
+  // chord.
   Arc(const Line& base, const Point3d& pointOnLine);
   // The arc whose tangent at either end makes `angle` with the chord
   // (central angle twice the angle); the angle is taken modulo 2*pi, and
@@ -180,8 +182,9 @@ class KELLIB_API Arc final : public Line {
   Point3d InterpolateDist(double dist) const noexcept;
   // The point at fraction p of the arc length.
   Point3d Interpolate(double p) const noexcept { return InterpolateDist(p * Length()); }
-  // The chord's box grown by the circle's extreme points that lie on the
-  // arc; the chord's box when straight.
+  // The chord's box grown by the circle's extreme points that lie in the
+  // arc's sector, so it holds every point of the arc; the chord's box when
+  // straight.
   BoundingBox GetBoundingBox() const noexcept;
 
   // ---- split, crossings, distance (Arc.cpp) ----------------------------------------
@@ -197,19 +200,28 @@ class KELLIB_API Arc final : public Line {
   // KelExpDivZero; more chords than an array holds raise KelExpNoMem; both
   // before anything is allocated. Growth step of the result: 20.
   PolyLine Split(double step, bool isAngle) const;
-  // The plan crossing points with the segment line, at the centre's height
-  // (the start height); a tangent point comes twice. Straight arcs use the
-  // chord's Crossing2d. Growth step of the result: 10; empty results own no
-  // storage.
+  // The plan crossing points with the segment line, each at the arc's
+  // height there (linear in the swept angle from the start height to the
+  // end height); a tangent point comes twice. A point of the circle counts
+  // when it lies in the arc's sector or within 0.0001 of an end point.
+  // Straight arcs use the chord's Crossing2d. Growth step of the result:
+  // 10; empty results own no storage.
   Point3dArrayBase<Point3d> Crossing(const Line& line) const;
   // The plan crossing points with another arc, in the order of the circle
-  // crossing, kept when on both arcs. Circles of which one lies inside the
-  // other (beyond the tangency tolerance) have no crossing.
+  // crossing (of the circles in plan: the heights of the arcs play no
+  // part), kept when on both arcs, at this arc's height there. Circles of
+  // which one lies inside the other (beyond the tangency tolerance) have no
+  // crossing.
   Point3dArrayBase<Point3d> Crossing(const Arc& arc) const;
   // The same crossings written into a caller's pair of points, for loops
   // that must not allocate; the result is the number of points written.
   int Crossing(const Line& line, Point3d (&points)[2]) const noexcept;
   int Crossing(const Arc& arc, Point3d (&points)[2]) const noexcept;
+  // The plan crossing points with a circle (Circle::Crossing(Circle) of the
+  // arc's circle), kept when on the arc, at the arc's height there; none
+  // when one circle lies inside the other. A straight arc gives the
+  // circle's crossings with its chord.
+  int Crossing(const Circle& circle, Point3d (&points)[2]) const noexcept;
   // The plan distance from p to the arc as a finite curve; *distOnArc (when
   // not null) receives the arc length from Point1 to the nearest point.
   double SegmOfArcDistance(const Point3d& p, double* distOnArc) const;
@@ -285,10 +297,19 @@ class KELLIB_API Arc final : public Line {
   // The swept angle along the arc from Point1 to the direction q (p minus
   // the centre), in [0, CenterAngle], the nearer end when outside.
   double SweepFromStart(const PlanOffset& q, const CircleFrame& f) const noexcept;
-  // Removes, last to first, the points on the side of the chord away from
-  // the bow (they are on the circle but not on the arc); returns the count
-  // left, in order.
+  // The swept angle along the arc from Point1 to the direction of p from
+  // the centre, in [0, 2*pi).
+  double TurnFromStart(const Point3d& p, const CircleFrame& f) const noexcept;
+  // Removes, last to first, the points of the circle that are not on the
+  // arc: kept are those inside its sector and those within the coincidence
+  // tolerance of an end point. Each kept point gets the arc's height there
+  // (linear in the swept angle, as Split). Returns the count left, in order.
   int KeepOnArc(Point3d* points, int count) const noexcept;
+  // The points of the arc's circle on the segment's line within its plan
+  // box, in the order and with the tangent rule of Circle::Crossing(Line),
+  // solved in the chord's frame (relative to its midpoint, from the chord
+  // and the sagitta), where a nearly straight arc keeps its digits.
+  int CircleCrossing(const Line& line, Point3d (&points)[2]) const noexcept;
 };
 
 }  // namespace KelLib

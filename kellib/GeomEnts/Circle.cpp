@@ -76,22 +76,30 @@ int Circle::Crossing(const Line& line, Point3d (&points)[2]) const noexcept {
   // In plan, relative to the centre.
   const double ax = line.X1 - center.X, ay = line.Y1 - center.Y;
   const double bx = line.X2 - center.X, by = line.Y2 - center.Y;
-  const double dx = bx - ax, dy = by - ay;
+  const double dx = line.X2 - line.X1, dy = line.Y2 - line.Y1;
   const double dr2 = dx * dx + dy * dy;
   if (dr2 == 0.0) return 0;  // a point has no line through it
-  const double det = ax * by - bx * ay;
-  double disc = radius * radius * dr2 - det * det;
-  if (Abs(disc) < TangentDiscriminant &&
-      Abs(Abs(det) / std::sqrt(dr2) - radius) < TangentDistance) {
-    disc = 0.0;
-  } else if (disc < 0) {
+  // From the foot of the centre on the line: the points lie half a chord
+  // w = sqrt((r - dist)(r + dist)) to either side of it. Formed so, w keeps
+  // its digits where r^2 dr^2 - det^2 would cancel terms of size r^2.
+  const double t0 = -(ax * dx + ay * dy) / dr2;
+  const double fx = ax + t0 * dx, fy = ay + t0 * dy;
+  const double dist = std::sqrt(fx * fx + fy * fy);
+  const double r = radius;
+  const double rimGap = (r - dist) * (r + dist);  // r^2 - dist^2
+  double w = 0.0;
+  if (Abs(dr2 * rimGap) < TangentDiscriminant && Abs(dist - r) < TangentDistance) {
+    w = 0.0;
+  } else if (rimGap < 0) {
     return 0;
+  } else {
+    w = std::sqrt(rimGap / dr2);  // in units of the segment's direction
   }
+  // First the point further along the segment when it runs towards
+  // increasing Y (or level), then the other.
   const double sg = dy < 0 ? -1.0 : 1.0;
-  const double s = std::sqrt(disc);
-  const double candidates[2][2] = {
-      {(det * dy + sg * dx * s) / dr2, (Abs(dy) * s - det * dx) / dr2},
-      {(det * dy - sg * dx * s) / dr2, (-det * dx - Abs(dy) * s) / dr2}};
+  const double candidates[2][2] = {{fx + sg * w * dx, fy + sg * w * dy},
+                                   {fx - sg * w * dx, fy - sg * w * dy}};
   const double slack = MagnitudeSlack(BoxSlack, LargestMagnitude(ax, ay, bx, by, radius));
   for (const auto& q : candidates) {
     if (AboveWidened(q[0], std::min(ax, bx), slack) && BelowWidened(q[0], std::max(ax, bx), slack) &&
@@ -102,9 +110,9 @@ int Circle::Crossing(const Line& line, Point3d (&points)[2]) const noexcept {
 }
 
 int Circle::Crossing(const Circle& circle, Point3d (&points)[2]) const noexcept {
-  const Point3d between = circle.center - center;
-  const double d =
-      std::sqrt(between.X * between.X + between.Y * between.Y + between.Z * between.Z);
+  // In plan, like every crossing: the centres' heights play no part.
+  const Point3d between(circle.center.X - center.X, circle.center.Y - center.Y, 0.0);
+  const double d = std::sqrt(between.X * between.X + between.Y * between.Y);
   const double r1 = radius, r2 = circle.radius;
   if (Abs(d - (r1 + r2)) < OuterTangency) {
     // Two circles shrunk to one point touch there.

@@ -1,8 +1,7 @@
 #pragma once
 // The plan circle: a centre and a radius. Its measures and tests are plan
 // measures; the centre's height is carried along and given to crossing
-// points, and only the distance between two centres in Crossing(Circle)
-// includes heights.
+// points.
 //
 // The crossings return a point array; include
 // <kellib/GeomStructs/Point3dArrayBase.h> where they are used.
@@ -73,7 +72,8 @@ class KELLIB_API Circle {
   Point3dArrayBase<Point3d> Crossing(const Line& line) const;
   // The crossing points with another circle: one point at outer tangency,
   // none when apart, otherwise two (the same point twice when one circle
-  // lies inside the other). The distance between the centres is 3-D.
+  // lies inside the other). The circles meet in plan: the distance between
+  // the centres is a plan distance.
   Point3dArrayBase<Point3d> Crossing(const Circle& circle) const;
 
   // The same crossings written into a caller's pair of points, for loops

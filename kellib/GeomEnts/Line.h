@@ -339,8 +339,7 @@ class KELLIB_API Line {
     if (std::min(X1, X2) > std::max(with.X1, with.X2) ||
         std::max(X1, X2) < std::min(with.X1, with.X2))
       return PointContainment::Outside;
-    if (Abs((Y1 - X1 * mA) - (with.Y1 - with.X1 * mB)) >= CoincidenceTolerance)
-      return PointContainment::Outside;
+    if (!OnLineOf(with)) return PointContainment::Outside;
 
     // Collinear overlap: report its smallest X, taking Y from an end that
     // starts the overlap when there is one.
@@ -538,6 +537,25 @@ class KELLIB_API Line {
   // Relative tolerance of DownCrossing2dSpecial, signed like v.
   static constexpr double RelativeTolerance(double v) noexcept {
     return (v * MachineEpsilon) * 5 + MachineEpsilon;
+  }
+
+  // The other segment of a parallel pair lies on this one's line: both its
+  // ends are nearer to the line than the coincidence tolerance, measured
+  // from this segment's start (so that the digits of grid coordinates
+  // cancel exactly), and its Y range meets this one's within the tolerance
+  // (so that a steep pair whose X ranges merely touch is not taken for an
+  // overlap along the line).
+  constexpr bool OnLineOf(const Line& with) const noexcept {
+    if (std::min(Y1, Y2) - std::max(with.Y1, with.Y2) >= CoincidenceTolerance ||
+        std::min(with.Y1, with.Y2) - std::max(Y1, Y2) >= CoincidenceTolerance)
+      return false;
+    const double dx = X2 - X1, dy = Y2 - Y1;
+    const double len2 = dx * dx + dy * dy;
+    const double k1 = dx * (with.Y1 - Y1) - dy * (with.X1 - X1);
+    const double k2 = dx * (with.Y2 - Y1) - dy * (with.X2 - X1);
+    // |k| / length below the tolerance, compared squared.
+    const double t2 = CoincidenceTolerance * CoincidenceTolerance * len2;
+    return k1 * k1 < t2 && k2 * k2 < t2;
   }
 
   // Height of this line above the plan point p, by plan distance from

@@ -7,7 +7,7 @@
 //
 // Measures, queries, crossings, splitting and offsets work along the true
 // arcs; the polyline operations that the class does not replace (Perimeter,
-// Center, MiddlePoint, Is2d, APointInside, Crosses) work on the chords.
+// Center, MiddlePoint, Is2d, APointInside) work on the chords.
 //
 // Curvature bookkeeping. Every editor of this class keeps one entry per
 // segment. Three documented operations leave one spare entry at the end (the
@@ -19,6 +19,7 @@
 // replaced here by versions that keep the entries aligned; call them on the
 // polyarc itself, not through a PolyLine reference.
 #include <kellib/GeomEnts/Arc.h>
+#include <kellib/GeomEnts/Circle.h>
 #include <kellib/GeomEnts/Containment.h>
 #include <kellib/GeomEnts/Line.h>
 #include <kellib/GeomEnts/Point3d.h>
@@ -204,8 +205,23 @@ class KELLIB_API PolyArc : public PolyLine {
   // Crossing points with every segment of `other` in turn; indices name
   // segments of this polyarc.
   Point3dArrayBase<Point3d> CrossingPoints(const PolyArc& other, Array<int>* indices) const;
-  // The polyline crossings (with a straight segment, a polyline), on the chords.
-  using PolyLine::CrossingPoints;
+  // Crossing points with a straight segment, a circle and a polyline, along
+  // the arcs: straight segments answer as the polyline's do (touching rules
+  // included), bent ones with their arc's crossings (for the segment, with
+  // the heights interpolateFrom asks for: 0 the segment's, 1 the arc's, 2
+  // the mean, else 0). Results are ordered as the polyline's are. Through a
+  // PolyLine reference the polyline's answers on the chords stay.
+  Point3dArrayBase<Point3d> CrossingPoints(const Line& testLine, Array<int>* indices,
+                                           bool wantOnBoundaries, int interpolateFrom) const;
+  Point3dArrayBase<Point3d> CrossingPoints(const Circle& circle, Array<int>* indices) const;
+  Point3dArrayBase<Point3d> CrossingPoints(const PolyLine& other, Array<int>* indices) const;
+  // Whether a segment crosses the path, along the arcs, as the polyline's
+  // Crosses on the chords: the first proper crossing from segment *idx on
+  // (a bent segment's first arc crossing counts as one), else the last
+  // contact; crossPnt and *idx as there. No box of the vertices cuts it
+  // short (the arcs reach beyond it).
+  PointContainment Crosses(const Line& line) const;
+  PointContainment Crosses(const Line& line, Point3d& crossPnt, bool interpPoly, int* idx) const;
   // The path as chords: each segment split by Arc::Split (step along the
   // arc, or an angle when isAngle), inner vertices appearing twice.
   // KelExpRange for a step that is zero or not finite.

@@ -333,35 +333,4 @@ const PreparedPolyLine& PreparedPolyArc::Chords() const {
   return *chords_;
 }
 
-PointContainment PreparedPolyArc::Crosses(const Line& line) const {
-  CheckUnchanged(__LINE__);
-  return Chords().Crosses(line);
-}
-
-PointContainment PreparedPolyArc::Crosses(const Line& line, Point3d& crossPnt, bool interpPoly,
-                                          int* idx) const {
-  CheckUnchanged(__LINE__);
-  return Chords().Crosses(line, crossPnt, interpPoly, idx);
-}
-
-Point3dArrayBase<Point3d> PreparedPolyArc::CrossingPoints(const Line& testLine,
-                                                          Array<int>* indices,
-                                                          bool wantOnBoundaries,
-                                                          int interpolateFrom) const {
-  CheckUnchanged(__LINE__);
-  return Chords().CrossingPoints(testLine, indices, wantOnBoundaries, interpolateFrom);
-}
-
-Point3dArrayBase<Point3d> PreparedPolyArc::CrossingPoints(const Circle& circle,
-                                                          Array<int>* indices) const {
-  CheckUnchanged(__LINE__);
-  return Chords().CrossingPoints(circle, indices);
-}
-
-Point3dArrayBase<Point3d> PreparedPolyArc::CrossingPoints(const PolyLine& other,
-                                                          Array<int>* indices) const {
-  CheckUnchanged(__LINE__);
-  return Chords().CrossingPoints(other, indices);
-}
-
 }  // namespace KelLib

@@ -5,10 +5,9 @@
 // for ordinary outlines, with exactly the answers of the polyarc's own
 // operations (which walk every segment).
 //
-// As the polyarc itself, Crosses and the crossing points with a line, a
-// circle or a polyline work on the chords (through a prepared polyline over
-// the same vertices, built on first use); the crossing points with an arc
-// or a polyarc follow the arcs.
+// As the polyarc itself, Crosses and every crossing (with a line, an arc, a
+// circle, a polyline or a polyarc) follow the arcs, with the polyarc's
+// answers; Chords() prepares the chords for the polyline's answers.
 //
 // The prepared form keeps a reference to its chain and reads vertices and
 // curvatures in place: the chain must outlive it and must not change while
@@ -78,18 +77,18 @@ class KELLIB_API PreparedPolyArc {
   // Plan length of the chain as the stationing measures it (along the arcs).
   double StationLength() const noexcept { return total_; }
 
-  // On the chords, as the polyarc's (inherited) polyline operations.
+  // Along the arcs, as PolyArc's Crosses and CrossingPoints.
   PointContainment Crosses(const Line& line) const;
   PointContainment Crosses(const Line& line, Point3d& crossPnt, bool interpPoly, int* idx) const;
   Point3dArrayBase<Point3d> CrossingPoints(const Line& testLine, Array<int>* indices,
                                            bool wantOnBoundaries, int interpolateFrom) const;
   Point3dArrayBase<Point3d> CrossingPoints(const Circle& circle, Array<int>* indices) const;
   Point3dArrayBase<Point3d> CrossingPoints(const PolyLine& other, Array<int>* indices) const;
-  // Along the arcs, as PolyArc::CrossingPoints.
   Point3dArrayBase<Point3d> CrossingPoints(const Arc& arc, Array<int>* indices) const;
   Point3dArrayBase<Point3d> CrossingPoints(const PolyArc& other, Array<int>* indices) const;
 
-  // The chords of the chain, prepared (built on first use).
+  // The chords of the chain, prepared (built on first use): the polyline's
+  // answers, on the chords.
   const PreparedPolyLine& Chords() const;
 
   // Bytes held by the indexes built so far (not counting the chain).

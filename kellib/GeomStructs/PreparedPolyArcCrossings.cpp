@@ -6,11 +6,8 @@
 // give: a straight one (one that crosses as its chord) by its reach for the
 // segment crossing, a curved one by the box of its circle's part that its
 // KeepOnArc keeps (CurveRegion). A query arc asks with the same boxes of
-// its own. Between two curved arcs the circle crossing measures the
-// distance of the centres in 3-D (each centre at its arc's start height):
-// its points then lie within the height difference of the query's circle,
-// not on it, so the query's region is widened by the largest difference
-// and each candidate tested with its own.
+// its own. Circles cross in plan, so every point of a curved query lies on
+// (within the tangency tolerance of) its circle.
 #include <kellib/GeomStructs/PreparedPolyArc.h>
 
 #include <kellib/GeomStructs/detail/CrossingLoops.h>
@@ -34,26 +31,18 @@ struct ArcCrossingIndex {
     constexpr double inf = std::numeric_limits<double>::infinity();
     const PlanBox unbounded{-inf, inf, -inf, inf};
     boxes.reserve(segments);
-    startZ.reserve(segments);
-    curved.assign(segments, 0);
     for (unsigned i = 0; i < segments; ++i) {
       const Arc a = SegmentArc(p, i);
-      startZ.push_back(a.Z1);
       if (CrossesAsChord(a)) {
         boxes.push_back(PlanBox::Reach(a.Point1(), a.Point2()));
         continue;
       }
-      curved[i] = 1;
       CurveRegion region;
-      // A start height that is not a number makes the circle crossing
-      // give points whatever the distance: such a segment is always looked at.
-      if (!std::isfinite(a.Z1) || !ArcRegion(a, 0.0, magnitude, region)) {
+      if (!ArcRegion(a, 0.0, magnitude, region)) {
         boxes.push_back(unbounded);
         continue;
       }
       boxes.push_back(region.box);
-      zLow = std::min(zLow, a.Z1);
-      zHigh = std::max(zHigh, a.Z1);
     }
     tree.Build(boxes);
   }
@@ -76,33 +65,40 @@ struct ArcCrossingIndex {
       tree.Search({r.MinX - g, r.MaxX + g, r.MinY - g, r.MaxY + g},
                   [&](unsigned i) { found.push_back(i); });
     } else {
-      // The most a curved segment's centre lies above or below the query's.
-      const double z = arc.Z1;
-      const double spread =
-          zLow <= zHigh ? std::max(std::fabs(zHigh - z), std::fabs(z - zLow)) : 0.0;
       CurveRegion region;
-      if (!std::isfinite(z) || !ArcRegion(arc, spread, magnitude, region))
+      if (!ArcRegion(arc, 0.0, magnitude, region))
         return AllSegments(static_cast<unsigned>(boxes.size()), found);
       tree.SearchIf([&](const PlanBox& b) { return region.Meets(b); },
-                    [&](unsigned i) {
-                      const double own = curved[i] ? std::fabs(startZ[i] - z) : 0.0;
-                      if (region.RingMeets(boxes[i], region.RingWidth(own))) found.push_back(i);
-                    });
+                    [&](unsigned i) { found.push_back(i); });
     }
     std::sort(found.begin(), found.end());
   }
 
+  // The segments (ascending) whose crossing with the segment `line` may
+  // give a point or a contact: those of the straight arc over it.
+  void Candidates(const Line& line, std::vector<unsigned>& found) const {
+    Candidates(Arc(0.0, line), found);
+  }
+
+  // The segments (ascending) whose crossing with the circle may give a
+  // point: a straight segment's points lie within its reach, a bent one's
+  // within its region, and all on the circle's ring.
+  void Candidates(const Circle& circle, std::vector<unsigned>& found) const {
+    found = tree.Loose();
+    CurveRegion region;
+    if (!CircleRegion(circle, magnitude, region))
+      return AllSegments(static_cast<unsigned>(boxes.size()), found);
+    tree.SearchIf([&](const PlanBox& b) { return region.Meets(b); },
+                  [&](unsigned i) { found.push_back(i); });
+    std::sort(found.begin(), found.end());
+  }
+
   std::size_t MemoryBytes() const noexcept {
-    return tree.MemoryBytes() + boxes.capacity() * sizeof(PlanBox) + curved.capacity() +
-           startZ.capacity() * sizeof(double);
+    return tree.MemoryBytes() + boxes.capacity() * sizeof(PlanBox);
   }
 
   PackedRTree tree;
-  std::vector<PlanBox> boxes;         // per segment, as filed
-  std::vector<unsigned char> curved;  // per segment: crosses along its arc
-  std::vector<double> startZ;         // per segment: its centre's height
-  double zLow = std::numeric_limits<double>::infinity();
-  double zHigh = -std::numeric_limits<double>::infinity();
+  std::vector<PlanBox> boxes;  // per segment, as filed
   double magnitude = 0;  // largest finite plan coordinate of the chain
 };
 
@@ -139,6 +135,65 @@ Point3dArrayBase<Point3d> PreparedPolyArc::CrossingPoints(const PolyArc& other,
   return detail::ChainArcCrossings(
       m > 0 ? m - 1 : 0, [&](unsigned j) { return other.ArcAt(j); },
       [&](const Arc& arc) { return CrossingPoints(arc, indices); });
+}
+
+// Along the arcs as well: the polyarc's own steps over the candidates of
+// the same index.
+
+Point3dArrayBase<Point3d> PreparedPolyArc::CrossingPoints(const Line& testLine,
+                                                          Array<int>* indices,
+                                                          bool wantOnBoundaries,
+                                                          int interpolateFrom) const {
+  CheckUnchanged(__LINE__);
+  std::vector<unsigned> cand;
+  if (segments_ > 0) ArcCrossings().Candidates(testLine, cand);
+  return detail::ArcChainLineCrossings(
+      v_, [this](unsigned i) { return Curvature(i); }, testLine, indices, wantOnBoundaries,
+      interpolateFrom, detail::ListedSegments(cand));
+}
+
+Point3dArrayBase<Point3d> PreparedPolyArc::CrossingPoints(const Circle& circle,
+                                                          Array<int>* indices) const {
+  CheckUnchanged(__LINE__);
+  std::vector<unsigned> cand;
+  if (segments_ > 0) ArcCrossings().Candidates(circle, cand);
+  return detail::ArcChainCircleCrossings(
+      v_, [this](unsigned i) { return Curvature(i); }, circle, indices,
+      detail::ListedSegments(cand));
+}
+
+Point3dArrayBase<Point3d> PreparedPolyArc::CrossingPoints(const PolyLine& other,
+                                                          Array<int>* indices) const {
+  CheckUnchanged(__LINE__);
+  const detail::ArcCrossingIndex* index = segments_ > 0 ? &ArcCrossings() : nullptr;
+  std::vector<unsigned> cand;
+  return detail::ArcChainPolyLineCrossings(
+      v_, n_, [this](unsigned i) { return Curvature(i); }, other, indices,
+      [&](const Point3d& a, const Point3d& b, auto&& visit) {
+        if (index == nullptr) return;
+        index->Candidates(Line(a, b), cand);
+        for (unsigned i : cand) visit(i);
+      });
+}
+
+PointContainment PreparedPolyArc::Crosses(const Line& line) const {
+  Point3d scratch;
+  return Crosses(line, scratch, false, nullptr);
+}
+
+PointContainment PreparedPolyArc::Crosses(const Line& line, Point3d& crossPnt, bool interpPoly,
+                                          int* idx) const {
+  CheckUnchanged(__LINE__);
+  unsigned start = 0;
+  if (idx != nullptr && *idx >= 0) start = static_cast<unsigned>(*idx);
+  if (n_ < 2 || start >= n_ - 1) return PointContainment::Outside;
+  std::vector<unsigned> cand;
+  ArcCrossings().Candidates(line, cand);
+  detail::ArcCrossesScan scan(v_, line, crossPnt, interpPoly, idx);
+  for (auto it = std::lower_bound(cand.begin(), cand.end(), start);
+       it != cand.end() && scan.Visit(*it, Curvature(*it)); ++it) {
+  }
+  return scan.Finish();
 }
 
 }  // namespace KelLib

@@ -1,5 +1,6 @@
 #include <kellib/datastruct/Array.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 
@@ -49,23 +50,25 @@ std::uint64_t ArrayAllocator::RequestCount() noexcept { return requestCount; }
 
 void FormatArrayNoMemMessage(char (&buffer)[300], bool reallocate, unsigned elementSize,
                              unsigned count, unsigned oldCount) {
-  // The figures are reported as signed 32-bit values, products in 32-bit
-  // arithmetic; unsigned products wrap without undefined behaviour and the
-  // conversion to int is modular.
-  const int size = static_cast<int>(elementSize);
-  const int requested = static_cast<int>(count);
-  const int bytes = static_cast<int>(count * elementSize);
-  const int oldBytes = static_cast<int>(oldCount * elementSize);
-  if (reallocate)
+  // The byte counts are 64-bit products: 32-bit ones wrap for blocks of
+  // 2 GiB and more, which an array of large elements reaches well within
+  // its int element count.
+  const char* routine = reallocate ? "_ReAllocate" : "_Allocate";
+  const char* call = reallocate ? "realloc" : "malloc";
+  const unsigned long long size = elementSize;
+  const unsigned long long oldBytes = size * oldCount;
+  if (count > static_cast<unsigned>(INT_MAX)) {
     std::snprintf(buffer, sizeof buffer,
-                  "Out of memory in KelLib::Array::_ReAllocate().\n"
-                  "realloc() trying to allocate %i*%i = %i bytes.\nOld size was %i bytes.",
-                  size, requested, bytes, oldBytes);
-  else
+                  "Out of memory in KelLib::Array::%s().\n"
+                  "%u elements of %llu bytes asked for: an array holds at most %i.\n"
+                  "Old size was %llu bytes.",
+                  routine, count, size, INT_MAX, oldBytes);
+  } else {
     std::snprintf(buffer, sizeof buffer,
-                  "Out of memory in KelLib::Array::_Allocate().\n"
-                  "malloc() trying to allocate %i*%i = %i bytes.\nOld size was %i bytes.",
-                  size, requested, bytes, oldBytes);
+                  "Out of memory in KelLib::Array::%s().\n"
+                  "%s() trying to allocate %llu*%u = %llu bytes.\nOld size was %llu bytes.",
+                  routine, call, size, count, size * count, oldBytes);
+  }
   buffer[sizeof buffer - 1] = '\0';
 }
 

@@ -464,7 +464,9 @@ class Array : public Vector<T> {
     const std::uint64_t step =
         std::uint64_t{capacity} < std::uint64_t{8} * enlargement ? enlargement : capacity;
     std::uint64_t wanted = std::max<std::uint64_t>(n, capacity + step);
-    if (wanted > UINT_MAX) wanted = n;
+    // Doubling stops at the largest count an array holds; a request beyond
+    // it is refused as asked.
+    if (wanted > Storage::countLimit) wanted = std::max<std::uint64_t>(n, Storage::countLimit);
     ResizeBlock(static_cast<unsigned>(wanted), __LINE__, true);
   }
 
@@ -656,7 +658,7 @@ class Array : public Vector<T> {
       if (raise) {
         block = _ReAllocate(data, n, capacity, line);
       } else {
-        if (n >= Storage::countLimit) return false;
+        if (n > Storage::countLimit) return false;
         block = static_cast<T*>(ArrayAllocator::Reallocate(
             data, std::size_t{n} * sizeof(T), std::size_t{capacity} * sizeof(T), sizeof(T)));
         if (block == nullptr) return false;
@@ -672,7 +674,7 @@ class Array : public Vector<T> {
       if (raise) {
         block = Storage::AllocateReplacement(n, capacity, line);
       } else {
-        if (n >= Storage::countLimit) return false;
+        if (n > Storage::countLimit) return false;
         if constexpr (!std::is_nothrow_move_constructible_v<T>) return false;
         block = static_cast<T*>(ArrayAllocator::Allocate(
             std::size_t{n} * sizeof(T), std::size_t{capacity} * sizeof(T), sizeof(T)));

@@ -62,7 +62,10 @@ class KELLIB_API ArrayAllocator {
 };
 
 // Raises KelExpNoMem with the storage message of _Allocate (reallocate
-// false) or _ReAllocate (true), formatted with 32-bit values.
+// false) or _ReAllocate (true): the element size, the count and the byte
+// counts, which are 64-bit products. A count beyond the largest int (the
+// element count every array index is) is refused with a message that says
+// so instead.
 [[noreturn]] KELLIB_API void ThrowArrayNoMem(bool reallocate, unsigned elementSize, unsigned count,
                                   unsigned oldCount, int line, const char* file);
 // The storage message itself (for tests and for the raise above): at most
@@ -155,15 +158,18 @@ template <class T>
 struct ArrayStorage {
   // Trivially copyable elements move as raw memory; others are constructed.
   static constexpr bool bitwise = std::is_trivially_copyable_v<T>;
-  // Requests at or above this many elements are refused without asking.
-  static constexpr unsigned countLimit = static_cast<unsigned>(INT_MAX / sizeof(T));
+  // Requests beyond this many elements are refused without asking: the
+  // element count is an int everywhere. The byte counts are 64-bit.
+  static constexpr unsigned countLimit = static_cast<unsigned>(INT_MAX);
+  static_assert(SIZE_MAX / sizeof(T) >= std::uint64_t{INT_MAX},
+                "byte counts of the largest array fit a size_t");
 
   // Uninitialised room for `count` elements (null for 0); KelExpNoMem with
   // the _Allocate message and the caller's `line` when refused.
   static T* Allocate(unsigned count, unsigned oldCount, int line) {
     if (count == 0) return nullptr;
     void* block = nullptr;
-    if (count < countLimit)
+    if (count <= countLimit)
       block = ArrayAllocator::Allocate(std::size_t{count} * sizeof(T),
                                        std::size_t{oldCount} * sizeof(T), sizeof(T));
     if (block == nullptr) ThrowArrayNoMem(false, sizeof(T), count, oldCount, line, ArrayModuleFile);
@@ -175,7 +181,7 @@ struct ArrayStorage {
   static T* Reallocate(T* block, unsigned count, unsigned oldCount, int line) {
     static_assert(bitwise, "only raw-memory blocks are reallocated");
     void* result = nullptr;
-    if (count < countLimit)
+    if (count <= countLimit)
       result = ArrayAllocator::Reallocate(block, std::size_t{count} * sizeof(T),
                                           std::size_t{oldCount} * sizeof(T), sizeof(T));
     if (result == nullptr) ThrowArrayNoMem(true, sizeof(T), count, oldCount, line, ArrayModuleFile);
@@ -187,7 +193,7 @@ struct ArrayStorage {
   // message), the old block untouched.
   static T* AllocateReplacement(unsigned count, unsigned oldCount, int line) {
     void* block = nullptr;
-    if (count > 0 && count < countLimit)
+    if (count > 0 && count <= countLimit)
       block = ArrayAllocator::Allocate(std::size_t{count} * sizeof(T),
                                        std::size_t{oldCount} * sizeof(T), sizeof(T));
     if (block == nullptr) ThrowArrayNoMem(true, sizeof(T), count, oldCount, line, ArrayModuleFile);

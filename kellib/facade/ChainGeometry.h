@@ -184,7 +184,7 @@ class ChainGeometry : public Geometry, public IEnumerable, public ICloneable {
   // True, with `result` written in place, when a point inside the chords was
   // found.
   bool APointInside(Point3d& result) const { return Chain().APointInside(result.WrappedObj()); }
-  // Crossing tests with the chords.
+  // Crossing tests with the path (along the arcs for a polyarc).
   PointContainment Crosses(const Line& line) const { return Chain().Crosses(line.WrappedObj()); }
   // crossPnt is written in place; idx (may be null) is the segment to start
   // from and afterwards the segment of the result.
@@ -192,16 +192,17 @@ class ChainGeometry : public Geometry, public IEnumerable, public ICloneable {
     return Chain().Crosses(line.WrappedObj(), crossPnt.WrappedObj(), interpPoly, idx);
   }
 
-  // Crossing points with the chords, as new points. With `indices` (may be
+  // Crossing points with the path (along the arcs for a polyarc), as new
+  // points. With `indices` (may be
   // null) the number of this chain's segment is appended for each point,
   // after what the list holds, and the points stay in the order found;
   // without it they come in plan order with plan duplicates removed.
   // interpolateFrom: Z from 0 testLine, 1 this chain, 2 their mean, else 0.
   std::vector<Point3d> CrossingPoints(const Line& testLine, ArrayList* indices,
                                       bool wantOnBoundaries, int interpolateFrom) const {
-    const KelLib::PolyLine& chords = Chain();
+    const auto& chain = Chain();
     return ChainFacade::CrossingPointsOf(indices, [&](KelLib::Array<int>* found) {
-      return chords.CrossingPoints(testLine.WrappedObj(), found, wantOnBoundaries, interpolateFrom);
+      return chain.CrossingPoints(testLine.WrappedObj(), found, wantOnBoundaries, interpolateFrom);
     });
   }
 

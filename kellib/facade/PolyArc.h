@@ -114,7 +114,7 @@ class KELLIB_API PolyArc : public ChainGeometry<PolyArc, KelLib::PolyArc> {
   Point3d GetTangentVectorAtDist(double dist) const;
   Point3d GetNormalVectorAtDist(double dist) const;
 
-  using ChainGeometry::CrossingPoints;  // with a segment, on the chords
+  using ChainGeometry::CrossingPoints;  // with a segment, along the arcs
   // Crossing points along the arcs as new points, in segment order; the
   // segment numbers are appended to `indices` (may be null) after what it
   // holds.

@@ -2,10 +2,8 @@
 // Facade prepared polyarc: an object that owns one native
 // KelLib::PreparedPolyArc, built over its own copy of the polyarc given, so
 // later edits of that polyarc (or its release) never reach it. The answers
-// are those of the PolyArc facade's members of the same names: along the
-// arcs, except Crosses and the crossing points with a line, which work on
-// the chords as the polyarc's do. Queries may run from several threads at
-// once.
+// are those of the PolyArc facade's members of the same names, along the
+// arcs. Queries may run from several threads at once.
 #include <kellib/GeomStructs/PolyArc.h>
 #include <kellib/GeomStructs/PreparedPolyArc.h>
 #include <kellib/facade/Arc.h>
@@ -28,7 +26,7 @@ class KELLIB_API PreparedPolyArc : public PreparedChain<PolyArc, KelLib::Prepare
     return ChainFacade::NearestArcOf(*p, point);
   }
 
-  using PreparedChain::CrossingPoints;  // with a line, on the chords
+  using PreparedChain::CrossingPoints;  // with a line, along the arcs
   // Crossing points along the arcs, as PolyArc::CrossingPoints; segment
   // numbers appended to `indices` (may be null) after what it holds.
   std::vector<Point3d> CrossingPoints(const Arc& arc, ArrayList* indices) const;

@@ -7,8 +7,8 @@
 // boxes:
 //  - contacts reach 0.0001 beyond a segment (end point on the other one);
 //  - differences of large coordinates carry rounding (relative term);
-//  - the collinear test compares intercepts at X = 0, which for steep lines
-//    are large products whose rounding grows with the slope;
+//  - a parallel pair is collinear only when its Y ranges meet within the
+//    contact tolerance, so the contact padding covers it at any slope;
 //  - a segment that counts as vertical reaches down without limit;
 //  - a segment with a coordinate that is not finite gets an unbounded box,
 //    so it is always a candidate (its answer is whatever Crossing2d says).
@@ -40,14 +40,8 @@ struct PlanBox {
     constexpr double relative = 2e-8;
     const double m = std::max({std::fabs(a.X), std::fabs(a.Y), std::fabs(b.X), std::fabs(b.Y)});
     const double pad = contact + relative * m;
-    double padY = pad;
+    const double padY = pad;
     const double dx = std::fabs(b.X - a.X);
-    if (dx >= SteepXExtent) {
-      // Intercept rounding of the collinear test: about ulp(|X| * slope).
-      constexpr double interceptRounding = 1e-14;
-      const double slope = std::fabs(b.Y - a.Y) / dx;
-      padY += interceptRounding * slope * (std::max(std::fabs(a.X), std::fabs(b.X)) + 1.0);
-    }
     // A segment that Crossing2d treats as vertical is tested by a ray cast
     // down from its top, and an end point of the other segment that the ray
     // meets counts as a contact however far below the bottom it lies: its

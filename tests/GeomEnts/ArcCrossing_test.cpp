@@ -96,9 +96,11 @@ TEST(ArcCrossingTest, ArcWithArcs) {
   ExpectPoints(Points(kA.Crossing(Arc(-0.5, Line(0.5, -0.5, 0, 1.5, -0.5, 0)))),
                {{1, -1, 0}, {1, -1, 0}}, kExact);
   EXPECT_TRUE(Points(kA.Crossing(Arc(-0.5, Line(0.5, -0.3, 0, 1.5, -0.3, 0)))).empty());
-  // The second arc lifted to height 5: its circle is 5 away in 3-D.
+  // The second arc lifted to height 5: the arcs still cross in plan, at
+  // the asking arc's height.
   const Arc lifted(1, Line(0, -1, 5, 2, -1, 5));
-  EXPECT_TRUE(Points(kA.Crossing(lifted)).empty());
+  ExpectPoints(Points(kA.Crossing(lifted)), {{1 + r3, -0.5, 0}, {1 - r3, -0.5, 0}}, kExact);
+  ExpectPoints(Points(lifted.Crossing(kA)), {{1 - r3, -0.5, 5}, {1 + r3, -0.5, 5}}, kExact);
 }
 
 TEST(ArcCrossingTest, ResultArraysAllocateOnlyForPoints) {

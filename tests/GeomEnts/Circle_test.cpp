@@ -193,7 +193,7 @@ TEST(CircleTest, CrossingWithCircles) {
       {Circle(Point3d(3, 0, 0), 1), {}},
       {Circle(Point3d(0.2, 0, 0), 0.5), {{1, 0, 0}, {1, 0, 0}}},        // nested: twice
       {Circle(Point3d(0, 0, 0), 0.5), {{1, 0, 0}, {1, 0, 0}}},          // concentric
-      {Circle(Point3d(1, 0, 5), 1), {}},                                // 5 above: apart in 3-D
+      {Circle(Point3d(1, 0, 5), 1), {{0.5, r3, 0}, {0.5, -r3, 0}}},     // 5 above: circles meet in plan
       {Circle(Point3d(0.3, 0.4, 0), 0), {{0.6, 0.8, 0}, {0.6, 0.8, 0}}},  // a point inside
   };
   for (const Point3d& offset : {Point3d(), kSurveyOffset}) {

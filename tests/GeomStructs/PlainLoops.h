@@ -6,6 +6,7 @@
 #include <kellib/GeomEnts/Line.h>
 #include <kellib/GeomEnts/Point3d.h>
 #include <kellib/GeomStructs/PolyArray.h>
+#include <kellib/GeomStructs/detail/CrossingLoops.h>
 #include <kellib/GeomStructs/PolyLine.h>
 #include <kellib/datastruct/Array.h>
 
@@ -29,16 +30,53 @@ using KelLib::Point3dArrayBase;
 using KelLib::PolyArray;
 using KelLib::PolyLine;
 
-// Every segment of `other` against all of `self` with the segment form, the
-// runs joined with Merge(…, 2).
+// Every segment of `other` against all of `self` with the segment form, plus
+// the passes of `other` through the inside of a segment of `self` at the
+// start vertex of `other`'s segment (its neighbours on different sides of
+// that segment, outside the 0.01 cross-product band), in the order of
+// `self`'s segments; the runs joined with Merge(…, 2).
 inline Point3dArrayBase<Point3d> PlainCrossingPoints(const PolyLine& self, const PolyLine& other,
                                                      Array<int>* indices) {
+  auto side = [](const Line& seg, const Point3d& q) {
+    const double c = (q.Y - seg.Y1) * (seg.X2 - seg.X1) - (q.X - seg.X1) * (seg.Y2 - seg.Y1);
+    return std::fabs(c) < 0.01 ? 0 : (c > 0 ? -1 : 1);
+  };
+  auto near = [](const Point3d& a, const Point3d& b) {
+    return std::fabs(a.X - b.X) < 0.0001 && std::fabs(a.Y - b.Y) < 0.0001;
+  };
   PolyLine chain(20);
   if (self.Length() >= 2 && other.Length() >= 2) {
     for (unsigned j = 0; j + 1 < other.Length(); ++j) {
-      const Point3dArrayBase<Point3d> p =
-          self.CrossingPoints(Line(other[j], other[j + 1]), indices, false, 0);
-      chain.Merge(PolyLine(p), 2);
+      const Line s(other[j], other[j + 1]);
+      Array<int> found;
+      const Point3dArrayBase<Point3d> p = self.CrossingPoints(s, &found, false, 0);
+      std::vector<std::pair<unsigned, Point3d>> run;
+      for (unsigned k = 0; k < p.Length(); ++k)
+        run.emplace_back(static_cast<unsigned>(found[k]), p[k]);
+      if (j > 0) {
+        for (unsigned i = 0; i + 1 < self.Length(); ++i) {
+          const Line seg(self[i], self[i + 1]);
+          Point3d q;
+          if (s.Crossing2d(seg, q, true) != KelLib::PointContainment::OnBoundary) continue;
+          if (std::any_of(run.begin(), run.end(), [&](const auto& e) { return e.first == i; }))
+            continue;
+          if (!seg.PointOnLine2d(other[j], 0.0001) || near(other[j], self[i]) ||
+              near(other[j], self[i + 1]))
+            continue;
+          const int before = side(seg, other[j - 1]), after = side(seg, other[j + 1]);
+          if (before == 0 || after == 0 || before == after) continue;
+          run.emplace_back(i, other[j]);
+        }
+      }
+      std::stable_sort(run.begin(), run.end(),
+                       [](const auto& x, const auto& y) { return x.first < y.first; });
+      Point3dArrayBase<Point3d> pts(10);
+      for (const auto& e : run) {
+        pts.Append(e.second);
+        if (indices) indices->Append(static_cast<int>(e.first));
+      }
+      if (!indices) KelLib::detail::FinishUnindexedCrossings(pts);
+      chain.Merge(PolyLine(pts), 2);
     }
   }
   Point3dArrayBase<Point3d> result(10);

@@ -305,12 +305,12 @@ TEST(PreparedPolyArc, MemoryCountsTheIndexesBuiltOnFirstUse) {
   const PreparedPolyArc prep(pa);
   const std::size_t first = prep.MemoryBytes();
   EXPECT_GT(first, 0u);
+  // The crossings along the arcs build their index, the chords theirs.
   (void)prep.Crosses(KelLib::Line(kGridShift, kGridShift + Point3d(200, 10, 0)));
-  const std::size_t withChords = prep.MemoryBytes();
-  EXPECT_GT(withChords, first);
-  (void)prep.CrossingPoints(
-      KelLib::Arc(2.0, KelLib::Line(kGridShift, kGridShift + Point3d(150, 0, 0))), nullptr);
-  EXPECT_GT(prep.MemoryBytes(), withChords);
+  const std::size_t withCrossings = prep.MemoryBytes();
+  EXPECT_GT(withCrossings, first);
+  (void)prep.Chords();
+  EXPECT_GT(prep.MemoryBytes(), withCrossings);
 }
 
 #ifndef NDEBUG

@@ -785,32 +785,21 @@ TEST(ArrayNoMem, CopyRefusedGivesAllocateMessage) {
 }
 
 TEST(ArrayNoMem, OversizedRequestsFailWithoutAsking) {
-  // Counts at or above INT_MAX / element size are refused outright; the
-  // byte products are reported in 32-bit arithmetic.
-  struct Case {
-    unsigned count;
-    const char* message;
-  };
-  const Case cases[] = {
-      {89478485u,
-       "Out of memory in KelLib::Array::_ReAllocate().\n"
-       "realloc() trying to allocate 24*89478485 = 2147483640 bytes.\nOld size was 0 bytes."},
-      {100000000u,
-       "Out of memory in KelLib::Array::_ReAllocate().\n"
-       "realloc() trying to allocate 24*100000000 = -1894967296 bytes.\nOld size was 0 bytes."},
-  };
-  for (const Case& c : cases) {
-    Array<Point3d> a;
-    const auto before = ArrayAllocator::RequestCount();
-    try {
-      a.SetCapacity(c.count);
-      ADD_FAILURE() << "no KelExpNoMem";
-    } catch (const KelExpNoMem& e) {
-      EXPECT_STREQ(e.message, c.message);
-    }
-    EXPECT_EQ(ArrayAllocator::RequestCount(), before);
-    EXPECT_EQ(a.Capacity(), 0u);
+  // Counts beyond the largest int are refused outright, with a message that
+  // names the limit; nothing is asked of the allocator.
+  Array<Point3d> a;
+  const auto before = ArrayAllocator::RequestCount();
+  try {
+    a.SetCapacity(2147483648u);
+    ADD_FAILURE() << "no KelExpNoMem";
+  } catch (const KelExpNoMem& e) {
+    EXPECT_STREQ(e.message,
+                 "Out of memory in KelLib::Array::_ReAllocate().\n"
+                 "2147483648 elements of 24 bytes asked for: an array holds at most 2147483647.\n"
+                 "Old size was 0 bytes.");
   }
+  EXPECT_EQ(ArrayAllocator::RequestCount(), before);
+  EXPECT_EQ(a.Capacity(), 0u);
   Array<int> b;
   EXPECT_THROW(b.SetAt(INT32_MAX, 1), KelExpNoMem);
   EXPECT_EQ(b.Length(), 0u);

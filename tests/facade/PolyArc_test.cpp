@@ -375,11 +375,12 @@ TEST(FacadePolyArc, CrossingPoints) {
   ASSERT_NEAR(std::abs(bow), 5, kRounding);
   ArrayList list;
   list.Add(7);
-  // The line form works on the chords: it meets the chord at (5, 0).
-  const std::vector<Point3d> onChord =
+  // The line form follows the arcs too: it meets the half circle at its top
+  // (or bottom), not the chord.
+  const std::vector<Point3d> onPath =
       pa.CrossingPoints(Line(5, -10, 0, 5, 10, 0), &list, false, 0);
-  ASSERT_EQ(onChord.size(), 1u);
-  ExpectPointNear(onChord[0], 5, 0, 0, kRounding);
+  ASSERT_EQ(onPath.size(), 1u);
+  ExpectPointNear(onPath[0], 5, bow, 0, kRounding);
   // The arc form meets the half circle at its top (or bottom).
   const Arc vertical(0, Line(5, -10, 0, 5, 10, 0));
   const std::vector<Point3d> onArc = pa.CrossingPoints(vertical, &list);

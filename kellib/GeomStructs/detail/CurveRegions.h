@@ -5,15 +5,12 @@
 //   tangent snap, |distance - r| < 0.0001) and keeps them within the
 //   segment's plan box grown by a slack that grows with the coordinates
 //   and the radius;
-// - an arc keeps the points of its circle that Line::Side does not put
-//   on the side of the chord away from the bow; ONLINE (a cross product
-//   below CrossProductTolerance) is a band of width
-//   CrossProductTolerance / chord length beyond the chord, which is
-//   wide for tiny chords and reaches far along the circle for nearly
-//   straight long arcs.
+// - an arc keeps the points of its circle that lie in its sector (on the
+//   bow side of the chord) or within the coincidence tolerance of one of
+//   its end points, which reaches that far beyond the chord's line.
 // So every point lies in the disk of radius r + w cut by the half-plane
-// "bow side of the chord, moved out by that band", and within w of the
-// circle. The region keeps the box of that cut disk and the ring; both
+// "bow side of the chord, moved out by the coincidence tolerance", and
+// within w of the circle. The region keeps the box of that cut disk and the ring; both
 // tests hold for a box that holds a box that passes, so they serve the
 // nodes of an R-tree as well as the segments.
 // All of it is computed relative to the chord's start and grown by a
@@ -100,8 +97,8 @@ inline bool ArcRegion(const Arc& a, double extra, double magnitude, CurveRegion&
   const double s = std::fabs(a.curvature);
   const double h = 0.5 * len;
   const double r = 0.5 * (s + h * (h / s));
-  // The widening and the side band enter the products below as well.
-  const double bandWidth = len > 0 ? CrossProductTolerance / len : 0.0;
+  // How far beyond the chord's line a kept point can lie (near an end).
+  const double bandWidth = CoincidenceTolerance;
   const double m = LargestMagnitude(magnitude, a.X1, a.Y1, a.X2, a.Y2, r, extra, bandWidth);
   if (!(std::isfinite(a.X1) && std::isfinite(a.Y1) && std::isfinite(a.X2) && std::isfinite(a.Y2) &&
         std::isfinite(r) && std::isfinite(extra) && len > 0 && m < RegionMagnitudeLimit))
