@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace KelLib {
 
@@ -62,9 +63,12 @@ std::vector<ShapeHit> ShapeIndex::Nearest(const Point3d& p, unsigned k, double m
     best.insert(std::upper_bound(best.begin(), best.end(), hit, before), hit);
     if (best.size() > k) best.pop_back();
   };
-  const double max2 = maxDistance * maxDistance;
+  // Squares rounded up a little, so that a box is skipped only when it lies
+  // beyond the bound in real numbers too.
+  constexpr double up = 1.0 + 4.0 * std::numeric_limits<double>::epsilon();
+  const double max2 = maxDistance * maxDistance * up;
   const auto bound2 = [&]() {
-    return best.size() == k ? best.back().Distance * best.back().Distance : max2;
+    return best.size() == k ? best.back().Distance * best.back().Distance * up : max2;
   };
   for (unsigned r : loose_) offer(r);
   packed_.Nearest(

@@ -98,6 +98,14 @@ PlanBox CircleBox(const ShapeView& s) noexcept {
   return box.Grown(Pad(LargestMagnitude(c.X, c.Y) + r));
 }
 
+// The steps' answers never lie outside the boxes the trees file: on sane
+// data the pads already see to it, and on data whose computations overflow
+// or lose every digit this makes the trees' pruning exact all the same.
+double AtLeastBoxDistance(double d, const PlanBox& box, const Point3d& p) noexcept {
+  const double low = std::sqrt(PackedRTree::BoxDistance2(box, p.X, p.Y));
+  return d < low ? low : d;
+}
+
 RunNearest NearestOnSegment(const ShapeView& s, unsigned i, const Point3d& p) noexcept {
   RunNearest r;
   r.Segment = i;
@@ -112,6 +120,7 @@ RunNearest NearestOnSegment(const ShapeView& s, unsigned i, const Point3d& p) no
     r.Distance = l.SegmOfLineDistance(p, nullptr, &t) + 0.0;
     r.Foot = l.Interpolate(t);
   }
+  r.Distance = AtLeastBoxDistance(r.Distance, SegmentBox(s, i), p);
   r.Found = !std::isnan(r.Distance);
   return r;
 }
@@ -173,8 +182,9 @@ bool ArcMeetsBox(const Arc& a, const PlanBox& box) noexcept {
 }
 
 void Offer(SnapMode kind, std::uint64_t id, unsigned segment, std::uint64_t otherId,
-           unsigned otherSegment, const Point3d& p, const SnapQuery& q, SnapResult& best) noexcept {
-  if (!(q.Modes & kind)) return;
+           unsigned otherSegment, const Point3d& p, const PlanBox& within, const SnapQuery& q,
+           SnapResult& best) noexcept {
+  if (!(q.Modes & kind) || !InBox(within, p)) return;
   const double d = p.DistanceToXY(q.Cursor) + 0.0;
   if (!(d <= q.Radius)) return;
   SnapResult c;
@@ -189,21 +199,22 @@ void Offer(SnapMode kind, std::uint64_t id, unsigned segment, std::uint64_t othe
   if (SnapBetter(c, best)) best = c;
 }
 
-void Offer(SnapMode kind, std::uint64_t id, unsigned segment, const Point3d& p, const SnapQuery& q,
-           SnapResult& best) noexcept {
-  Offer(kind, id, segment, id, segment, p, q, best);
+void Offer(SnapMode kind, std::uint64_t id, unsigned segment, const Point3d& p,
+           const PlanBox& within, const SnapQuery& q, SnapResult& best) noexcept {
+  Offer(kind, id, segment, id, segment, p, within, q, best);
 }
 
 // The snaps of a circle (or of the circle of a bent arc, keeping only the
 // points on the arc) that depend on its centre and radius.
 template <class OnCurve>
 void CircleSnaps(const Point3d& c, double r, std::uint64_t id, unsigned segment,
-                 const SnapQuery& q, OnCurve&& onCurve, SnapResult& best) noexcept {
+                 const PlanBox& within, const SnapQuery& q, OnCurve&& onCurve,
+                 SnapResult& best) noexcept {
   if (q.Modes & SnapQuadrant) {
     Point3d quad[4];
     Quadrants(c, r, quad);
     for (const Point3d& p : quad)
-      if (onCurve(p)) Offer(SnapQuadrant, id, segment, p, q, best);
+      if (onCurve(p)) Offer(SnapQuadrant, id, segment, p, within, q, best);
   }
   if (q.From == nullptr || !(q.Modes & (SnapPerpendicular | SnapTangent))) return;
   const Point3d& f = *q.From;
@@ -214,14 +225,14 @@ void CircleSnaps(const Point3d& c, double r, std::uint64_t id, unsigned segment,
     const double k = r / d;
     for (const Point3d p : {Point3d(c.X + dx * k, c.Y + dy * k, c.Z),
                             Point3d(c.X - dx * k, c.Y - dy * k, c.Z)})
-      if (onCurve(p)) Offer(SnapPerpendicular, id, segment, p, q, best);
+      if (onCurve(p)) Offer(SnapPerpendicular, id, segment, p, within, q, best);
   }
   if ((q.Modes & SnapTangent) && d > r) {
     const double base = std::atan2(dy, dx);
     const double spread = std::acos(r / d);
     for (const double t : {base - spread, base + spread}) {
       const Point3d p(c.X + r * std::cos(t), c.Y + r * std::sin(t), c.Z);
-      if (onCurve(p)) Offer(SnapTangent, id, segment, p, q, best);
+      if (onCurve(p)) Offer(SnapTangent, id, segment, p, within, q, best);
     }
   }
 }
@@ -269,6 +280,7 @@ RunNearest NearestOnRun(const ShapeView& s, unsigned first, unsigned count,
       best.Distance = p.DistanceToXY(c) + 0.0;
       best.Foot = c;
     }
+    best.Distance = AtLeastBoxDistance(best.Distance, RunBox(s, 0, 0), p);
     best.Found = !std::isnan(best.Distance);
     return best;
   }
@@ -278,11 +290,12 @@ RunNearest NearestOnRun(const ShapeView& s, unsigned first, unsigned count,
 
 bool RunMeetsBox(const ShapeView& s, unsigned first, unsigned count, const PlanBox& box) noexcept {
   if (count == 0) {
-    if (s.Kind == ShapeKind::Circle) return CircleMeetsBox(s.V[0], std::fabs(s.Radius), box);
+    if (s.Kind == ShapeKind::Circle)
+      return CircleBox(s).Meets(box) && CircleMeetsBox(s.V[0], std::fabs(s.Radius), box);
     return InBox(box, s.V[0]);
   }
   for (unsigned i = first; i < first + count; ++i)
-    if (ArcMeetsBox(s.SegmentArc(i), box)) return true;
+    if (SegmentBox(s, i).Meets(box) && ArcMeetsBox(s.SegmentArc(i), box)) return true;
   return false;
 }
 
@@ -361,44 +374,46 @@ PlanBox SnapBox(const SnapQuery& q) noexcept {
 void SnapOnRun(const ShapeView& s, std::uint64_t id, unsigned first, unsigned count,
                bool centreRun, const SnapQuery& q, SnapResult& best) noexcept {
   if (centreRun) {
-    Offer(SnapCentre, id, first, s.SegmentArc(first).Center(), q, best);
+    Offer(SnapCentre, id, first, s.SegmentArc(first).Center(), CentreBox(s, first), q, best);
     return;
   }
   if (count == 0) {
+    const PlanBox box = RunBox(s, 0, 0);
     if (s.Kind != ShapeKind::Circle) {
-      Offer(SnapEndPoint, id, 0, s.V[0], q, best);
+      Offer(SnapEndPoint, id, 0, s.V[0], box, q, best);
       return;
     }
     const Point3d& c = s.V[0];
-    Offer(SnapCentre, id, 0, c, q, best);
-    CircleSnaps(c, s.Radius, id, 0, q, [](const Point3d&) { return true; }, best);
+    Offer(SnapCentre, id, 0, c, box, q, best);
+    CircleSnaps(c, s.Radius, id, 0, box, q, [](const Point3d&) { return true; }, best);
     if (q.Modes & SnapNearest) {
       const RunNearest n = NearestOnRun(s, 0, 0, q.Cursor);
-      if (n.Found) Offer(SnapNearest, id, 0, n.Foot, q, best);
+      if (n.Found) Offer(SnapNearest, id, 0, n.Foot, box, q, best);
     }
     return;
   }
   const unsigned last = s.N - 2;  // the last segment
   for (unsigned i = first; i < first + count; ++i) {
-    if (i == 0) Offer(SnapEndPoint, id, 0, s.V[0], q, best);
-    if (i == last) Offer(SnapEndPoint, id, i, s.V[i + 1], q, best);
-    if (i > 0) Offer(SnapVertex, id, i, s.V[i], q, best);
+    const PlanBox box = SegmentBox(s, i);
+    if (i == 0) Offer(SnapEndPoint, id, 0, s.V[0], box, q, best);
+    if (i == last) Offer(SnapEndPoint, id, i, s.V[i + 1], box, q, best);
+    if (i > 0) Offer(SnapVertex, id, i, s.V[i], box, q, best);
     const Arc a = s.SegmentArc(i);
     const bool bent = Bent(a);
     if (q.Modes & SnapMidPoint)
-      Offer(SnapMidPoint, id, i, bent ? a.InterpolateDist(0.5 * a.Length()) : a.MidPoint(), q,
-            best);
+      Offer(SnapMidPoint, id, i, bent ? a.InterpolateDist(0.5 * a.Length()) : a.MidPoint(), box,
+            q, best);
     if (bent) {
-      CircleSnaps(a.Center(), a.Radius(), id, i, q,
+      CircleSnaps(a.Center(), a.Radius(), id, i, box, q,
                   [&a](const Point3d& p) { return a.IsOnSector(p); }, best);
     } else if (q.From != nullptr && (q.Modes & SnapPerpendicular)) {
       double t = 0.0;
       a.SegmOfLineDistance(*q.From, nullptr, &t);
-      if (t >= 0 && t <= 1) Offer(SnapPerpendicular, id, i, a.Interpolate(t), q, best);
+      if (t >= 0 && t <= 1) Offer(SnapPerpendicular, id, i, a.Interpolate(t), box, q, best);
     }
     if (q.Modes & SnapNearest) {
       const RunNearest n = NearestOnSegment(s, i, q.Cursor);
-      if (n.Found) Offer(SnapNearest, id, i, n.Foot, q, best);
+      if (n.Found) Offer(SnapNearest, id, i, n.Foot, box, q, best);
     }
   }
 }
@@ -418,7 +433,7 @@ void SnapCrossings(const ShapeView& a, std::uint64_t idA, unsigned firstA, unsig
       Point3d points[2];
       const int n = PieceCrossings(pa, pb, points);
       for (int k = 0; k < n; ++k)
-        Offer(SnapCrossing, idA, pa.Segment, idB, pb.Segment, points[k], q, best);
+        Offer(SnapCrossing, idA, pa.Segment, idB, pb.Segment, points[k], pa.Box, q, best);
     }
   }
 }
