@@ -33,11 +33,26 @@ void ShapeIndex::Clear() {
   runs_.clear();
   packedRun_.clear();
   loose_.clear();
-  slotOf_.clear();
+  idSorted_.clear();
+  idAdded_.clear();
+  count_ = 0;
   packed_ = PackedRTree();
   dynamic_.Clear();
   liveRuns_ = 0;
   deadStorage_ = 0;
+}
+
+const unsigned* ShapeIndex::FindSlot(std::uint64_t id) const {
+  const auto it = std::lower_bound(
+      idSorted_.begin(), idSorted_.end(), id,
+      [](const std::pair<std::uint64_t, unsigned>& e, std::uint64_t v) { return e.first < v; });
+  if (it != idSorted_.end() && it->first == id && it->second != NoSlot) return &it->second;
+  const auto added = idAdded_.find(id);
+  return added == idAdded_.end() ? nullptr : &added->second;
+}
+
+unsigned* ShapeIndex::FindSlot(std::uint64_t id) {
+  return const_cast<unsigned*>(static_cast<const ShapeIndex&>(*this).FindSlot(id));
 }
 
 // Copies the shape into the pools and gives it a slot (runs not yet filed).
@@ -114,33 +129,113 @@ void ShapeIndex::Unfile(unsigned slot) {
   s.RunCount = 0;
 }
 
+namespace {
+
+// Position on the Morton (Z) curve through a 65536 x 65536 grid.
+std::uint32_t Morton(std::uint32_t x, std::uint32_t y) noexcept {
+  const auto spread = [](std::uint32_t v) {
+    v = (v | (v << 8)) & 0x00ff00ffu;
+    v = (v | (v << 4)) & 0x0f0f0f0fu;
+    v = (v | (v << 2)) & 0x33333333u;
+    v = (v | (v << 1)) & 0x55555555u;
+    return v;
+  };
+  return spread(x) | (spread(y) << 1);
+}
+
+std::uint32_t GridCell(double v, double lo, double scale) noexcept {
+  const double c = (v - lo) * scale;
+  if (!(c > 0)) return 0;
+  return c >= 65535.0 ? 65535u : static_cast<std::uint32_t>(c);
+}
+
+}  // namespace
+
+void ShapeIndex::Pack(const std::vector<std::pair<std::uint64_t, ShapeView>>& shapes) {
+  Clear();
+  if (shapes.size() >= NoSlot) throw KelExpRange("", __LINE__, KELLIB_FILE);
+  // Near shapes next to each other in the pools (by the Morton value of
+  // their first vertex), so that a query reads few cache lines.
+  double x0 = std::numeric_limits<double>::infinity(), x1 = -x0, y0 = x0, y1 = -x0;
+  std::size_t nv = 0, nc = 0;
+  for (const auto& [id, v] : shapes) {
+    nv += v.N;
+    nc += v.Curved() ? v.SegmentCount() : 0;
+    if (v.N == 0 || !std::isfinite(v.V[0].X) || !std::isfinite(v.V[0].Y)) continue;
+    x0 = std::min(x0, v.V[0].X);
+    x1 = std::max(x1, v.V[0].X);
+    y0 = std::min(y0, v.V[0].Y);
+    y1 = std::max(y1, v.V[0].Y);
+  }
+  const double sx = x1 > x0 ? 65535.0 / (x1 - x0) : 0.0;
+  const double sy = y1 > y0 ? 65535.0 / (y1 - y0) : 0.0;
+  std::vector<std::uint64_t> keyed(shapes.size());
+  for (std::size_t i = 0; i < shapes.size(); ++i) {
+    const ShapeView& v = shapes[i].second;
+    const std::uint32_t key =
+        v.N == 0 ? 0 : Morton(GridCell(v.V[0].X, x0, sx), GridCell(v.V[0].Y, y0, sy));
+    keyed[i] = std::uint64_t{key} << 32 | i;
+  }
+  // Stable radix sort by the key (the upper half), eight bits at a time.
+  {
+    std::vector<std::uint64_t> tmp(keyed.size());
+    for (int shift = 32; shift < 64; shift += 8) {
+      std::size_t count[257] = {};
+      for (std::uint64_t k : keyed) ++count[((k >> shift) & 0xff) + 1];
+      for (int b = 0; b < 256; ++b) count[b + 1] += count[b];
+      for (std::uint64_t k : keyed) tmp[count[(k >> shift) & 0xff]++] = k;
+      keyed.swap(tmp);
+    }
+  }
+  slots_.reserve(shapes.size());
+  vertices_.reserve(nv);
+  curvatures_.reserve(nc);
+  idSorted_.reserve(shapes.size());
+  for (std::size_t i = 0; i < keyed.size(); ++i) {
+    // The shapes are read in a scattered order: fetch ahead, the entry
+    // first and the vertices it points at a little later.
+    if (i + 16 < keyed.size()) __builtin_prefetch(&shapes[static_cast<std::uint32_t>(keyed[i + 16])]);
+    if (i + 8 < keyed.size()) __builtin_prefetch(shapes[static_cast<std::uint32_t>(keyed[i + 8])].second.V);
+    const std::uint32_t input = static_cast<std::uint32_t>(keyed[i]);
+    const auto& [id, v] = shapes[input];
+    const unsigned slot = Store(id, v);
+    keyed[i] = std::uint64_t{slot} << 32 | input;
+    FileRuns(slot, true);
+  }
+  // The id list in the callers' order, which is ascending for most.
+  std::vector<unsigned> slotOfInput(shapes.size());
+  for (std::uint64_t k : keyed) slotOfInput[static_cast<std::uint32_t>(k)] = static_cast<unsigned>(k >> 32);
+  for (std::size_t i = 0; i < shapes.size(); ++i) idSorted_.emplace_back(shapes[i].first, slotOfInput[i]);
+  count_ = shapes.size();
+  // Sorted only when the callers' ids were not ascending.
+  const auto byId = [](const std::pair<std::uint64_t, unsigned>& a,
+                       const std::pair<std::uint64_t, unsigned>& b) { return a.first < b.first; };
+  if (!std::is_sorted(idSorted_.begin(), idSorted_.end(), byId))
+    std::sort(idSorted_.begin(), idSorted_.end(), byId);
+  for (std::size_t i = 1; i < idSorted_.size(); ++i)
+    if (idSorted_[i - 1].first == idSorted_[i].first) {
+      Clear();
+      throw KelExpRange("", __LINE__, KELLIB_FILE);
+    }
+  std::vector<PlanBox> boxes;
+  boxes.reserve(runs_.size());
+  packedRun_.reserve(runs_.size());
+  for (unsigned r = 0; r < runs_.size(); ++r)
+    if (runs_[r].Packed) {
+      boxes.push_back(runs_[r].Box);
+      packedRun_.push_back(r);
+    }
+  packed_.Build(boxes);
+}
+
 // Packs every live shape afresh: pools compacted, runs renumbered, one
 // packed tree, an empty dynamic tree.
 void ShapeIndex::Repack() {
-  std::vector<Slot> oldSlots;
-  oldSlots.swap(slots_);
-  std::vector<Point3d> oldVertices;
-  oldVertices.swap(vertices_);
-  std::vector<double> oldCurvatures;
-  oldCurvatures.swap(curvatures_);
-  runs_.clear();
-  loose_.clear();
-  freeSlots_.clear();
-  dynamic_.Clear();
-  liveRuns_ = 0;
-  deadStorage_ = 0;
-  slotOf_.clear();
-  std::size_t nv = 0, nc = 0;
-  for (const Slot& s : oldSlots)
-    if (s.Live) {
-      nv += s.VertexCount;
-      nc += s.Kind == ShapeKind::Arc || s.Kind == ShapeKind::PolyArc
-                ? (s.VertexCount > 1 ? s.VertexCount - 1 : 0)
-                : 0;
-    }
-  vertices_.reserve(nv);
-  curvatures_.reserve(nc);
-  slotOf_.reserve(oldSlots.size());
+  const std::vector<Slot> oldSlots = std::move(slots_);
+  const std::vector<Point3d> oldVertices = std::move(vertices_);
+  const std::vector<double> oldCurvatures = std::move(curvatures_);
+  std::vector<std::pair<std::uint64_t, ShapeView>> live;
+  live.reserve(count_);
   for (const Slot& s : oldSlots) {
     if (!s.Live) continue;
     ShapeView v;
@@ -149,74 +244,44 @@ void ShapeIndex::Repack() {
     v.N = s.VertexCount;
     v.Curv = oldCurvatures.data() + s.FirstCurvature;
     v.Radius = s.Radius;
-    const unsigned slot = Store(s.Id, v);
-    slotOf_.emplace(s.Id, slot);
-    FileRuns(slot, true);
+    live.emplace_back(s.Id, v);
   }
-  std::vector<PlanBox> boxes;
-  packedRun_.clear();
-  boxes.reserve(runs_.size());
-  packedRun_.reserve(runs_.size());
-  for (unsigned k = 0; k < runs_.size(); ++k)
-    if (runs_[k].Packed) {
-      boxes.push_back(runs_[k].Box);
-      packedRun_.push_back(k);
-    }
-  packed_.Build(boxes);
+  Pack(live);
 }
 
 void ShapeIndex::MaybeRepack() {
   // The dynamic tree and the dead entries stay below an eighth of what is
   // live: each repack (O(n log n)) follows n / 8 changes.
   const std::size_t limit = std::max<std::size_t>(1024, liveRuns_ / 8);
-  if (dynamic_.Size() > limit || deadStorage_ > std::max<std::size_t>(4096, vertices_.size() / 2))
+  if (dynamic_.Size() > limit || deadStorage_ > std::max<std::size_t>(4096, vertices_.size() / 2) ||
+      idAdded_.size() > std::max<std::size_t>(1024, count_ / 8))
     Repack();
 }
 
 void ShapeIndex::Build(std::vector<std::pair<std::uint64_t, DrawingShape>> shapes) {
-  Clear();
-  std::size_t nv = 0, nc = 0;
-  for (const auto& [id, shape] : shapes) {
-    nv += shape.Vertices().size();
-    nc += shape.Curvatures().size();
-  }
-  slots_.reserve(shapes.size());
-  vertices_.reserve(nv);
-  curvatures_.reserve(nc);
-  slotOf_.reserve(shapes.size());
-  for (const auto& [id, shape] : shapes) {
-    const unsigned slot = Store(id, shape.View());
-    if (!slotOf_.emplace(id, slot).second) {
-      Clear();
-      throw KelExpRange("", __LINE__, KELLIB_FILE);
-    }
-    FileRuns(slot, true);
-  }
-  std::vector<PlanBox> boxes;
-  boxes.reserve(runs_.size());
-  packedRun_.reserve(runs_.size());
-  for (unsigned k = 0; k < runs_.size(); ++k)
-    if (runs_[k].Packed) {
-      boxes.push_back(runs_[k].Box);
-      packedRun_.push_back(k);
-    }
-  packed_.Build(boxes);
+  std::vector<std::pair<std::uint64_t, ShapeView>> views;
+  views.reserve(shapes.size());
+  for (const auto& [id, shape] : shapes) views.emplace_back(id, shape.View());
+  Pack(views);
 }
 
 bool ShapeIndex::Insert(std::uint64_t id, const DrawingShape& shape) {
-  if (slotOf_.count(id) != 0) return false;
+  if (FindSlot(id) != nullptr) return false;
   const unsigned slot = Store(id, shape.View());
-  slotOf_.emplace(id, slot);
+  idAdded_[id] = slot;
+  ++count_;
   FileRuns(slot, false);
   MaybeRepack();
   return true;
 }
 
 bool ShapeIndex::Remove(std::uint64_t id) {
-  const auto it = slotOf_.find(id);
-  if (it == slotOf_.end()) return false;
-  const unsigned slot = it->second;
-  slotOf_.erase(it);
+  unsigned* found = FindSlot(id);
+  if (found == nullptr) return false;
+  const unsigned slot = *found;
+  *found = NoSlot;
+  idAdded_.erase(id);
+  --count_;
   Unfile(slot);
   freeSlots_.push_back(slot);
   MaybeRepack();
@@ -224,47 +289,50 @@ bool ShapeIndex::Remove(std::uint64_t id) {
 }
 
 bool ShapeIndex::Update(std::uint64_t id, const DrawingShape& shape) {
-  const auto it = slotOf_.find(id);
-  if (it == slotOf_.end()) return false;
-  const unsigned old = it->second;
+  if (FindSlot(id) == nullptr) return false;
   const unsigned slot = Store(id, shape.View());
+  unsigned* found = FindSlot(id);
+  const unsigned old = *found;
+  *found = slot;
   Unfile(old);
   freeSlots_.push_back(old);
-  it->second = slot;
   FileRuns(slot, false);
   MaybeRepack();
   return true;
 }
 
 bool ShapeIndex::Get(std::uint64_t id, DrawingShape& shape) const {
-  const auto it = slotOf_.find(id);
-  if (it == slotOf_.end()) return false;
-  shape = DrawingShape(ViewOf(slots_[it->second]));
+  const unsigned* found = FindSlot(id);
+  if (found == nullptr) return false;
+  shape = DrawingShape(ViewOf(slots_[*found]));
   return true;
 }
 
 std::vector<std::uint64_t> ShapeIndex::Ids() const {
   std::vector<std::uint64_t> ids;
-  ids.reserve(slotOf_.size());
-  for (const auto& [id, slot] : slotOf_) ids.push_back(id);
+  ids.reserve(count_);
+  for (const auto& [id, slot] : idSorted_)
+    if (slot != NoSlot) ids.push_back(id);
+  for (const auto& [id, slot] : idAdded_) ids.push_back(id);
   std::sort(ids.begin(), ids.end());
   return ids;
 }
 
 ShapeIndexStats ShapeIndex::Stats() const noexcept {
   ShapeIndexStats st;
-  st.Shapes = slotOf_.size();
+  st.Shapes = count_;
   for (const Slot& s : slots_)
     if (s.Live) st.Segments += ViewOf(s).SegmentCount();
   st.Runs = liveRuns_;
   st.DynamicRuns = dynamic_.Size();
   for (unsigned k : packedRun_)
     if (runs_[k].Live) ++st.PackedRuns;
-  // The id map: a node per id (id, slot, next pointer, the cached hash)
-  // and a bucket pointer.
+  // The map of added ids: a node per id (id, slot, next pointer, the
+  // cached hash) and a bucket pointer.
   const std::size_t mapBytes =
-      slotOf_.size() * (sizeof(std::uint64_t) * 2 + sizeof(void*) * 2) +
-      slotOf_.bucket_count() * sizeof(void*);
+      idSorted_.capacity() * sizeof(idSorted_[0]) +
+      idAdded_.size() * (sizeof(std::uint64_t) * 2 + sizeof(void*) * 2) +
+      idAdded_.bucket_count() * sizeof(void*);
   st.MemoryBytes = slots_.capacity() * sizeof(Slot) + freeSlots_.capacity() * sizeof(unsigned) +
                    vertices_.capacity() * sizeof(Point3d) +
                    curvatures_.capacity() * sizeof(double) + runs_.capacity() * sizeof(Run) +

@@ -109,8 +109,8 @@ class KELLIB_API ShapeIndex {
   // Replaces the shape of a present id; false (and no change) otherwise.
   bool Update(std::uint64_t id, const DrawingShape& shape);
 
-  std::size_t Size() const noexcept { return slotOf_.size(); }
-  bool Contains(std::uint64_t id) const { return slotOf_.count(id) != 0; }
+  std::size_t Size() const noexcept { return count_; }
+  bool Contains(std::uint64_t id) const { return FindSlot(id) != nullptr; }
   // A copy of the shape kept under id; false when there is none.
   bool Get(std::uint64_t id, DrawingShape& shape) const;
   // Every id, ascending.
@@ -169,7 +169,16 @@ class KELLIB_API ShapeIndex {
     bool Loose;  // box not finite: in neither tree, read by every query
   };
 
+  static constexpr unsigned NoSlot = std::numeric_limits<unsigned>::max();
+
   ShapeView ViewOf(const Slot& s) const noexcept;
+  const unsigned* FindSlot(std::uint64_t id) const;
+  unsigned* FindSlot(std::uint64_t id);
+  // Stores the shapes afresh, near ones next to each other, files all their
+  // runs in a new packed tree and lists the ids; a repeated id raises
+  // KelExpRange, leaving the index empty. The views must not point into
+  // the index's own pools.
+  void Pack(const std::vector<std::pair<std::uint64_t, ShapeView>>& shapes);
   unsigned Store(std::uint64_t id, const ShapeView& shape);
   void FileRuns(unsigned slot, bool packed);
   void Unfile(unsigned slot);
@@ -185,7 +194,11 @@ class KELLIB_API ShapeIndex {
   std::vector<Run> runs_;
   std::vector<unsigned> packedRun_;  // run of each item of the packed tree
   std::vector<unsigned> loose_;      // runs with boxes that are not finite
-  std::unordered_map<std::uint64_t, unsigned> slotOf_;
+  // The ids as of the last pack, ascending, with their slots (NoSlot once
+  // removed), and the ids inserted since.
+  std::vector<std::pair<std::uint64_t, unsigned>> idSorted_;
+  std::unordered_map<std::uint64_t, unsigned> idAdded_;
+  std::size_t count_ = 0;
   PackedRTree packed_;
   DynamicRTree dynamic_;
   std::size_t liveRuns_ = 0;
