@@ -17,8 +17,9 @@
 //     update: one vertex of a 1,000-vertex chain moved in the
 //         1,000,000-shape index (amortised, the repacks it causes included)
 //         vs a full rebuild;
-//     memory: heap bytes per segment of the index and of the rtree
-//         (mallinfo2 before and after).
+//     memory: heap bytes per segment of the index (which keeps the
+//         geometry) and of the rtree (boxes and ids only), by mallinfo2
+//         before and after.
 // The closing lines give the ratios kellib time / baseline time measured in
 // this run, and the memory per segment.
 #include "BenchSupport.h"
@@ -110,7 +111,11 @@ const std::vector<Point3d>& QueryPoints() {
   return q;
 }
 
-std::size_t HeapInUse() { return mallinfo2().uordblks; }
+// Heap bytes in use, large blocks (which malloc maps on their own) included.
+std::size_t HeapInUse() {
+  const struct mallinfo2 m = mallinfo2();
+  return m.uordblks + m.hblkhd;
+}
 
 double g_kellibBytesPerSegment = 0, g_boostBytesPerSegment = 0;
 
@@ -143,7 +148,17 @@ void BM_KellibBuild(benchmark::State& state) {
 }
 BENCHMARK(BM_KellibBuild)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+double g_kellibChainBytesPerSegment = 0;
+
 void BM_KellibBuildChains(benchmark::State& state) {
+  if (g_kellibChainBytesPerSegment == 0) {
+    const std::size_t before = HeapInUse();
+    {
+      ShapeIndex index;
+      index.Build(ChainShapes());
+      g_kellibChainBytesPerSegment = static_cast<double>(HeapInUse() - before) / kSegments;
+    }
+  }
   for (auto _ : state) {
     state.PauseTiming();
     auto shapes = ChainShapes();
@@ -353,7 +368,8 @@ int main(int argc, char** argv) {
   if (u != t.end() && b != t.end())
     std::printf("ratio BM_KellibUpdate / BM_KellibBuild = %.6f\n", u->second * 1e-3 / b->second);
   if (g_kellibBytesPerSegment > 0)
-    std::printf("memory per segment: kellib %.1f bytes", g_kellibBytesPerSegment);
+    std::printf("memory per segment: kellib %.1f bytes (as 1,000-vertex chains %.1f)",
+                g_kellibBytesPerSegment, g_kellibChainBytesPerSegment);
   if (g_boostBytesPerSegment > 0) std::printf(", Boost rtree %.1f bytes", g_boostBytesPerSegment);
   std::printf("\n");
   benchmark::Shutdown();

@@ -21,7 +21,7 @@ ShapeView ShapeIndex::ViewOf(const Slot& s) const noexcept {
   v.V = vertices_.data() + s.FirstVertex;
   v.N = s.VertexCount;
   v.Curv = curvatures_.data() + s.FirstCurvature;
-  v.Radius = s.Radius;
+  v.Radius = s.Kind == ShapeKind::Circle ? curvatures_[s.FirstCurvature] : 0.0;
   return v;
 }
 
@@ -67,7 +67,8 @@ unsigned ShapeIndex::Store(std::uint64_t id, const ShapeView& shape) {
     slot = static_cast<unsigned>(slots_.size());
     slots_.emplace_back();
   }
-  if (vertices_.size() + shape.N > std::numeric_limits<unsigned>::max())
+  if (vertices_.size() + shape.N > std::numeric_limits<unsigned>::max() ||
+      curvatures_.size() + shape.N > std::numeric_limits<unsigned>::max())
     throw KelExpRange("", __LINE__, KELLIB_FILE);
   Slot& s = slots_[slot];
   s.Id = id;
@@ -75,12 +76,11 @@ unsigned ShapeIndex::Store(std::uint64_t id, const ShapeView& shape) {
   s.Live = true;
   s.FirstVertex = static_cast<unsigned>(vertices_.size());
   s.VertexCount = shape.N;
-  s.FirstCurvature = curvatures_.size();
-  s.Radius = shape.Radius;
+  s.FirstCurvature = static_cast<unsigned>(curvatures_.size());
   vertices_.insert(vertices_.end(), shape.V, shape.V + shape.N);
   if (shape.Curved()) curvatures_.insert(curvatures_.end(), shape.Curv, shape.Curv + shape.SegmentCount());
+  if (shape.Kind == ShapeKind::Circle) curvatures_.push_back(shape.Radius);
   s.RunCount = 0;
-  s.FirstRun = runs_.size();
   return slot;
 }
 
@@ -88,12 +88,18 @@ unsigned ShapeIndex::Store(std::uint64_t id, const ShapeView& shape) {
 // once), files them in the dynamic tree.
 void ShapeIndex::FileRuns(unsigned slot, bool packed) {
   Slot& s = slots_[slot];
-  s.FirstRun = runs_.size();
+  if (runs_.size() >= std::numeric_limits<unsigned>::max() - s.VertexCount - 1)
+    throw KelExpRange("", __LINE__, KELLIB_FILE);
+  s.FirstRun = static_cast<unsigned>(runs_.size());
   const ShapeView view = ViewOf(s);
   detail::ForEachRun(view, [&](unsigned first, unsigned count, bool centre) {
     Run r;
     r.Box = centre ? detail::CentreBox(view, first) : detail::RunBox(view, first, count);
-    r.Slot = slot;
+    r.Id = s.Id;
+    r.FirstVertex = s.FirstVertex;
+    r.VertexCount = s.VertexCount;
+    r.FirstCurvature = s.FirstCurvature;
+    r.Kind = s.Kind;
     r.First = first;
     r.Count = count;
     r.Centre = centre;
@@ -115,7 +121,7 @@ void ShapeIndex::FileRuns(unsigned slot, bool packed) {
 
 void ShapeIndex::Unfile(unsigned slot) {
   Slot& s = slots_[slot];
-  for (std::size_t k = s.FirstRun; k < s.FirstRun + s.RunCount; ++k) {
+  for (std::size_t k = s.FirstRun; k < std::size_t{s.FirstRun} + s.RunCount; ++k) {
     Run& r = runs_[k];
     r.Live = false;
     if (r.Loose)
@@ -157,10 +163,13 @@ void ShapeIndex::Pack(const std::vector<std::pair<std::uint64_t, ShapeView>>& sh
   // Near shapes next to each other in the pools (by the Morton value of
   // their first vertex), so that a query reads few cache lines.
   double x0 = std::numeric_limits<double>::infinity(), x1 = -x0, y0 = x0, y1 = -x0;
-  std::size_t nv = 0, nc = 0;
+  std::size_t nv = 0, nc = 0, nr = 0;
   for (const auto& [id, v] : shapes) {
     nv += v.N;
-    nc += v.Curved() ? v.SegmentCount() : 0;
+    // At most: the runs of segments and a centre for each curved one.
+    const std::size_t segments = v.SegmentCount();
+    nr += segments == 0 ? 1 : (segments + RunLength - 1) / RunLength + (v.Curved() ? segments : 0);
+    nc += v.Curved() ? v.SegmentCount() : (v.Kind == ShapeKind::Circle ? 1 : 0);
     if (v.N == 0 || !std::isfinite(v.V[0].X) || !std::isfinite(v.V[0].Y)) continue;
     x0 = std::min(x0, v.V[0].X);
     x1 = std::max(x1, v.V[0].X);
@@ -190,6 +199,7 @@ void ShapeIndex::Pack(const std::vector<std::pair<std::uint64_t, ShapeView>>& sh
   slots_.reserve(shapes.size());
   vertices_.reserve(nv);
   curvatures_.reserve(nc);
+  runs_.reserve(nr);
   idSorted_.reserve(shapes.size());
   for (std::size_t i = 0; i < keyed.size(); ++i) {
     // The shapes are read in a scattered order: fetch ahead, the entry
@@ -243,7 +253,7 @@ void ShapeIndex::Repack() {
     v.V = oldVertices.data() + s.FirstVertex;
     v.N = s.VertexCount;
     v.Curv = oldCurvatures.data() + s.FirstCurvature;
-    v.Radius = s.Radius;
+    v.Radius = s.Kind == ShapeKind::Circle ? oldCurvatures[s.FirstCurvature] : 0.0;
     live.emplace_back(s.Id, v);
   }
   Pack(live);

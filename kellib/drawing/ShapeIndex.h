@@ -150,19 +150,24 @@ class KELLIB_API ShapeIndex {
     bool Live = false;
     unsigned FirstVertex = 0;
     unsigned VertexCount = 0;
-    std::size_t FirstCurvature = 0;
-    double Radius = 0.0;
-    std::size_t FirstRun = 0;
+    unsigned FirstCurvature = 0;  // a circle's radius is kept there too
+    unsigned FirstRun = 0;
     unsigned RunCount = 0;
   };
   // A filed box: segments First ... First + Count - 1 of a shape (Count 0:
   // the shape itself, a point or a circle), or the centre of bent segment
-  // First (Centre set), which only the centre snap reads.
+  // First (Centre set), which only the centre snap reads. It carries what a
+  // query needs to read the shape (a circle's radius is kept in the
+  // curvature pool), so that a query touches the run and the vertices only.
   struct Run {
     PlanBox Box;
-    unsigned Slot;
+    std::uint64_t Id;
     unsigned First;
     unsigned Count;
+    unsigned FirstVertex;
+    unsigned VertexCount;
+    unsigned FirstCurvature;
+    ShapeKind Kind;
     bool Centre;
     bool Live;
     bool Packed;
@@ -172,6 +177,15 @@ class KELLIB_API ShapeIndex {
   static constexpr unsigned NoSlot = std::numeric_limits<unsigned>::max();
 
   ShapeView ViewOf(const Slot& s) const noexcept;
+  ShapeView ViewOf(const Run& r) const noexcept {
+    ShapeView v;
+    v.Kind = r.Kind;
+    v.V = vertices_.data() + r.FirstVertex;
+    v.N = r.VertexCount;
+    v.Curv = curvatures_.data() + r.FirstCurvature;
+    v.Radius = r.Kind == ShapeKind::Circle ? curvatures_[r.FirstCurvature] : 0.0;
+    return v;
+  }
   const unsigned* FindSlot(std::uint64_t id) const;
   unsigned* FindSlot(std::uint64_t id);
   // Stores the shapes afresh, near ones next to each other, files all their

@@ -28,8 +28,10 @@ std::vector<std::uint64_t> ShapeIndex::InBox(double minX, double minY, double ma
   VisitRuns(box, [&](unsigned k) {
     const Run& r = runs_[k];
     if (r.Centre) return;
-    const Slot& s = slots_[r.Slot];
-    if (detail::RunMeetsBox(ViewOf(s), r.First, r.Count, box)) ids.push_back(s.Id);
+    // A run boxed inside the window has all its geometry there.
+    const bool inside = box.MinX <= r.Box.MinX && r.Box.MaxX <= box.MaxX &&
+                        box.MinY <= r.Box.MinY && r.Box.MaxY <= box.MaxY;
+    if (inside || detail::RunMeetsBox(ViewOf(r), r.First, r.Count, r.Box, box)) ids.push_back(r.Id);
   });
   std::sort(ids.begin(), ids.end());
   ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
@@ -45,13 +47,12 @@ std::vector<ShapeHit> ShapeIndex::Nearest(const Point3d& p, unsigned k, double m
   const auto offer = [&](unsigned runIndex) {
     const Run& r = runs_[runIndex];
     if (r.Centre) return;
-    const Slot& s = slots_[r.Slot];
-    const detail::RunNearest n = detail::NearestOnRun(ViewOf(s), r.First, r.Count, p);
+    const detail::RunNearest n = detail::NearestOnRun(ViewOf(r), r.First, r.Count, r.Box, p);
     if (!n.Found || !(n.Distance <= maxDistance)) return;
-    const ShapeHit hit{s.Id, n.Distance, n.Segment, n.Foot};
+    const ShapeHit hit{r.Id, n.Distance, n.Segment, n.Foot};
     // The shape may be listed from another of its runs: keep the better.
     for (std::size_t j = 0; j < best.size(); ++j) {
-      if (best[j].Id != s.Id) continue;
+      if (best[j].Id != r.Id) continue;
       if (hit.Distance < best[j].Distance ||
           (hit.Distance == best[j].Distance && hit.Segment < best[j].Segment)) {
         best.erase(best.begin() + static_cast<std::ptrdiff_t>(j));
@@ -93,15 +94,14 @@ std::vector<ShapeCrossing> ShapeIndex::Crossing(const DrawingShape& query) const
     VisitRuns(qp.Box, [&](unsigned k) {
       const Run& r = runs_[k];
       if (r.Centre) return;
-      const Slot& s = slots_[r.Slot];
-      const ShapeView v = ViewOf(s);
+      const ShapeView v = ViewOf(r);
       const unsigned n = detail::PieceCount(v, r.Count);
       for (unsigned i = 0; i < n; ++i) {
         const detail::Piece sp = detail::PieceAt(v, r.First, i);
         if (!sp.Box.Meets(qp.Box)) continue;
         Point3d points[2];
         const int found = detail::PieceCrossings(sp, qp, points);
-        for (int m = 0; m < found; ++m) out.push_back({s.Id, sp.Segment, qp.Segment, points[m]});
+        for (int m = 0; m < found; ++m) out.push_back({r.Id, sp.Segment, qp.Segment, points[m]});
       }
     });
   }
@@ -118,8 +118,7 @@ SnapResult ShapeIndex::Snap(const Point3d& cursor, double radius, unsigned modes
   std::vector<unsigned> near;
   VisitRuns(box, [&](unsigned k) {
     const Run& r = runs_[k];
-    const Slot& s = slots_[r.Slot];
-    detail::SnapOnRun(ViewOf(s), s.Id, r.First, r.Count, r.Centre, q, best);
+    detail::SnapOnRun(ViewOf(r), r.Id, r.First, r.Count, r.Centre, q, best);
     if (!r.Centre) near.push_back(k);
   });
   if (modes & SnapCrossing) {
@@ -127,11 +126,9 @@ SnapResult ShapeIndex::Snap(const Point3d& cursor, double radius, unsigned modes
       for (std::size_t b = a + 1; b < near.size(); ++b) {
         const Run* ra = &runs_[near[a]];
         const Run* rb = &runs_[near[b]];
-        if (ra->Slot == rb->Slot || !ra->Box.Meets(rb->Box)) continue;
-        if (slots_[ra->Slot].Id > slots_[rb->Slot].Id) std::swap(ra, rb);
-        const Slot& sa = slots_[ra->Slot];
-        const Slot& sb = slots_[rb->Slot];
-        detail::SnapCrossings(ViewOf(sa), sa.Id, ra->First, ra->Count, ViewOf(sb), sb.Id,
+        if (ra->Id == rb->Id || !ra->Box.Meets(rb->Box)) continue;
+        if (ra->Id > rb->Id) std::swap(ra, rb);
+        detail::SnapCrossings(ViewOf(*ra), ra->Id, ra->First, ra->Count, ViewOf(*rb), rb->Id,
                               rb->First, rb->Count, q, best);
       }
   }

@@ -23,7 +23,12 @@ class ShapeScan {
     const PlanBox box{minX, maxX, minY, maxY};
     for (const auto& [id, shape] : shapes) {
       const ShapeView v = shape.View();
-      if (v.N > 0 && detail::RunMeetsBox(v, 0, v.SegmentCount(), box)) ids.push_back(id);
+      bool meets = false;
+      detail::ForEachRun(v, [&](unsigned first, unsigned count, bool centre) {
+        meets = meets || (!centre && detail::RunMeetsBox(v, first, count,
+                                                         detail::RunBox(v, first, count), box));
+      });
+      if (meets) ids.push_back(id);
     }
     return ids;
   }
@@ -33,7 +38,10 @@ class ShapeScan {
     for (const auto& [id, shape] : shapes) {
       const ShapeView v = shape.View();
       if (v.N == 0) continue;
-      const detail::RunNearest n = detail::NearestOnRun(v, 0, v.SegmentCount(), p);
+      detail::RunNearest n;
+      detail::ForEachRun(v, [&](unsigned first, unsigned count, bool centre) {
+        if (!centre) n.Take(detail::NearestOnRun(v, first, count, detail::RunBox(v, first, count), p));
+      });
       if (n.Found && n.Distance <= maxDistance) all.push_back({id, n.Distance, n.Segment, n.Foot});
     }
     std::sort(all.begin(), all.end(), [](const ShapeHit& a, const ShapeHit& b) {

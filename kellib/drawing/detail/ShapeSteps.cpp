@@ -98,14 +98,6 @@ PlanBox CircleBox(const ShapeView& s) noexcept {
   return box.Grown(Pad(LargestMagnitude(c.X, c.Y) + r));
 }
 
-// The steps' answers never lie outside the boxes the trees file: on sane
-// data the pads already see to it, and on data whose computations overflow
-// or lose every digit this makes the trees' pruning exact all the same.
-double AtLeastBoxDistance(double d, const PlanBox& box, const Point3d& p) noexcept {
-  const double low = std::sqrt(PackedRTree::BoxDistance2(box, p.X, p.Y));
-  return d < low ? low : d;
-}
-
 RunNearest NearestOnSegment(const ShapeView& s, unsigned i, const Point3d& p) noexcept {
   RunNearest r;
   r.Segment = i;
@@ -120,7 +112,6 @@ RunNearest NearestOnSegment(const ShapeView& s, unsigned i, const Point3d& p) no
     r.Distance = l.SegmOfLineDistance(p, nullptr, &t) + 0.0;
     r.Foot = l.Interpolate(t);
   }
-  r.Distance = AtLeastBoxDistance(r.Distance, SegmentBox(s, i), p);
   r.Found = !std::isnan(r.Distance);
   return r;
 }
@@ -265,9 +256,10 @@ PlanBox CentreBox(const ShapeView& s, unsigned i) noexcept {
   return BoxBuilder{{c.X, c.X, c.Y, c.Y}}.Grown(Pad(LargestMagnitude(c.X, c.Y)));
 }
 
-RunNearest NearestOnRun(const ShapeView& s, unsigned first, unsigned count,
+RunNearest NearestOnRun(const ShapeView& s, unsigned first, unsigned count, const PlanBox& runBox,
                         const Point3d& p) noexcept {
   RunNearest best;
+  const double low = std::sqrt(PackedRTree::BoxDistance2(runBox, p.X, p.Y));
   if (count == 0) {
     const Point3d& c = s.V[0];
     if (s.Kind == ShapeKind::Circle) {
@@ -280,22 +272,26 @@ RunNearest NearestOnRun(const ShapeView& s, unsigned first, unsigned count,
       best.Distance = p.DistanceToXY(c) + 0.0;
       best.Foot = c;
     }
-    best.Distance = AtLeastBoxDistance(best.Distance, RunBox(s, 0, 0), p);
+    if (best.Distance < low) best.Distance = low;
     best.Found = !std::isnan(best.Distance);
     return best;
   }
   for (unsigned i = first; i < first + count; ++i) best.Take(NearestOnSegment(s, i, p));
+  if (best.Found && best.Distance < low) best.Distance = low;
   return best;
 }
 
-bool RunMeetsBox(const ShapeView& s, unsigned first, unsigned count, const PlanBox& box) noexcept {
+bool RunMeetsBox(const ShapeView& s, unsigned first, unsigned count, const PlanBox& runBox,
+                 const PlanBox& box) noexcept {
+  // The steps' answers never lie outside the boxes the trees file: on sane
+  // data the pads see to it, on data whose computations overflow this.
+  if (!runBox.Meets(box)) return false;
   if (count == 0) {
-    if (s.Kind == ShapeKind::Circle)
-      return CircleBox(s).Meets(box) && CircleMeetsBox(s.V[0], std::fabs(s.Radius), box);
+    if (s.Kind == ShapeKind::Circle) return CircleMeetsBox(s.V[0], std::fabs(s.Radius), box);
     return InBox(box, s.V[0]);
   }
   for (unsigned i = first; i < first + count; ++i)
-    if (SegmentBox(s, i).Meets(box) && ArcMeetsBox(s.SegmentArc(i), box)) return true;
+    if (ArcMeetsBox(s.SegmentArc(i), box)) return true;
   return false;
 }
 
@@ -387,7 +383,7 @@ void SnapOnRun(const ShapeView& s, std::uint64_t id, unsigned first, unsigned co
     Offer(SnapCentre, id, 0, c, box, q, best);
     CircleSnaps(c, s.Radius, id, 0, box, q, [](const Point3d&) { return true; }, best);
     if (q.Modes & SnapNearest) {
-      const RunNearest n = NearestOnRun(s, 0, 0, q.Cursor);
+      const RunNearest n = NearestOnRun(s, 0, 0, box, q.Cursor);
       if (n.Found) Offer(SnapNearest, id, 0, n.Foot, box, q, best);
     }
     return;

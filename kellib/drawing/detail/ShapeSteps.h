@@ -57,10 +57,15 @@ struct RunNearest {
       *this = o;
   }
 };
-RunNearest NearestOnRun(const ShapeView& s, unsigned first, unsigned count, const Point3d& p) noexcept;
+// `runBox` is RunBox of the run: no distance comes out below the distance
+// of that box (a rounding on overflowing data would let the trees skip it).
+RunNearest NearestOnRun(const ShapeView& s, unsigned first, unsigned count, const PlanBox& runBox,
+                        const Point3d& p) noexcept;
 
-// A point of the run lies in the closed box.
-bool RunMeetsBox(const ShapeView& s, unsigned first, unsigned count, const PlanBox& box) noexcept;
+// A point of the run lies in the closed box (never when the run's box,
+// `runBox`, does not meet it).
+bool RunMeetsBox(const ShapeView& s, unsigned first, unsigned count, const PlanBox& runBox,
+                 const PlanBox& box) noexcept;
 
 // The pieces a run crosses with: its segments as arcs; a circle as its two
 // half circles (both reported as segment 0); none for a point.
