@@ -6,24 +6,24 @@
 namespace KelLib {
 
 
-DrawingShape::DrawingShape(const Point3d& p) : kind_(ShapeKind::Point), vertices_{p} {}
+DrawingShape::DrawingShape(const Point3d& p) : kind_(DrawingShapeKind::Point), vertices_{p} {}
 
 DrawingShape::DrawingShape(const Line& l)
-    : kind_(ShapeKind::Line), vertices_{l.Point1(), l.Point2()} {}
+    : kind_(DrawingShapeKind::Line), vertices_{l.Point1(), l.Point2()} {}
 
 DrawingShape::DrawingShape(const Arc& a)
-    : kind_(ShapeKind::Arc), vertices_{a.Point1(), a.Point2()}, curvatures_{a.curvature} {}
+    : kind_(DrawingShapeKind::Arc), vertices_{a.Point1(), a.Point2()}, curvatures_{a.curvature} {}
 
 DrawingShape::DrawingShape(const Circle& c)
-    : kind_(ShapeKind::Circle), vertices_{c.center}, radius_(c.radius) {}
+    : kind_(DrawingShapeKind::Circle), vertices_{c.center}, radius_(c.radius) {}
 
-DrawingShape::DrawingShape(const PolyLine& chain) : kind_(ShapeKind::PolyLine), vertices_() {
+DrawingShape::DrawingShape(const PolyLine& chain) : kind_(DrawingShapeKind::PolyLine), vertices_() {
   const unsigned n = chain.Length();
   vertices_.reserve(n);
   for (unsigned i = 0; i < n; ++i) vertices_.push_back(chain[i]);
 }
 
-DrawingShape::DrawingShape(const PolyArc& chain) : kind_(ShapeKind::PolyArc), vertices_() {
+DrawingShape::DrawingShape(const PolyArc& chain) : kind_(DrawingShapeKind::PolyArc), vertices_() {
   const unsigned n = chain.Length();
   vertices_.reserve(n);
   for (unsigned i = 0; i < n; ++i) vertices_.push_back(chain[i]);

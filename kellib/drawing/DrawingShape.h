@@ -19,22 +19,22 @@ namespace KelLib {
 class PolyLine;
 class PolyArc;
 
-enum class ShapeKind : unsigned char { Point, Line, Arc, Circle, PolyLine, PolyArc };
+enum class DrawingShapeKind : unsigned char { Point, Line, Arc, Circle, PolyLine, PolyArc };
 
 // A shape without its storage: what the index's queries read. Valid while
 // the shape it views is not changed.
 struct ShapeView {
-  ShapeKind Kind = ShapeKind::Point;
+  DrawingShapeKind Kind = DrawingShapeKind::Point;
   const Point3d* V = nullptr;  // vertices (a circle: its centre)
   unsigned N = 0;              // vertex count
   const double* Curv = nullptr;  // one per segment for arcs and polyarcs
   double Radius = 0.0;
 
   unsigned SegmentCount() const noexcept {
-    if (Kind == ShapeKind::Point || Kind == ShapeKind::Circle) return 0;
+    if (Kind == DrawingShapeKind::Point || Kind == DrawingShapeKind::Circle) return 0;
     return N < 2 ? 0 : N - 1;
   }
-  bool Curved() const noexcept { return Kind == ShapeKind::Arc || Kind == ShapeKind::PolyArc; }
+  bool Curved() const noexcept { return Kind == DrawingShapeKind::Arc || Kind == DrawingShapeKind::PolyArc; }
   // Segment i as an arc over its chord (curvature 0 when straight).
   Arc SegmentArc(unsigned i) const noexcept {
     return Arc(Curved() ? Curv[i] : 0.0, Line(V[i], V[i + 1]));
@@ -58,7 +58,7 @@ class KELLIB_API DrawingShape {
   // From a view (a copy of what it shows).
   explicit DrawingShape(const ShapeView& view);
 
-  ShapeKind Kind() const noexcept { return kind_; }
+  DrawingShapeKind Kind() const noexcept { return kind_; }
   const std::vector<Point3d>& Vertices() const noexcept { return vertices_; }
   // One per segment for arcs and polyarcs, empty otherwise.
   const std::vector<double>& Curvatures() const noexcept { return curvatures_; }
@@ -69,7 +69,7 @@ class KELLIB_API DrawingShape {
   }
 
  private:
-  ShapeKind kind_ = ShapeKind::Point;
+  DrawingShapeKind kind_ = DrawingShapeKind::Point;
   std::vector<Point3d> vertices_{Point3d()};
   std::vector<double> curvatures_;
   double radius_ = 0.0;

@@ -21,7 +21,7 @@ ShapeView ShapeIndex::ViewOf(const Slot& s) const noexcept {
   v.V = vertices_.data() + s.FirstVertex;
   v.N = s.VertexCount;
   v.Curv = curvatures_.data() + s.FirstCurvature;
-  v.Radius = s.Kind == ShapeKind::Circle ? curvatures_[s.FirstCurvature] : 0.0;
+  v.Radius = s.Kind == DrawingShapeKind::Circle ? curvatures_[s.FirstCurvature] : 0.0;
   return v;
 }
 
@@ -79,7 +79,7 @@ unsigned ShapeIndex::Store(std::uint64_t id, const ShapeView& shape) {
   s.FirstCurvature = static_cast<unsigned>(curvatures_.size());
   vertices_.insert(vertices_.end(), shape.V, shape.V + shape.N);
   if (shape.Curved()) curvatures_.insert(curvatures_.end(), shape.Curv, shape.Curv + shape.SegmentCount());
-  if (shape.Kind == ShapeKind::Circle) curvatures_.push_back(shape.Radius);
+  if (shape.Kind == DrawingShapeKind::Circle) curvatures_.push_back(shape.Radius);
   s.RunCount = 0;
   return slot;
 }
@@ -169,7 +169,7 @@ void ShapeIndex::Pack(const std::vector<std::pair<std::uint64_t, ShapeView>>& sh
     // At most: the runs of segments and a centre for each curved one.
     const std::size_t segments = v.SegmentCount();
     nr += segments == 0 ? 1 : (segments + RunLength - 1) / RunLength + (v.Curved() ? segments : 0);
-    nc += v.Curved() ? v.SegmentCount() : (v.Kind == ShapeKind::Circle ? 1 : 0);
+    nc += v.Curved() ? v.SegmentCount() : (v.Kind == DrawingShapeKind::Circle ? 1 : 0);
     if (v.N == 0 || !std::isfinite(v.V[0].X) || !std::isfinite(v.V[0].Y)) continue;
     x0 = std::min(x0, v.V[0].X);
     x1 = std::max(x1, v.V[0].X);
@@ -253,7 +253,7 @@ void ShapeIndex::Repack() {
     v.V = oldVertices.data() + s.FirstVertex;
     v.N = s.VertexCount;
     v.Curv = oldCurvatures.data() + s.FirstCurvature;
-    v.Radius = s.Kind == ShapeKind::Circle ? oldCurvatures[s.FirstCurvature] : 0.0;
+    v.Radius = s.Kind == DrawingShapeKind::Circle ? oldCurvatures[s.FirstCurvature] : 0.0;
     live.emplace_back(s.Id, v);
   }
   Pack(live);

@@ -146,7 +146,7 @@ class KELLIB_API ShapeIndex {
  private:
   struct Slot {
     std::uint64_t Id = 0;
-    ShapeKind Kind = ShapeKind::Point;
+    DrawingShapeKind Kind = DrawingShapeKind::Point;
     bool Live = false;
     unsigned FirstVertex = 0;
     unsigned VertexCount = 0;
@@ -167,7 +167,7 @@ class KELLIB_API ShapeIndex {
     unsigned FirstVertex;
     unsigned VertexCount;
     unsigned FirstCurvature;
-    ShapeKind Kind;
+    DrawingShapeKind Kind;
     bool Centre;
     bool Live;
     bool Packed;
@@ -183,7 +183,7 @@ class KELLIB_API ShapeIndex {
     v.V = vertices_.data() + r.FirstVertex;
     v.N = r.VertexCount;
     v.Curv = curvatures_.data() + r.FirstCurvature;
-    v.Radius = r.Kind == ShapeKind::Circle ? curvatures_[r.FirstCurvature] : 0.0;
+    v.Radius = r.Kind == DrawingShapeKind::Circle ? curvatures_[r.FirstCurvature] : 0.0;
     return v;
   }
   const unsigned* FindSlot(std::uint64_t id) const;

@@ -175,7 +175,7 @@ TEST_P(ShapeIndexScan, EditedIndexAnswersAsTheScan) {
         // Drag one vertex, or replace the shape.
         std::vector<Point3d> v = any->second.Vertices();
         DrawingShape moved;
-        if (any->second.Kind() == ShapeKind::PolyLine && v.size() > 2) {
+        if (any->second.Kind() == DrawingShapeKind::PolyLine && v.size() > 2) {
           PolyLine pl;
           v[static_cast<std::size_t>(r.I(0, static_cast<int>(v.size()) - 1))] = r.Near(v[1], 5);
           for (const Point3d& p : v) pl.Append(p);

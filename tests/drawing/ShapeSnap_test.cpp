@@ -106,9 +106,9 @@ TEST_P(Snapping, GivesTheCadAnswer) {
     for (Placed& p : shapes) {
       std::vector<Point3d> v = p.shape.Vertices();
       for (Point3d& q : v) q = q + origin;
-      if (p.shape.Kind() == ShapeKind::Circle) p.shape = Circle(v[0], p.shape.Radius());
-      else if (p.shape.Kind() == ShapeKind::Arc) p.shape = Arc(p.shape.Curvatures()[0], Line(v[0], v[1]));
-      else if (p.shape.Kind() == ShapeKind::Line) p.shape = Line(v[0], v[1]);
+      if (p.shape.Kind() == DrawingShapeKind::Circle) p.shape = Circle(v[0], p.shape.Radius());
+      else if (p.shape.Kind() == DrawingShapeKind::Arc) p.shape = Arc(p.shape.Curvatures()[0], Line(v[0], v[1]));
+      else if (p.shape.Kind() == DrawingShapeKind::Line) p.shape = Line(v[0], v[1]);
       else {
         PolyLine pl;
         for (const Point3d& q : v) pl.Append(q);

@@ -236,7 +236,7 @@ bool SegmentBent(const ShapeView& s, unsigned i) noexcept {
 
 PlanBox RunBox(const ShapeView& s, unsigned first, unsigned count) noexcept {
   if (count == 0) {
-    if (s.Kind == ShapeKind::Circle) return CircleBox(s);
+    if (s.Kind == DrawingShapeKind::Circle) return CircleBox(s);
     const Point3d& p = s.V[0];
     if (!Finite(p)) return Everywhere;
     return BoxBuilder{{p.X, p.X, p.Y, p.Y}}.Grown(Pad(LargestMagnitude(p.X, p.Y)));
@@ -262,7 +262,7 @@ RunNearest NearestOnRun(const ShapeView& s, unsigned first, unsigned count, cons
   const double low = std::sqrt(PackedRTree::BoxDistance2(runBox, p.X, p.Y));
   if (count == 0) {
     const Point3d& c = s.V[0];
-    if (s.Kind == ShapeKind::Circle) {
+    if (s.Kind == DrawingShapeKind::Circle) {
       const double dx = p.X - c.X, dy = p.Y - c.Y;
       const double d = std::sqrt(dx * dx + dy * dy);
       best.Distance = std::fabs(d - s.Radius) + 0.0;
@@ -287,7 +287,7 @@ bool RunMeetsBox(const ShapeView& s, unsigned first, unsigned count, const PlanB
   // data the pads see to it, on data whose computations overflow this.
   if (!runBox.Meets(box)) return false;
   if (count == 0) {
-    if (s.Kind == ShapeKind::Circle) return CircleMeetsBox(s.V[0], std::fabs(s.Radius), box);
+    if (s.Kind == DrawingShapeKind::Circle) return CircleMeetsBox(s.V[0], std::fabs(s.Radius), box);
     return InBox(box, s.V[0]);
   }
   for (unsigned i = first; i < first + count; ++i)
@@ -297,11 +297,11 @@ bool RunMeetsBox(const ShapeView& s, unsigned first, unsigned count, const PlanB
 
 unsigned PieceCount(const ShapeView& s, unsigned count) noexcept {
   if (count > 0) return count;
-  return s.Kind == ShapeKind::Circle ? 2 : 0;
+  return s.Kind == DrawingShapeKind::Circle ? 2 : 0;
 }
 
 Piece PieceAt(const ShapeView& s, unsigned first, unsigned k) noexcept {
-  if (s.Kind == ShapeKind::Circle) {
+  if (s.Kind == DrawingShapeKind::Circle) {
     // The chord from the east point to the west point; a positive sagitta
     // bows to its left, the south half.
     const Point3d& c = s.V[0];
@@ -375,7 +375,7 @@ void SnapOnRun(const ShapeView& s, std::uint64_t id, unsigned first, unsigned co
   }
   if (count == 0) {
     const PlanBox box = RunBox(s, 0, 0);
-    if (s.Kind != ShapeKind::Circle) {
+    if (s.Kind != DrawingShapeKind::Circle) {
       Offer(SnapEndPoint, id, 0, s.V[0], box, q, best);
       return;
     }
