@@ -15,16 +15,6 @@ bool FiniteBox(const PlanBox& b) noexcept {
 }
 }  // namespace
 
-ShapeView ShapeIndex::ViewOf(const Slot& s) const noexcept {
-  ShapeView v;
-  v.Kind = s.Kind;
-  v.V = vertices_.data() + s.FirstVertex;
-  v.N = s.VertexCount;
-  v.Curv = curvatures_.data() + s.FirstCurvature;
-  v.Radius = s.Kind == DrawingShapeKind::Circle ? curvatures_[s.FirstCurvature] : 0.0;
-  return v;
-}
-
 void ShapeIndex::Clear() {
   slots_.clear();
   freeSlots_.clear();
@@ -248,13 +238,8 @@ void ShapeIndex::Repack() {
   live.reserve(count_);
   for (const Slot& s : oldSlots) {
     if (!s.Live) continue;
-    ShapeView v;
-    v.Kind = s.Kind;
-    v.V = oldVertices.data() + s.FirstVertex;
-    v.N = s.VertexCount;
-    v.Curv = oldCurvatures.data() + s.FirstCurvature;
-    v.Radius = s.Kind == DrawingShapeKind::Circle ? oldCurvatures[s.FirstCurvature] : 0.0;
-    live.emplace_back(s.Id, v);
+    live.emplace_back(s.Id, ViewIn(oldVertices, oldCurvatures, s.Kind, s.FirstVertex,
+                                   s.VertexCount, s.FirstCurvature));
   }
   Pack(live);
 }

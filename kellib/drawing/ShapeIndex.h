@@ -176,15 +176,25 @@ class KELLIB_API ShapeIndex {
 
   static constexpr unsigned NoSlot = std::numeric_limits<unsigned>::max();
 
-  ShapeView ViewOf(const Slot& s) const noexcept;
-  ShapeView ViewOf(const Run& r) const noexcept {
+  // A shape stored at those places of a vertex and a curvature pool (a
+  // circle's radius is the curvature entry).
+  static ShapeView ViewIn(const std::vector<Point3d>& vertices,
+                          const std::vector<double>& curvatures, DrawingShapeKind kind,
+                          unsigned firstVertex, unsigned vertexCount,
+                          unsigned firstCurvature) noexcept {
     ShapeView v;
-    v.Kind = r.Kind;
-    v.V = vertices_.data() + r.FirstVertex;
-    v.N = r.VertexCount;
-    v.Curv = curvatures_.data() + r.FirstCurvature;
-    v.Radius = r.Kind == DrawingShapeKind::Circle ? curvatures_[r.FirstCurvature] : 0.0;
+    v.Kind = kind;
+    v.V = vertices.data() + firstVertex;
+    v.N = vertexCount;
+    v.Curv = curvatures.data() + firstCurvature;
+    v.Radius = kind == DrawingShapeKind::Circle ? curvatures[firstCurvature] : 0.0;
     return v;
+  }
+  ShapeView ViewOf(const Slot& s) const noexcept {
+    return ViewIn(vertices_, curvatures_, s.Kind, s.FirstVertex, s.VertexCount, s.FirstCurvature);
+  }
+  ShapeView ViewOf(const Run& r) const noexcept {
+    return ViewIn(vertices_, curvatures_, r.Kind, r.FirstVertex, r.VertexCount, r.FirstCurvature);
   }
   const unsigned* FindSlot(std::uint64_t id) const;
   unsigned* FindSlot(std::uint64_t id);
