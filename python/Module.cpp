@@ -2,6 +2,8 @@
 // notebooks. One binding file per module of the core; see Support.h.
 #include "Support.h"
 
+namespace kellib_python { void BindDrawing(py::module_& m); }
+
 PYBIND11_MODULE(kellib, m) {
   m.doc() =
       "kellib: points, segments and polylines for survey and design data, with "
@@ -16,4 +18,5 @@ PYBIND11_MODULE(kellib, m) {
   kellib_python::BindPolyArc(m);
   kellib_python::BindFreeSpace(m);
   kellib_python::BindPrepared(m);
+  kellib_python::BindDrawing(m);
 }

@@ -8,11 +8,13 @@
 #include <kellib/Kel/KelExceptions.h>
 #include <kellib/io/Crs.h>
 #include <kellib/io/Files.h>
+#include <kellib/drawing/ShapeIndex.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -50,6 +52,9 @@ const char* const MainHelp =
     "  offset --dist D IN OUT    parallel chains at distance D\n"
     "  simplify --tol T IN OUT   thin chains (one pass; --max-deviation D for a bound)\n"
     "  svg IN OUT.svg            draw the file as an SVG picture\n"
+    "  query FILE --near X,Y [--k N] | --box MINX,MINY,MAXX,MAXY\n"
+    "                            the nearest entities, or those meeting a box\n"
+    "  info --index FILE         what a shape index over the file holds\n"
     "\n"
     "formats: .dxf .wkt (one geometry per line) .wkb .geojson/.json .xml/.landxml;\n"
     "         .svg (write only). '-' is standard input or output, with --from FORMAT\n"
@@ -487,6 +492,135 @@ int ReportSkipped(const Drawing& d, const char* verb) {
   return ExitSkipped;
 }
 
+// ---- query, info --index: the shape index over a file -------------------------
+// One self-contained block: its options are not numbers, so it reads its own
+// arguments before the other commands' parsing (-1: not a command of its).
+const char* const QueryHelp =
+    "usage: kellib query FILE --near X,Y [--k N] | --box MINX,MINY,MAXX,MAXY\n"
+    "       kellib info --index FILE\n"
+    "query prints, one per line, the entity number (file order), its layer and its\n"
+    "plan distance from X,Y (the k nearest, default 1) or the entities whose geometry\n"
+    "meets the box. info --index reports what the shape index over FILE holds.\n";
+
+std::vector<double> ParseList(const std::string& option, const std::string& text,
+                              std::size_t count) {
+  std::vector<double> v;
+  std::size_t start = 0;
+  while (v.size() < count) {
+    const std::size_t comma = text.find(',', start);
+    const std::string part =
+        text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    v.push_back(ParseNumber(option, part));
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+    if (v.size() == count) v.push_back(0);  // one value too many
+  }
+  if (v.size() != count)
+    throw UsageError{option + " needs " + std::to_string(count) + " comma-separated numbers, not \"" +
+                     text + "\""};
+  return v;
+}
+
+// Every piece of every entity (a polygon's rings, a collection's parts) as an
+// index shape; pieces[i] names the entity of index id i.
+void AddPieces(const Shape& s, std::size_t entity, std::vector<std::pair<std::uint64_t, DrawingShape>>& out,
+               std::vector<std::size_t>& entityOf, int depth = 0) {
+  const auto add = [&](const DrawingShape& d) {
+    out.emplace_back(out.size(), d);
+    entityOf.push_back(entity);
+  };
+  switch (s.kind) {
+    case ShapeKind::Point:
+      if (!s.empty) add(s.point);
+      break;
+    case ShapeKind::Line: add(static_cast<const Line&>(s.arc)); break;
+    case ShapeKind::Arc: add(s.arc); break;
+    case ShapeKind::Circle: add(s.circle); break;
+    case ShapeKind::Chain: add(s.chain); break;
+    case ShapeKind::Polygon:
+      for (const PolyArc& ring : s.rings) add(ring);
+      break;
+    default:
+      if (depth < MaxNesting)
+        for (const Shape& part : s.parts) AddPieces(part, entity, out, entityOf, depth + 1);
+      break;
+  }
+}
+
+int ShapeIndexCommand(int argc, char** argv) {
+  if (argc < 2) return -1;
+  const std::string command = argv[1];
+  bool index = false, help = false;
+  std::string file, near, box;
+  std::string k = "1";
+  if (command != "query") {
+    if (command != "info") return -1;
+    for (int i = 2; i < argc; ++i) index = index || std::strcmp(argv[i], "--index") == 0;
+    if (!index) return -1;
+  }
+  for (int i = 2; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--help" || arg == "-h") help = true;
+    else if (arg == "--index" && command == "info") continue;
+    else if (command == "query" && (arg == "--near" || arg == "--box" || arg == "--k")) {
+      if (i + 1 >= argc) throw UsageError{arg + " needs a value"};
+      (arg == "--near" ? near : arg == "--box" ? box : k) = argv[++i];
+    } else if (arg.rfind("--", 0) == 0) {
+      throw UsageError{"unknown option " + arg + " for " + command};
+    } else if (file.empty()) {
+      file = arg;
+    } else {
+      throw UsageError{command + " takes one file"};
+    }
+  }
+  if (help) {
+    std::fputs(QueryHelp, stdout);
+    return 0;
+  }
+  if (file.empty()) throw UsageError{command + " takes one file"};
+  std::vector<double> at, window;
+  unsigned count = 1;
+  if (command == "query") {
+    if (near.empty() == box.empty()) throw UsageError{"query needs one of --near X,Y and --box"};
+    if (!near.empty()) at = ParseList("--near", near, 2);
+    if (!box.empty()) window = ParseList("--box", box, 4);
+    const double kv = ParseNumber("--k", k);
+    // A bound on the answer's size, not on the file.
+    if (!(kv >= 1 && kv <= 1e6 && kv == std::floor(kv)))
+      throw UsageError{"--k needs a whole number from 1 to 1000000"};
+    count = static_cast<unsigned>(kv);
+  }
+
+  Drawing in = ReadPath(file);
+  int status = ReportSkipped(in, "skipped while reading");
+  std::vector<std::pair<std::uint64_t, DrawingShape>> pieces;
+  std::vector<std::size_t> entityOf;
+  for (std::size_t i = 0; i < in.shapes.size(); ++i) AddPieces(in.shapes[i], i, pieces, entityOf);
+  ShapeIndex shapes;
+  shapes.Build(std::move(pieces));
+  const auto layer = [&](std::size_t entity) {
+    const std::string& l = in.shapes[entity].layer;
+    return l.empty() ? "(none)" : l.c_str();
+  };
+  if (command == "info") {
+    const ShapeIndexStats st = shapes.Stats();
+    std::printf("index: %zu shapes of %zu entities, %zu segments, %zu boxes, %zu bytes\n",
+                st.Shapes, in.shapes.size(), st.Segments, st.Runs, st.MemoryBytes);
+    return status;
+  }
+  if (!at.empty()) {
+    for (const ShapeHit& h : shapes.Nearest(Point3d(at[0], at[1], 0), count))
+      std::printf("%zu\t%s\t%.17g\n", entityOf[h.Id], layer(entityOf[h.Id]), h.Distance);
+  } else {
+    std::vector<std::size_t> entities;
+    for (std::uint64_t id : shapes.InBox(window[0], window[1], window[2], window[3]))
+      entities.push_back(entityOf[id]);
+    entities.erase(std::unique(entities.begin(), entities.end()), entities.end());
+    for (std::size_t e : entities) std::printf("%zu\t%s\n", e, layer(e));
+  }
+  return status;
+}
+
 int Run(const Args& a) {
   if (a.version) {
     std::printf("kellib %s\n", KELLIB_VERSION);
@@ -608,6 +742,7 @@ int Run(const Args& a) {
 
 int main(int argc, char** argv) {
   try {
+    if (const int status = ShapeIndexCommand(argc, argv); status >= 0) return status;
     return Run(Parse(argc, argv));
   } catch (const UsageError& e) {
     std::fprintf(stderr, "kellib: %s (see 'kellib --help')\n", e.message.c_str());

@@ -1,0 +1,232 @@
+#pragma once
+// The index an editor keeps over a whole drawing: shapes keyed by the
+// caller's 64-bit ids, asked what lies in a window, what is nearest, what a
+// line crosses and where the cursor snaps.
+//
+// The index keeps its own copy of every shape. Chains are filed as runs of
+// up to RunLength segments, each with its own box, so a long contour is
+// many small boxes rather than one that covers the map. A bulk Build packs
+// the runs into a Hilbert R-tree (O(n log n)); Insert, Remove and Update
+// file and unfile runs in a small dynamic R-tree beside it and mark the
+// packed entries they replace, and the two are packed together again once
+// the dynamic part holds an eighth of the runs: O(log n) amortised.
+//
+// Every query works in plan along the true arcs, with boxes and distances
+// in double precision, and answers exactly what a scan over all shapes with
+// the same per-shape operations answers (Line::SegmOfLineDistance,
+// Arc::SegmOfArcDistance, Arc::Crossing, Circle::Crossing), bit for bit:
+// the trees only skip shapes that cannot change the answer. Ties are broken
+// by ids and segment numbers, never by the order of insertion.
+//
+// Threads: the queries are const and keep all their state on the stack, so
+// any number of threads may query one index at once. Build, Insert, Remove,
+// Update and Clear need exclusive access: no query may run meanwhile.
+#include <kellib/Export.h>
+#include <kellib/GeomEnts/Point3d.h>
+#include <kellib/drawing/DrawingShape.h>
+#include <kellib/index/DynamicRTree.h>
+#include <kellib/index/PackedRTree.h>
+#include <kellib/index/PlanBox.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace KelLib {
+
+// What Nearest reports for one shape: its plan distance from the point, the
+// segment that gives it (the first of equal ones; 0 for points and
+// circles) and the nearest point on that segment.
+struct ShapeHit {
+  std::uint64_t Id = 0;
+  double Distance = 0.0;
+  unsigned Segment = 0;
+  Point3d Foot;
+};
+
+// One crossing point of a shape with the query line or chain: the shape's
+// segment and the query's segment it lies on (0 for circles).
+struct ShapeCrossing {
+  std::uint64_t Id = 0;
+  unsigned Segment = 0;
+  unsigned QuerySegment = 0;
+  Point3d Point;
+};
+
+// Snap modes, to be or-ed together.
+enum SnapMode : unsigned {
+  SnapEndPoint = 1u << 0,       // the ends of lines, arcs and open or closed chains; points
+  SnapVertex = 1u << 1,         // inner vertices of chains
+  SnapMidPoint = 1u << 2,       // the middle of a segment (along the arc for arcs)
+  SnapCentre = 1u << 3,         // centres of circles and of bent arc segments
+  SnapQuadrant = 1u << 4,       // the points of circles and arcs at 0, 90, 180 and 270 degrees
+  SnapCrossing = 1u << 5,       // crossings of two different shapes
+  SnapPerpendicular = 1u << 6,  // the foot of the perpendicular from `from`
+  SnapTangent = 1u << 7,        // the tangent points of circles and arcs seen from `from`
+  SnapNearest = 1u << 8,        // the nearest point on a curve
+  SnapAll = (1u << 9) - 1,
+};
+
+struct SnapResult {
+  bool Found = false;
+  SnapMode Kind = SnapNearest;
+  std::uint64_t Id = 0;     // for a crossing the smaller id of the two shapes
+  unsigned Segment = 0;     // of Id's shape (0 for points and circles)
+  std::uint64_t OtherId = 0;  // a crossing's larger id (else Id)
+  unsigned OtherSegment = 0;
+  Point3d Point;
+  double Distance = 0.0;  // plan distance from the cursor
+};
+
+struct ShapeIndexStats {
+  std::size_t Shapes = 0;
+  std::size_t Segments = 0;
+  std::size_t Runs = 0;         // filed boxes (runs and arc centres)
+  std::size_t PackedRuns = 0;   // of which in the packed tree and current
+  std::size_t DynamicRuns = 0;  // of which in the dynamic tree
+  std::size_t MemoryBytes = 0;
+};
+
+class KELLIB_API ShapeIndex {
+ public:
+  // Segments per filed run of a chain.
+  static constexpr unsigned RunLength = 8;
+
+  ShapeIndex() = default;
+
+  // Replaces the contents. A repeated id raises KelExpRange, leaving the
+  // index empty.
+  void Build(std::vector<std::pair<std::uint64_t, DrawingShape>> shapes);
+  void Clear();
+
+  // False (and no change) when the id is already present.
+  bool Insert(std::uint64_t id, const DrawingShape& shape);
+  // False when the id is not present.
+  bool Remove(std::uint64_t id);
+  // Replaces the shape of a present id; false (and no change) otherwise.
+  bool Update(std::uint64_t id, const DrawingShape& shape);
+
+  std::size_t Size() const noexcept { return count_; }
+  bool Contains(std::uint64_t id) const { return FindSlot(id) != nullptr; }
+  // A copy of the shape kept under id; false when there is none.
+  bool Get(std::uint64_t id, DrawingShape& shape) const;
+  // Every id, ascending.
+  std::vector<std::uint64_t> Ids() const;
+
+  // Ids (ascending) of the shapes with a point in the closed box: a vertex
+  // of a point shape, a point of a segment or of a circle's curve (a box
+  // inside a circle does not meet it). An empty or not-a-number box meets
+  // nothing.
+  std::vector<std::uint64_t> InBox(double minX, double minY, double maxX, double maxY) const;
+
+  // The k shapes nearest to p in plan within maxDistance (inclusive),
+  // nearest first, equal distances by ascending id.
+  std::vector<ShapeHit> Nearest(const Point3d& p, unsigned k,
+                                double maxDistance = std::numeric_limits<double>::infinity()) const;
+
+  // The crossing points of every shape with the query line or chain (or
+  // circle), by Arc::Crossing and Circle::Crossing of each pair of
+  // segments: a point counts where it lies within reach of both segments.
+  // Ordered by id, segment and query segment, then as the pair gives them.
+  std::vector<ShapeCrossing> Crossing(const DrawingShape& query) const;
+
+  // The best snap point within `radius` of the cursor for the or-ed modes:
+  // every point snap beats the nearest point on a curve; among the same
+  // class the point nearest the cursor wins, then the smaller id, then the
+  // mode (in the order of SnapMode), the segment, the other id and segment.
+  // Perpendicular and tangent snaps need `from`.
+  SnapResult Snap(const Point3d& cursor, double radius, unsigned modes,
+                  const Point3d* from = nullptr) const;
+
+  ShapeIndexStats Stats() const noexcept;
+
+ private:
+  struct Slot {
+    std::uint64_t Id = 0;
+    DrawingShapeKind Kind = DrawingShapeKind::Point;
+    bool Live = false;
+    unsigned FirstVertex = 0;
+    unsigned VertexCount = 0;
+    unsigned FirstCurvature = 0;  // a circle's radius is kept there too
+    unsigned FirstRun = 0;
+    unsigned RunCount = 0;
+  };
+  // A filed box: segments First ... First + Count - 1 of a shape (Count 0:
+  // the shape itself, a point or a circle), or the centre of bent segment
+  // First (Centre set), which only the centre snap reads. It carries what a
+  // query needs to read the shape (a circle's radius is kept in the
+  // curvature pool), so that a query touches the run and the vertices only.
+  struct Run {
+    PlanBox Box;
+    std::uint64_t Id;
+    unsigned First;
+    unsigned Count;
+    unsigned FirstVertex;
+    unsigned VertexCount;
+    unsigned FirstCurvature;
+    DrawingShapeKind Kind;
+    bool Centre;
+    bool Live;
+    bool Packed;
+    bool Loose;  // box not finite: in neither tree, read by every query
+  };
+
+  static constexpr unsigned NoSlot = std::numeric_limits<unsigned>::max();
+
+  // A shape stored at those places of a vertex and a curvature pool (a
+  // circle's radius is the curvature entry).
+  static ShapeView ViewIn(const std::vector<Point3d>& vertices,
+                          const std::vector<double>& curvatures, DrawingShapeKind kind,
+                          unsigned firstVertex, unsigned vertexCount,
+                          unsigned firstCurvature) noexcept {
+    ShapeView v;
+    v.Kind = kind;
+    v.V = vertices.data() + firstVertex;
+    v.N = vertexCount;
+    v.Curv = curvatures.data() + firstCurvature;
+    v.Radius = kind == DrawingShapeKind::Circle ? curvatures[firstCurvature] : 0.0;
+    return v;
+  }
+  ShapeView ViewOf(const Slot& s) const noexcept {
+    return ViewIn(vertices_, curvatures_, s.Kind, s.FirstVertex, s.VertexCount, s.FirstCurvature);
+  }
+  ShapeView ViewOf(const Run& r) const noexcept {
+    return ViewIn(vertices_, curvatures_, r.Kind, r.FirstVertex, r.VertexCount, r.FirstCurvature);
+  }
+  const unsigned* FindSlot(std::uint64_t id) const;
+  unsigned* FindSlot(std::uint64_t id);
+  // Stores the shapes afresh, near ones next to each other, files all their
+  // runs in a new packed tree and lists the ids; a repeated id raises
+  // KelExpRange, leaving the index empty. The views must not point into
+  // the index's own pools.
+  void Pack(const std::vector<std::pair<std::uint64_t, ShapeView>>& shapes);
+  unsigned Store(std::uint64_t id, const ShapeView& shape);
+  void FileRuns(unsigned slot, bool packed);
+  void Unfile(unsigned slot);
+  void Repack();
+  void MaybeRepack();
+  template <class Visit>
+  void VisitRuns(const PlanBox& box, Visit&& visit) const;
+
+  std::vector<Slot> slots_;
+  std::vector<unsigned> freeSlots_;
+  std::vector<Point3d> vertices_;
+  std::vector<double> curvatures_;
+  std::vector<Run> runs_;
+  std::vector<unsigned> packedRun_;  // run of each item of the packed tree
+  std::vector<unsigned> loose_;      // runs with boxes that are not finite
+  // The ids as of the last pack, ascending, with their slots (NoSlot once
+  // removed), and the ids inserted since.
+  std::vector<std::pair<std::uint64_t, unsigned>> idSorted_;
+  std::unordered_map<std::uint64_t, unsigned> idAdded_;
+  std::size_t count_ = 0;
+  PackedRTree packed_;
+  DynamicRTree dynamic_;
+  std::size_t liveRuns_ = 0;
+  std::size_t deadStorage_ = 0;  // vertices and runs no longer used
+};
+
+}  // namespace KelLib

@@ -1,0 +1,138 @@
+#include <kellib/drawing/ShapeIndex.h>
+
+#include <kellib/drawing/detail/ShapeSteps.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace KelLib {
+
+// Calls visit(run) for every live run whose box meets `box`, and for every
+// loose run.
+template <class Visit>
+void ShapeIndex::VisitRuns(const PlanBox& box, Visit&& visit) const {
+  for (unsigned k : loose_) visit(k);
+  packed_.Search(box, [&](unsigned item) {
+    const unsigned k = packedRun_[item];
+    if (runs_[k].Live) visit(k);
+  });
+  dynamic_.Search(box, visit);
+}
+
+std::vector<std::uint64_t> ShapeIndex::InBox(double minX, double minY, double maxX,
+                                             double maxY) const {
+  std::vector<std::uint64_t> ids;
+  if (!(minX <= maxX && minY <= maxY)) return ids;
+  const PlanBox box{minX, maxX, minY, maxY};
+  VisitRuns(box, [&](unsigned k) {
+    const Run& r = runs_[k];
+    if (r.Centre) return;
+    // A run boxed inside the window has all its geometry there.
+    const bool inside = box.MinX <= r.Box.MinX && r.Box.MaxX <= box.MaxX &&
+                        box.MinY <= r.Box.MinY && r.Box.MaxY <= box.MaxY;
+    if (inside || detail::RunMeetsBox(ViewOf(r), r.First, r.Count, r.Box, box)) ids.push_back(r.Id);
+  });
+  std::sort(ids.begin(), ids.end());
+  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+  return ids;
+}
+
+std::vector<ShapeHit> ShapeIndex::Nearest(const Point3d& p, unsigned k, double maxDistance) const {
+  std::vector<ShapeHit> best;  // at most k, by (distance, id)
+  if (k == 0 || !(maxDistance >= 0) || !std::isfinite(p.X) || !std::isfinite(p.Y)) return best;
+  const auto before = [](const ShapeHit& a, const ShapeHit& b) {
+    return a.Distance < b.Distance || (a.Distance == b.Distance && a.Id < b.Id);
+  };
+  const auto offer = [&](unsigned runIndex) {
+    const Run& r = runs_[runIndex];
+    if (r.Centre) return;
+    const detail::RunNearest n = detail::NearestOnRun(ViewOf(r), r.First, r.Count, r.Box, p);
+    if (!n.Found || !(n.Distance <= maxDistance)) return;
+    const ShapeHit hit{r.Id, n.Distance, n.Segment, n.Foot};
+    // The shape may be listed from another of its runs: keep the better.
+    for (std::size_t j = 0; j < best.size(); ++j) {
+      if (best[j].Id != r.Id) continue;
+      if (hit.Distance < best[j].Distance ||
+          (hit.Distance == best[j].Distance && hit.Segment < best[j].Segment)) {
+        best.erase(best.begin() + static_cast<std::ptrdiff_t>(j));
+        best.insert(std::upper_bound(best.begin(), best.end(), hit, before), hit);
+      }
+      return;
+    }
+    if (best.size() == k && !before(hit, best.back())) return;
+    best.insert(std::upper_bound(best.begin(), best.end(), hit, before), hit);
+    if (best.size() > k) best.pop_back();
+  };
+  // Squares rounded up a little, so that a box is skipped only when it lies
+  // beyond the bound in real numbers too.
+  constexpr double up = 1.0 + 4.0 * std::numeric_limits<double>::epsilon();
+  const double max2 = maxDistance * maxDistance * up;
+  const auto bound2 = [&]() {
+    return best.size() == k ? best.back().Distance * best.back().Distance * up : max2;
+  };
+  for (unsigned r : loose_) offer(r);
+  packed_.Nearest(
+      p.X, p.Y,
+      [&](unsigned item) {
+        const unsigned r = packedRun_[item];
+        if (runs_[r].Live) offer(r);
+      },
+      bound2);
+  dynamic_.Nearest(p.X, p.Y, offer, bound2);
+  return best;
+}
+
+std::vector<ShapeCrossing> ShapeIndex::Crossing(const DrawingShape& query) const {
+  std::vector<ShapeCrossing> out;
+  const ShapeView q = query.View();
+  if (q.N == 0) return out;
+  const unsigned queryCount = q.SegmentCount();
+  const unsigned pieces = detail::PieceCount(q, queryCount);
+  for (unsigned j = 0; j < pieces; ++j) {
+    const detail::Piece qp = detail::PieceAt(q, 0, j);
+    VisitRuns(qp.Box, [&](unsigned k) {
+      const Run& r = runs_[k];
+      if (r.Centre) return;
+      const ShapeView v = ViewOf(r);
+      const unsigned n = detail::PieceCount(v, r.Count);
+      for (unsigned i = 0; i < n; ++i) {
+        const detail::Piece sp = detail::PieceAt(v, r.First, i);
+        if (!sp.Box.Meets(qp.Box)) continue;
+        Point3d points[2];
+        const int found = detail::PieceCrossings(sp, qp, points);
+        for (int m = 0; m < found; ++m) out.push_back({r.Id, sp.Segment, qp.Segment, points[m]});
+      }
+    });
+  }
+  detail::OrderCrossings(out);
+  return out;
+}
+
+SnapResult ShapeIndex::Snap(const Point3d& cursor, double radius, unsigned modes,
+                            const Point3d* from) const {
+  SnapResult best;
+  const detail::SnapQuery q{cursor, radius, modes, from};
+  const PlanBox box = detail::SnapBox(q);
+  if (!(box.MinX <= box.MaxX)) return best;
+  std::vector<unsigned> near;
+  VisitRuns(box, [&](unsigned k) {
+    const Run& r = runs_[k];
+    detail::SnapOnRun(ViewOf(r), r.Id, r.First, r.Count, r.Centre, q, best);
+    if (!r.Centre) near.push_back(k);
+  });
+  if (modes & SnapCrossing) {
+    for (std::size_t a = 0; a < near.size(); ++a)
+      for (std::size_t b = a + 1; b < near.size(); ++b) {
+        const Run* ra = &runs_[near[a]];
+        const Run* rb = &runs_[near[b]];
+        if (ra->Id == rb->Id || !ra->Box.Meets(rb->Box)) continue;
+        if (ra->Id > rb->Id) std::swap(ra, rb);
+        detail::SnapCrossings(ViewOf(*ra), ra->Id, ra->First, ra->Count, ViewOf(*rb), rb->Id,
+                              rb->First, rb->Count, q, best);
+      }
+  }
+  return best;
+}
+
+}  // namespace KelLib
