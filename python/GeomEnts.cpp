@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
+#include <utility>
 
 namespace kellib_python {
 
@@ -25,21 +27,38 @@ using KelLib::PointContainment;
 
 namespace {
 
+// The result enumerations are Python IntEnum classes (members are ints:
+// they compare with the int8 codes of the vectorised queries and with
+// plain numbers); the casters of Support.h convert the native values.
+py::object IntEnum(py::module_& m, const char* name, const char* doc,
+                   std::initializer_list<std::pair<const char*, int>> members) {
+  py::list items;
+  for (const auto& [key, value] : members) items.append(py::make_tuple(key, value));
+  py::object cls = py::module_::import("enum").attr("IntEnum")(name, items);
+  cls.attr("__module__") = m.attr("__name__");
+  cls.attr("__qualname__") = name;
+  cls.attr("__doc__") = doc;
+  m.attr(name) = cls;
+  return cls;
+}
+
 void BindEnums(py::module_& m) {
-  py::enum_<PointContainment>(m, "PointContainment", py::arithmetic(),
-                              "Result of containment and crossing tests; the numbers are "
-                              "those of the native core.")
-      .value("Outside", PointContainment::Outside)
-      .value("Inside", PointContainment::Inside)
-      .value("OnBoundary", PointContainment::OnBoundary)
-      .value("PartlyContained", PointContainment::PartlyContained)
-      .value("OutsideAndOnBoundary", PointContainment::OutsideAndOnBoundary)
-      .value("InsideAndOnBoundary", PointContainment::InsideAndOnBoundary);
-  py::enum_<LineSide>(m, "LineSide", py::arithmetic(),
-                      "Side of a point seen along the direction of travel.")
-      .value("LEFT", LineSide::LEFT)
-      .value("ONLINE", LineSide::ONLINE)
-      .value("RIGHT", LineSide::RIGHT);
+  const py::object containment = IntEnum(
+      m, "PointContainment",
+      "Result of containment and crossing tests (an IntEnum; the numbers are those of the "
+      "native core and of the int8 codes that contains returns).",
+      {{"Outside", 0},
+       {"Inside", 1},
+       {"OnBoundary", 2},
+       {"PartlyContained", 3},
+       {"OutsideAndOnBoundary", 4},
+       {"InsideAndOnBoundary", 5}});
+  const py::object side =
+      IntEnum(m, "LineSide",
+              "Plan side of a point seen along the direction of travel (an IntEnum: LEFT -1, "
+              "ONLINE 0, RIGHT 1).",
+              {{"LEFT", -1}, {"ONLINE", 0}, {"RIGHT", 1}});
+  SetEnumTypes(containment, side);
 }
 
 void BindPoint3d(py::module_& m) {
@@ -69,11 +88,11 @@ void BindPoint3d(py::module_& m) {
       .def_readwrite("z", &Point3d::Z)
       .def("__len__", [](const Point3d&) { return 3; })
       .def("__getitem__",
-           [](const Point3d& p, py::ssize_t i) {
+           [](const Point3d& p, Index i) {
              return p[static_cast<unsigned>(CheckedIndex(i, 3, "Point3d"))];
            })
       .def("__setitem__",
-           [](Point3d& p, py::ssize_t i, double v) {
+           [](Point3d& p, Index i, double v) {
              p[static_cast<unsigned>(CheckedIndex(i, 3, "Point3d"))] = v;
            })
       .def("__iter__",
@@ -156,6 +175,22 @@ void BindPoint3d(py::module_& m) {
   py::implicitly_convertible<py::tuple, Point3d>();
 }
 
+bool SameBox(const BoundingBox& a, const BoundingBox& b) {
+  return a.MinX == b.MinX && a.MaxX == b.MaxX && a.MinY == b.MinY && a.MaxY == b.MaxY &&
+         a.MinZ == b.MinZ && a.MaxZ == b.MaxZ;
+}
+
+bool SameCircle(const Circle& a, const Circle& b) {
+  return a.Center() == b.Center() &&
+         std::fabs(a.Radius() - b.Radius()) < KelLib::CoincidenceTolerance;
+}
+
+void CheckFinitePoint(const Point3d& p, const char* name) {
+  Finite(p.X, name);
+  Finite(p.Y, name);
+  Finite(p.Z, name);
+}
+
 void BindBoundingBox(py::module_& m) {
   py::class_<BoundingBox>(m, "BoundingBox",
                           "Axis-aligned box in single precision, as segments report it.")
@@ -178,11 +213,8 @@ void BindBoundingBox(py::module_& m) {
            [](const BoundingBox& b) {
              return py::iter(py::make_tuple(b.MinX, b.MaxX, b.MinY, b.MaxY, b.MinZ, b.MaxZ));
            })
-      .def("__eq__",
-           [](const BoundingBox& a, const BoundingBox& b) {
-             return a.MinX == b.MinX && a.MaxX == b.MaxX && a.MinY == b.MinY &&
-                    a.MaxY == b.MaxY && a.MinZ == b.MinZ && a.MaxZ == b.MaxZ;
-           })
+      .def("__eq__", EqualOp<BoundingBox>(SameBox), py::is_operator())
+      .def("__ne__", NotEqualOp<BoundingBox>(SameBox), py::is_operator())
       .def(py::pickle(
           [](const BoundingBox& b) {
             return py::make_tuple(b.MinX, b.MaxX, b.MinY, b.MaxY, b.MinZ, b.MaxZ);
@@ -229,8 +261,8 @@ void BindLine(py::module_& m) {
       .def_property("point1", &Line::Point1, &Line::SetStartPoint)
       .def_property("point2", &Line::Point2, &Line::SetEndPoint)
       .def("move", &Line::Move, py::arg("m"), "Adds the vector m to both ends.")
-      .def("length", &Line::Length, "3-D length.")
-      .def("length_2d", &Line::Length2d, "Plan length.")
+      .def("geom_length", &Line::Length, "3-D length (the length property is the plan one).")
+      .def("length_2d", &Line::Length2d, "Plan length (the same as the length property).")
       .def("as_vector", &Line::AsVector, "point2 - point1.")
       .def("mid_point", &Line::MidPoint)
       .def("mid_point_2d", &Line::MidPoint2d, "The plan middle at height 0.")
@@ -431,16 +463,18 @@ void BindArc(py::module_& m) {
       "redefine act on the chord. Equality: equal chords and curvatures within 0.0001.")
       .def(py::init<>())
       .def(py::init([](const Point3d& p1, const Point3d& p2, double curvature) {
-             return Arc(curvature, Line(p1, p2));
+             return Arc(Finite(curvature, "curvature"), Line(p1, p2));
            }),
            py::arg("p1"), py::arg("p2"), py::arg("curvature") = 0.0)
-      .def(py::init([](const Line& chord, double curvature) { return Arc(curvature, chord); }),
+      .def(py::init([](const Line& chord, double curvature) {
+             return Arc(Finite(curvature, "curvature"), chord);
+           }),
            py::arg("chord"), py::arg("curvature"))
       .def_static(
           "from_bulge",
           [](const Point3d& p1, const Point3d& p2, double bulge) {
             Arc a(0.0, Line(p1, p2));
-            a.SetBulge(bulge);
+            a.SetBulge(Finite(bulge, "bulge"));
             return a;
           },
           py::arg("p1"), py::arg("p2"), py::arg("bulge"),
@@ -462,8 +496,14 @@ void BindArc(py::module_& m) {
           "from_tangent_angle", [](const Line& chord, double angle) { return Arc(chord, angle); },
           py::arg("chord"), py::arg("angle"),
           "The arc whose end tangents make `angle` with the chord.")
-      .def_property("curvature", &Arc::Curvature, &Arc::SetCurvature)
-      .def_property("bulge", &Arc::Bulge, &Arc::SetBulge)
+      .def_property(
+          "curvature", &Arc::Curvature,
+          [](Arc& a, double c) { a.SetCurvature(Finite(c, "curvature")); },
+          "Signed sagitta: the plan distance from the chord's middle to the arc, positive when "
+          "the arc bows to the left of the chord (ValueError when not finite).")
+      .def_property(
+          "bulge", &Arc::Bulge, [](Arc& a, double b) { a.SetBulge(Finite(b, "bulge")); },
+          "DXF bulge: tan(quarter of the central angle), positive counterclockwise.")
       .def_static("calculate_curvature", &Arc::CalculateCurvature, py::arg("bulge"),
                   py::arg("segment_length"))
       .def("is_bent", &Arc::IsBent)
@@ -475,8 +515,6 @@ void BindArc(py::module_& m) {
       .def("center", &Arc::Center)
       .def("start_angle", &Arc::StartAngle)
       .def("end_angle", &Arc::EndAngle)
-      .def("length", &Arc::Length, "The arc length; the plan chord when straight.")
-      .def("area", &Arc::Area, "The area between the arc and its chord.")
       .def("right_side", &Arc::RightSide, py::arg("pt"))
       .def("is_inside_span", &Arc::IsInsideSpan, py::arg("pt"))
       .def(
@@ -514,8 +552,8 @@ void BindArc(py::module_& m) {
             return py::make_tuple(d, along);
           },
           py::arg("pt"), "(plan distance to the arc, arc length from point1 to the nearest point).")
-      .def("__eq__", &SameArc)
-      .def("__ne__", [](const Arc& a, const Arc& b) { return !SameArc(a, b); })
+      .def("__eq__", EqualOp<Arc>(SameArc), py::is_operator())
+      .def("__ne__", NotEqualOp<Arc>(SameArc), py::is_operator())
       .def("__copy__", [](const Arc& a) { return a; })
       .def("__deepcopy__", [](const Arc& a, py::dict) { return a; })
       .def("__repr__", &ArcRepr)
@@ -561,7 +599,12 @@ void BindCircle(py::module_& m) {
   py::class_<Circle>(m, "Circle",
                      "A plan circle: centre and radius (the centre's height is carried along).")
       .def(py::init<>())
-      .def(py::init<const Point3d&, double>(), py::arg("center"), py::arg("radius"))
+      .def(py::init([](const Point3d& center, double radius) {
+             CheckFinitePoint(center, "center");
+             return Circle(center, Finite(radius, "radius"));
+           }),
+           py::arg("center"), py::arg("radius"),
+           "ValueError for a centre or radius that is not finite.")
       .def_static(
           "from_diameter", [](const Point3d& p1, const Point3d& p2) { return Circle(p1, p2); },
           py::arg("p1"), py::arg("p2"), "The circle on p1-p2 as diameter.")
@@ -573,8 +616,10 @@ void BindCircle(py::module_& m) {
       .def_static(
           "of_arc", [](const Arc& a) { return Circle(a); }, py::arg("arc"), "The arc's circle.")
       .def_property("center", &Circle::Center, &Circle::SetCenter)
-      .def_property("radius", &Circle::Radius, &Circle::SetRadius)
-      .def("area", &Circle::Area)
+      .def_property(
+          "radius", &Circle::Radius,
+          [](Circle& c, double r) { c.SetRadius(Finite(r, "radius")); },
+          "Plan radius (ValueError when set to a number that is not finite).")
       .def("circumference", &Circle::Circumference)
       .def("is_inside", &Circle::IsInside, py::arg("pt"), py::arg("on_boundary") = false)
       .def(
@@ -585,11 +630,8 @@ void BindCircle(py::module_& m) {
           "crossing",
           &Crossings<Circle, Circle>,
           py::arg("circle"), "Crossing points with another circle, as a (k, 3) array.")
-      .def("__eq__",
-           [](const Circle& a, const Circle& b) {
-             return a.Center() == b.Center() &&
-                    std::fabs(a.Radius() - b.Radius()) < KelLib::CoincidenceTolerance;
-           })
+      .def("__eq__", EqualOp<Circle>(SameCircle), py::is_operator())
+      .def("__ne__", NotEqualOp<Circle>(SameCircle), py::is_operator())
       .def("__repr__",
            [](const Circle& c) {
              return "Circle(" + PointRepr(c.Center()) + ", " + FloatRepr(c.Radius()) + ")";

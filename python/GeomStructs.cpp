@@ -136,18 +136,16 @@ PolyLine VerticesFromGeo(py::handle obj) {
     throw py::value_error("expected a LineString, LinearRing or Polygon, got " + type);
   }
   PolyLine line(0);
-  line.SetCapacity(static_cast<unsigned>(py::len(positions)));
-  for (py::handle position : positions) {
-    const Point3d p = GeoPosition(position);
-    CheckFinite(p);
-    line.Append(p);
-  }
+  // Through an iterator, which owns each item while it is read: items of a
+  // NumPy array (and of any sequence that makes them on access) are new
+  // objects freed as soon as nobody holds them.
+  for (const py::handle position : py::iter(positions)) line.Append(GeoPosition(position));
   return line;
 }
 
-unsigned ThreadCount(std::optional<unsigned> threads, std::size_t rows) {
+unsigned ThreadCount(Threads threads, std::size_t rows) {
   std::size_t n =
-      threads ? std::max(*threads, 1u) : std::max(std::thread::hardware_concurrency(), 1u);
+      threads.count ? *threads.count : std::max(std::thread::hardware_concurrency(), 1u);
   n = std::min(n, std::max<std::size_t>(rows / RowsPerThread, 1));
   return static_cast<unsigned>(n);
 }
@@ -158,7 +156,7 @@ namespace {
 constexpr std::size_t ReprFullVertices = 50;
 
 py::tuple NearestSegment(const PyPolyLine& self, py::handle points,
-                         std::optional<unsigned> threads) {
+                         Threads threads) {
   const PointBlock block(points, "points");
   const auto keep = self.Share();
   const std::size_t k = block.Count();
@@ -185,10 +183,11 @@ Point3d InterpolateOne(const PolyLine& line, double station, double offset, bool
 }
 
 py::object Interpolate(const PyPolyLine& self, py::handle stations, double offset,
-                       bool normalized, std::optional<unsigned> threads) {
-  return InterpolateQuery(self, stations, threads, [=](const PolyLine& line, double station) {
-    return InterpolateOne(line, station, offset, normalized, nullptr, nullptr);
-  });
+                       bool normalized, Threads threads) {
+  Finite(offset, "offset");
+  return InterpolateQuery<LineStations>(
+      self, stations, threads,
+      [=](const LineStations& table, double station) { return table.At(station, offset, normalized); });
 }
 
 std::string PolyLineRepr(const PolyLine& line) {
@@ -250,6 +249,8 @@ py::object IndexOrNone(PointContainment r, int idx) {
   return r == PointContainment::Outside ? py::none() : py::object(py::int_(idx));
 }
 
+bool SameLine(const PyPolyLine& a, const PyPolyLine& b) { return a.Get() == b.Get(); }
+
 void BindPolyLine(py::module_& m) {
   py::class_<PyPolyLine>(
       m, "PolyLine",
@@ -281,7 +282,7 @@ void BindPolyLine(py::module_& m) {
       // ---- sequence protocol -------------------------------------------
       .def("__len__", [](const PyPolyLine& self) { return self.Get().Length(); })
       .def("__getitem__",
-           [](const PyPolyLine& self, py::ssize_t i) {
+           [](const PyPolyLine& self, Index i) {
              const PolyLine& line = self.Get();
              return line[static_cast<unsigned>(CheckedIndex(i, line.Length(), "vertex"))];
            })
@@ -291,13 +292,13 @@ void BindPolyLine(py::module_& m) {
              return PyPolyLine(FromBlock(PointBlock(part, "vertices")));
            })
       .def("__setitem__",
-           [](PyPolyLine& self, py::ssize_t i, const Point3d& p) {
+           [](PyPolyLine& self, Index i, const Point3d& p) {
              CheckFinite(p);
              const std::size_t k = CheckedIndex(i, self.Get().Length(), "vertex");
              self.Edit().Item(static_cast<int>(k)) = p;
            })
       .def("__delitem__",
-           [](PyPolyLine& self, py::ssize_t i) {
+           [](PyPolyLine& self, Index i) {
              const std::size_t k = CheckedIndex(i, self.Get().Length(), "vertex");
              self.Edit().Remove(static_cast<int>(k), 1);
            })
@@ -307,8 +308,8 @@ void BindPolyLine(py::module_& m) {
              for (const Point3d& p : self.Get()) points.append(py::cast(p));
              return py::iter(points);
            })
-      .def("__eq__", [](const PyPolyLine& a, const PyPolyLine& b) { return a.Get() == b.Get(); })
-      .def("__ne__", [](const PyPolyLine& a, const PyPolyLine& b) { return a.Get() != b.Get(); })
+      .def("__eq__", EqualOp<PyPolyLine>(SameLine), py::is_operator())
+      .def("__ne__", NotEqualOp<PyPolyLine>(SameLine), py::is_operator())
       .def("__repr__", [](const PyPolyLine& self) { return PolyLineRepr(self.Get()); })
       .def("__copy__", [](const PyPolyLine& self) { return PyPolyLine(PolyLine(self.Get())); })
       .def("__deepcopy__",
@@ -378,7 +379,7 @@ void BindPolyLine(py::module_& m) {
           "common point at point1, 2: at both ends).")
       .def(
           "insert_at",
-          [](PyPolyLine& self, py::ssize_t index, const Point3d& p) {
+          [](PyPolyLine& self, Index index, const Point3d& p) {
             CheckFinite(p);
             WithIndexErrors([&] { self.Edit().InsertAt(NativeIndex(index), p); });
           },
@@ -387,7 +388,7 @@ void BindPolyLine(py::module_& m) {
           "appends (the native rule, not list.insert's).")
       .def(
           "remove",
-          [](PyPolyLine& self, py::ssize_t index, unsigned count) {
+          [](PyPolyLine& self, Index index, unsigned count) {
             WithIndexErrors([&] { self.Edit().Remove(NativeIndex(index), count); });
           },
           py::arg("index"), py::arg("count") = 1,
@@ -411,7 +412,7 @@ void BindPolyLine(py::module_& m) {
           py::arg("line"), "Attaches the line at whichever end is nearer.")
       .def(
           "merge_at",
-          [](PyPolyLine& self, const PyPolyLine& other, py::ssize_t at) {
+          [](PyPolyLine& self, const PyPolyLine& other, Index at) {
             const auto keep = other.Share();
             WithIndexErrors([&] { self.Edit().MergeAt(*keep, NativeIndex(at)); });
           },
@@ -459,8 +460,6 @@ void BindPolyLine(py::module_& m) {
           py::arg("vertex"))
       .def("perimeter", [](const PyPolyLine& self) { return self.Get().Perimeter(); },
            "3-D length including the closing distance back to vertex 0.")
-      .def("area", [](const PyPolyLine& self) { return self.Get().Area(); },
-           "Plan area of the outline (closed implicitly).")
       .def("goes_clockwise", [](const PyPolyLine& self) { return self.Get().GoesClockwise(); })
       .def("is_2d", [](const PyPolyLine& self) { return self.Get().Is2d(); },
            "Every Z within 0.0001 of vertex 0's.")
@@ -478,6 +477,8 @@ void BindPolyLine(py::module_& m) {
       .def(
           "interpolate_detail",
           [](const PyPolyLine& self, double station, double offset, bool normalized) {
+            Finite(station, "station");
+            Finite(offset, "offset");
             // Index and place are written only for a station on the chain.
             unsigned index = UINT_MAX;
             double place = 0.0;
@@ -535,12 +536,8 @@ void BindPolyLine(py::module_& m) {
           "station_offset",
           [](const PyPolyLine& self, const Point3d& p) { return StationTuple(self.Get().StationOffset(p)); },
           py::arg("pt"), StationOffsetDoc)
-      .def(
-          "point_at",
-          [](const PyPolyLine& self, double station, double offset, bool extend) {
-            return self.Get().PointAt(station, offset, extend);
-          },
-          py::arg("station"), py::arg("offset") = 0.0, py::arg("extend") = false, PointAtDoc)
+      .def("point_at", &PointAtQuery<PolyLine>, py::arg("station"), py::arg("offset") = 0.0,
+           py::arg("extend") = false, py::arg("threads") = py::none(), PointAtDoc)
       .def(
           "side", [](const PyPolyLine& self, const Point3d& p) { return self.Get().Side(p); },
           py::arg("pt"))

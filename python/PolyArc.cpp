@@ -93,6 +93,8 @@ bool SameArcs(const PolyArc& a, const PolyArc& b) {
   return true;
 }
 
+bool SameChains(const PyPolyArc& a, const PyPolyArc& b) { return SameArcs(a.Get(), b.Get()); }
+
 std::string PolyArcRepr(const PolyArc& pa) {
   constexpr unsigned Full = 50;
   const unsigned n = pa.Length();
@@ -144,7 +146,7 @@ py::object ArcCrossings(const PolyArc& pa, const Other& other, bool with_indices
   return py::make_tuple(PointsArray(points), IndexArray(indices));
 }
 
-py::tuple NearestArcs(const PyPolyArc& self, py::handle points, std::optional<unsigned> threads) {
+py::tuple NearestArcs(const PyPolyArc& self, py::handle points, Threads threads) {
   const PointBlock block(points, "points");
   const auto keep = self.Share();
   const std::size_t k = block.Count();
@@ -202,7 +204,7 @@ void BindPolyArc(py::module_& m) {
           "A new array of the n - 1 segment bulges (0 for straight segments).")
       .def("__len__", [](const PyPolyArc& self) { return self.Get().Length(); })
       .def("__getitem__",
-           [](const PyPolyArc& self, py::ssize_t i) {
+           [](const PyPolyArc& self, Index i) {
              const PolyArc& pa = self.Get();
              return pa[static_cast<unsigned>(CheckedIndex(i, pa.Length(), "vertex"))];
            })
@@ -212,8 +214,8 @@ void BindPolyArc(py::module_& m) {
              for (const Point3d& p : self.Get()) points.append(py::cast(p));
              return py::iter(points);
            })
-      .def("__eq__", [](const PyPolyArc& a, const PyPolyArc& b) { return SameArcs(a.Get(), b.Get()); })
-      .def("__ne__", [](const PyPolyArc& a, const PyPolyArc& b) { return !SameArcs(a.Get(), b.Get()); })
+      .def("__eq__", EqualOp<PyPolyArc>(SameChains), py::is_operator())
+      .def("__ne__", NotEqualOp<PyPolyArc>(SameChains), py::is_operator())
       .def("__repr__", [](const PyPolyArc& self) { return PolyArcRepr(self.Get()); })
       .def("__copy__", [](const PyPolyArc& self) { return PyPolyArc(PolyArc(self.Get())); })
       .def("__deepcopy__",
@@ -239,19 +241,19 @@ void BindPolyArc(py::module_& m) {
       .def("has_curves", [](const PyPolyArc& self) { return self.Get().HasCurves(); })
       .def(
           "arc_at",
-          [](const PyPolyArc& self, py::ssize_t i) {
+          [](const PyPolyArc& self, Index i) {
             return self.Get().ArcAt(SegmentGrid(self.Get(), i));
           },
           py::arg("i"))
       .def(
           "curvature_at",
-          [](const PyPolyArc& self, py::ssize_t i) {
+          [](const PyPolyArc& self, Index i) {
             return self.Get().CurvatureAt(SegmentGrid(self.Get(), i));
           },
           py::arg("i"))
       .def(
           "set_curvature_at",
-          [](PyPolyArc& self, py::ssize_t i, double c) {
+          [](PyPolyArc& self, Index i, double c) {
             if (!std::isfinite(c)) throw py::value_error("a curvature must be a finite number");
             const unsigned k = SegmentGrid(self.Get(), i);
             self.Edit().SetCurvatureAt(k, c);
@@ -259,13 +261,13 @@ void BindPolyArc(py::module_& m) {
           py::arg("i"), py::arg("curvature"))
       .def(
           "bulge_at",
-          [](const PyPolyArc& self, py::ssize_t i) {
+          [](const PyPolyArc& self, Index i) {
             return self.Get().BulgeAt(SegmentGrid(self.Get(), i));
           },
           py::arg("i"))
       .def(
           "set_bulge_at",
-          [](PyPolyArc& self, py::ssize_t i, double b) {
+          [](PyPolyArc& self, Index i, double b) {
             if (!std::isfinite(b)) throw py::value_error("a bulge must be a finite number");
             const unsigned k = SegmentGrid(self.Get(), i);
             self.Edit().SetBulgeAt(k, b);
@@ -273,7 +275,7 @@ void BindPolyArc(py::module_& m) {
           py::arg("i"), py::arg("bulge"))
       .def(
           "is_bent",
-          [](const PyPolyArc& self, py::ssize_t i) {
+          [](const PyPolyArc& self, Index i) {
             return self.Get().IsBent(SegmentGrid(self.Get(), i));
           },
           py::arg("i"))
@@ -318,14 +320,14 @@ void BindPolyArc(py::module_& m) {
           py::arg("other"), py::arg("check_for_common_point"))
       .def(
           "merge_at",
-          [](PyPolyArc& self, const PyPolyArc& other, py::ssize_t at) {
+          [](PyPolyArc& self, const PyPolyArc& other, Index at) {
             const auto keep = other.Share();
             WithIndexErrors([&] { self.Edit().MergeAt(*keep, NativeIndex(at)); });
           },
           py::arg("other"), py::arg("at"))
       .def(
           "merge_at",
-          [](PyPolyArc& self, const PyPolyLine& other, py::ssize_t at) {
+          [](PyPolyArc& self, const PyPolyLine& other, Index at) {
             const auto keep = other.Share();
             WithIndexErrors([&] { self.Edit().MergeAt(*keep, NativeIndex(at)); });
           },
@@ -375,7 +377,6 @@ void BindPolyArc(py::module_& m) {
           py::arg("vertex"))
       .def("signed_area", [](const PyPolyArc& self) { return self.Get().SignedArea(); },
            "Enclosed area with the arcs, counterclockwise positive.")
-      .def("area", [](const PyPolyArc& self) { return self.Get().Area(); })
       .def("goes_clockwise", [](const PyPolyArc& self) { return self.Get().GoesClockwise(); })
       .def("bounding_box", [](const PyPolyArc& self) { return self.Get().GetBoundingBox(); })
       .def(
@@ -404,12 +405,8 @@ void BindPolyArc(py::module_& m) {
           "station_offset",
           [](const PyPolyArc& self, const Point3d& p) { return StationTuple(self.Get().StationOffset(p)); },
           py::arg("pt"), StationOffsetDoc)
-      .def(
-          "point_at",
-          [](const PyPolyArc& self, double station, double offset, bool extend) {
-            return self.Get().PointAt(station, offset, extend);
-          },
-          py::arg("station"), py::arg("offset") = 0.0, py::arg("extend") = false, PointAtDoc)
+      .def("point_at", &PointAtQuery<PolyArc>, py::arg("station"), py::arg("offset") = 0.0,
+           py::arg("extend") = false, py::arg("threads") = py::none(), PointAtDoc)
       .def(
           "side",
           [](const PyPolyArc& self, const Point3d& p) {
@@ -419,10 +416,10 @@ void BindPolyArc(py::module_& m) {
       .def(
           "interpolate",
           [](const PyPolyArc& self, py::handle stations, bool normalized,
-             std::optional<unsigned> threads) {
-            return InterpolateQuery(self, stations, threads, [=](const PolyArc& pa, double s) {
-              return InterpolateOne(pa, s, normalized, nullptr, nullptr);
-            });
+             Threads threads) {
+            return InterpolateQuery<ArcStations>(
+                self, stations, threads,
+                [=](const ArcStations& table, double s) { return table.At(s, normalized); });
           },
           py::arg("stations"), py::arg("normalized") = false, py::arg("threads") = py::none(),
           "The point at each distance along the path (clamped to the ends; with normalized a "
@@ -430,6 +427,7 @@ void BindPolyArc(py::module_& m) {
       .def(
           "interpolate_detail",
           [](const PyPolyArc& self, double station, bool normalized) {
+            Finite(station, "station");
             unsigned index = 0;
             double place = 0.0;
             const Point3d p = InterpolateOne(self.Get(), station, normalized, &index, &place);

@@ -193,7 +193,7 @@ void BindMap(py::module_& m, const char* name, const char* sliceName, const char
           "for heights, a value that is not finite) raises ValueError and changes nothing.")
       .def("__len__", [](const Map& map) { return map.slices().Length(); })
       .def("__getitem__",
-           [](const Map& map, py::ssize_t i) {
+           [](const Map& map, Index i) {
              const auto& slices = map.slices();
              return SliceOut<Map>(slices[static_cast<unsigned>(
                  CheckedIndex(i, slices.Length(), "slice"))]);

@@ -42,8 +42,10 @@ def test_stub_covers_the_module():
         if name not in stub:
             missing.append(name)
             continue
+        # what a builtin base (int of the enums, list of Drawing) brings
+        inherited = set().union(*(dir(b) for b in obj.__mro__[1:] if b.__module__ == "builtins"))
         for member in dir(obj):
-            if member.startswith("_") or member in ("name", "value"):
+            if member.startswith("_") or member in ("name", "value") or member in inherited:
                 continue
             if member not in stub[name]:
                 missing.append(f"{name}.{member}")
