@@ -257,6 +257,29 @@ py::object FromWkb(const py::bytes& data) {
   return Result(WithFormatErrors([&] { return KelLib::Io::ReadWkb(bytes); }));
 }
 
+// Attributes from a mapping of str to str, float (or int) or bool;
+// TypeError naming the key for anything else.
+KelLib::Io::Attributes AttributesFrom(py::handle mapping) {
+  if (!PyDict_Check(mapping.ptr()))
+    throw py::type_error("attributes must be a dict of str to str, float or bool");
+  KelLib::Io::Attributes out;
+  for (auto [key, value] : mapping.cast<py::dict>()) {
+    if (!py::isinstance<py::str>(key)) throw py::type_error("attribute keys must be str");
+    const std::string k = key.cast<std::string>();
+    if (PyBool_Check(value.ptr()))
+      out[k] = value.cast<bool>();
+    else if (py::isinstance<py::str>(value))
+      out[k] = value.cast<std::string>();
+    else if (PyFloat_Check(value.ptr()) || PyLong_Check(value.ptr()))
+      out[k] = value.cast<double>();
+    else
+      throw py::type_error("attribute " + py::repr(key).cast<std::string>() +
+                           " must be str, float or bool, not " +
+                           py::str(py::type::handle_of(value).attr("__name__")).cast<std::string>());
+  }
+  return out;
+}
+
 // ---- the conventions per class ----------------------------------------------
 
 double PlanLength(const PolyLine& line) {
@@ -324,8 +347,7 @@ void BindShape(py::module_& m) {
       .def(py::init([](py::handle geometry, std::string layer, py::object attributes) {
              PyShape s{ToShape(geometry)};
              s.shape.layer = std::move(layer);
-             if (!attributes.is_none())
-               s.shape.attributes = attributes.cast<KelLib::Io::Attributes>();
+             if (!attributes.is_none()) s.shape.attributes = AttributesFrom(attributes);
              return s;
            }),
            py::arg("geometry"), py::arg("layer") = "", py::arg("attributes") = py::none(),
@@ -361,7 +383,7 @@ void BindShape(py::module_& m) {
           "The layer name (\"\" where the format has none).")
       .def_property(
           "attributes", [](const PyShape& s) { return py::cast(s.shape.attributes); },
-          [](PyShape& s, const KelLib::Io::Attributes& a) { s.shape.attributes = a; },
+          [](PyShape& s, py::handle a) { s.shape.attributes = AttributesFrom(a); },
           "The attributes as a new dict of str to str, float or bool; assign a dict to change "
           "them.")
       .def_property_readonly(
@@ -390,7 +412,7 @@ void BindShape(py::module_& m) {
                   reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
             })};
             s.shape.layer = t[1].cast<std::string>();
-            s.shape.attributes = t[2].cast<KelLib::Io::Attributes>();
+            s.shape.attributes = AttributesFrom(t[2]);
             return s;
           }));
   AddExchange<PyShape>(m, "Shape", [](const PyShape& s) {
