@@ -266,7 +266,11 @@ void BindPolyLine(py::module_& m) {
       "or more against a chain of 64 vertices or more go through an index built for the call "
       "(the answers stay the same). The polyline may be edited from another "
       "thread meanwhile: the query keeps reading the vertices it started with.")
-      .def(py::init<>())
+      .def(py::init<>(),
+          "PolyLine() is empty; PolyLine(vertices) takes an (n, 2) or (n, 3) array-like of "
+          "numbers (one pass, no Python loop; Z 0 when missing), a sequence of Point3d, or "
+          "another PolyLine (copied). ValueError for a coordinate that is not finite, TypeError "
+          "for data that are not numbers.")
       .def(py::init([](py::handle vertices) { return PyPolyLine(VerticesFrom(vertices)); }),
            py::arg("vertices"))
       .def_static(
@@ -323,7 +327,8 @@ void BindPolyLine(py::module_& m) {
       .def_property_readonly("__geo_interface__",
                              [](const PyPolyLine& self) { return GeoInterface(self.Get()); })
       // ---- queries and conversions -------------------------------------
-      .def("is_closed", [](const PyPolyLine& self) { return self.Get().IsClosed(); })
+      .def("is_closed", [](const PyPolyLine& self) { return self.Get().IsClosed(); },
+          "The last vertex equals the first (within 0.0001 in every coordinate).")
       .def(
           "line_at", [](const PyPolyLine& self, int idx) { return self.Get().LineAt(idx); },
           py::arg("idx"),
@@ -341,7 +346,8 @@ void BindPolyLine(py::module_& m) {
           "Segments 0 ... len - 2 as a list of Line.")
       .def(
           "starts_at", [](const PyPolyLine& self, const Point3d& p) { return self.Get().StartsAt(p); },
-          py::arg("pt"))
+          py::arg("pt"),
+          "The first vertex equals `pt` (within 0.0001).")
       .def(
           "ends_at",
           [](PyPolyLine& self, const Point3d& p, bool remove_last) {
@@ -393,13 +399,17 @@ void BindPolyLine(py::module_& m) {
           },
           py::arg("index"), py::arg("count") = 1,
           "Removes `count` vertices from `index` (negative: from the end).")
-      .def("clear", [](PyPolyLine& self) { self.Edit().Clear(); })
+      .def("clear", [](PyPolyLine& self) { self.Edit().Clear(); },
+          "Removes every vertex.")
       .def("make_closed", [](PyPolyLine& self) { self.Edit().MakeClosed(); },
            "Appends a copy of the first vertex unless already closed.")
       .def(
           "merge",
           [](PyPolyLine& self, const Line& l, int check) { self.Edit().Merge(l, check); },
-          py::arg("line"), py::arg("check_for_common_point"))
+          py::arg("line"), py::arg("check_for_common_point"),
+          "Attaches a Line or another PolyLine at whichever of its ends meets this chain's ends "
+          "(check_for_common_point: 0 blindly at the end, 1 or 2 looking for a shared vertex), "
+          "reversing it where needed.")
       .def(
           "merge",
           [](PyPolyLine& self, const PyPolyLine& other, int check) {
@@ -418,7 +428,8 @@ void BindPolyLine(py::module_& m) {
           },
           py::arg("other"), py::arg("at"),
           "Inserts all of other's vertices before vertex `at` (negative: len + at + 1).")
-      .def("reverse", [](PyPolyLine& self) { self.Edit().Reverse(); })
+      .def("reverse", [](PyPolyLine& self) { self.Edit().Reverse(); },
+          "Reverses the order of the vertices (in place).")
       .def(
           "remove_successive_xy_dups",
           [](PyPolyLine& self, double tolerance) { self.Edit().RemoveSuccessiveXYDups(tolerance); },
@@ -430,21 +441,27 @@ void BindPolyLine(py::module_& m) {
             CheckFinite(v);
             self.Edit().Move(v);
           },
-          py::arg("vector"))
+          py::arg("vector"),
+          "Adds the vector to every vertex (in place); ValueError when it is not finite.")
       .def(
-          "set_z", [](PyPolyLine& self, double z) { self.Edit().SetZ(z); }, py::arg("z"))
+          "set_z", [](PyPolyLine& self, double z) { self.Edit().SetZ(z); }, py::arg("z"),
+          "Sets every height to z (in place).")
       .def(
           "rotate",
           [](PyPolyLine& self, double angle_xy, const Point3d& base, double angle_z) {
             self.Edit().Rotate(base, angle_xy, angle_z);
           },
-          py::arg("angle_xy"), py::arg("base") = Point3d(), py::arg("angle_z") = 0.0)
+          py::arg("angle_xy"), py::arg("base") = Point3d(), py::arg("angle_z") = 0.0,
+          "Plan rotation by `angle_xy` radians (counterclockwise) about the vertical through "
+          "`base`, with a tilt by `angle_z` (in place).")
       .def(
           "rotate_about_axis",
           [](PyPolyLine& self, const Point3d& axis, double theta) {
             self.Edit().RotateAboutAxis(axis, theta);
           },
-          py::arg("axis"), py::arg("theta"))
+          py::arg("axis"), py::arg("theta"),
+          "Right-handed rotation by `theta` radians about `axis` (a direction through the "
+          "origin, or a Line), in place.")
       .def(
           "rotate_about_axis",
           [](PyPolyLine& self, const Line& axis, double theta) {
@@ -457,15 +474,19 @@ void BindPolyLine(py::module_& m) {
       .def(
           "geom_length_at_vertex",
           [](const PyPolyLine& self, int vertex) { return self.Get().GeomLengthAtVertex(vertex); },
-          py::arg("vertex"))
+          py::arg("vertex"),
+          "3-D length along the chain from vertex 0 to `vertex` (0 for vertex <= 0; the whole "
+          "length beyond the end).")
       .def("perimeter", [](const PyPolyLine& self) { return self.Get().Perimeter(); },
            "3-D length including the closing distance back to vertex 0.")
-      .def("goes_clockwise", [](const PyPolyLine& self) { return self.Get().GoesClockwise(); })
+      .def("goes_clockwise", [](const PyPolyLine& self) { return self.Get().GoesClockwise(); },
+          "The outline turns clockwise in plan (its signed area is negative).")
       .def("is_2d", [](const PyPolyLine& self) { return self.Get().Is2d(); },
            "Every Z within 0.0001 of vertex 0's.")
       .def("center", [](const PyPolyLine& self) { return self.Get().Center(); },
            "Centre of the extents box.")
-      .def("middle_point", [](const PyPolyLine& self) { return self.Get().MiddlePoint(); })
+      .def("middle_point", [](const PyPolyLine& self) { return self.Get().MiddlePoint(); },
+          "The vertex at index ceil(n / 2) (not the point halfway along).")
       .def(
           "interpolate",
           &Interpolate, py::arg("stations"), py::arg("offset") = 0.0,
@@ -540,7 +561,9 @@ void BindPolyLine(py::module_& m) {
            py::arg("extend") = false, py::arg("threads") = py::none(), PointAtDoc)
       .def(
           "side", [](const PyPolyLine& self, const Point3d& p) { return self.Get().Side(p); },
-          py::arg("pt"))
+          py::arg("pt"),
+          "LineSide of the point relative to the chain in plan (the side of its nearest "
+          "segment).")
       // ---- crossings, thinning, offsets and joining ------------------------
       // The Arc form first: an Arc is also a Line, and overloads are tried in order.
       .def(

@@ -172,7 +172,9 @@ void BindPrepared(py::module_& m) {
       "as the polyline's own point_in_poly, distance, nearest_line, side, crosses and "
       "station_offset, each in about O(log n). It keeps the vertices the polyline had when it "
       "was built; later edits of the polyline do not reach it.");
-  line.def(py::init<const SharedChain<PolyLine>&>(), py::arg("polyline"));
+  line.def(py::init<const SharedChain<PolyLine>&>(), py::arg("polyline"),
+          "Prepares the polyline (O(n log n)); it keeps the vertices it was given, whatever "
+          "later edits do.");
   BindCommon(line);
   line.def(
           "nearest_line",
@@ -236,7 +238,9 @@ void BindPrepared(py::module_& m) {
       "station_offset (along the true arcs), each in about O(log n) for ordinary outlines. It "
       "keeps the vertices and curvatures the polyarc had when it was built; later edits of "
       "the polyarc do not reach it.");
-  arc.def(py::init<const SharedChain<PolyArc>&>(), py::arg("polyarc"));
+  arc.def(py::init<const SharedChain<PolyArc>&>(), py::arg("polyarc"),
+          "Prepares the polyarc (O(n log n)); it keeps the vertices and curvatures it was "
+          "given.");
   BindCommon(arc);
   arc.def(
          "nearest_arc",

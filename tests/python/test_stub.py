@@ -156,3 +156,33 @@ def test_stubtest_finds_the_stub_true():
                           str(ROOT / "python" / "stubtest_allowlist.txt")],
                          env=env, capture_output=True, text=True, cwd=str(TYPED))
     assert run.returncode == 0, run.stdout + run.stderr
+
+
+def test_every_public_member_has_a_docstring():
+    # pybind11 writes a signature line for every function; a member whose
+    # docstring is that and nothing else was bound without one.
+    import re
+    bare = []
+    for name in dir(kellib):
+        obj = getattr(kellib, name)
+        if name.startswith("_"):
+            continue
+        if isinstance(obj, type):
+            if obj.__module__ != "kellib":
+                continue
+            for member, value in vars(obj).items():
+                if member.startswith("_") and member != "__init__":
+                    continue
+                if hasattr(obj, "__members__") and member in obj.__members__:
+                    continue  # an enumeration's value
+                doc = (value.__doc__ if isinstance(value, property) else getattr(value, "__doc__", "")) or ""
+                text = [line for line in doc.splitlines() if line.strip()
+                        and not re.match(rf"^(\d+\. )?{re.escape(member)}\(", line)
+                        and line.strip() != "Overloaded function."]
+                if not text:
+                    bare.append(f"{name}.{member}")
+        elif callable(obj):
+            doc = obj.__doc__ or ""
+            if not [line for line in doc.splitlines() if line.strip() and not line.startswith(name + "(")]:
+                bare.append(name)
+    assert bare == []
