@@ -101,6 +101,12 @@ inline constexpr const char* PointAtDoc =
     "height along the chain. A station off the chain raises ValueError unless extend "
     "continues along the end tangents.";
 
+// Row i of a (k, 3) array as a point.
+inline KelLib::Point3d Point3dAt(const py::array_t<double>& points, std::size_t i) {
+  const double* row = points.data() + 3 * i;
+  return {row[0], row[1], row[2]};
+}
+
 // A new (k, 3) array holding the points.
 py::array_t<double> PointsArray(const KelLib::Point3d* points, std::size_t count);
 inline py::array_t<double> PointsArray(const KelLib::Array<KelLib::Point3d>& points) {
@@ -237,10 +243,30 @@ py::object DistanceQuery(const SharedChain<Chain>& self, py::handle points,
   return result;
 }
 
+// A (k, 3) array of point(in[i]) over the k stations, without the GIL;
+// ValueError when a point comes out not finite (an offset so large that the
+// computation overflowed).
+template <class Keep, class PointOf>
+py::array_t<double> PointsAlong(const Keep& keep, const double* in, std::size_t k, Threads threads,
+                                PointOf&& point) {
+  auto result = NewPointArray(k);
+  double* out = result.mutable_data();
+  ForRowsWithoutGil(keep, k, threads, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) {
+      const KelLib::Point3d p = point(in[i]);
+      out[3 * i] = p.X;
+      out[3 * i + 1] = p.Y;
+      out[3 * i + 2] = p.Z;
+    }
+  });
+  for (std::size_t i = 0; i < 3 * k; ++i)
+    if (!std::isfinite(out[i])) throw py::value_error("offset is too large: the result overflows");
+  return result;
+}
+
 // one(table, station) for a number (a Point3d) or each element of an array
 // (a (k, 3) array), where the table is the chain's cumulative lengths
-// (Stations.h), built once for the call. Stations must be finite numbers;
-// a point that comes out not finite means an offset too large.
+// (Stations.h), built once for the call. Stations must be finite numbers.
 template <class Table, class Chain, class One>
 py::object InterpolateQuery(const SharedChain<Chain>& self, py::handle stations, Threads threads,
                             One one) {
@@ -253,23 +279,8 @@ py::object InterpolateQuery(const SharedChain<Chain>& self, py::handle stations,
                             " is not)");
   const auto keep = self.Share();
   const Table table(*keep);
-  if (py::array::ensure(stations).ndim() == 0) {
-    const KelLib::Point3d p = one(table, in[0]);
-    CheckResult(p, "offset");
-    return py::cast(p);
-  }
-  auto result = NewPointArray(k);
-  double* out = result.mutable_data();
-  ForRowsWithoutGil(keep, k, threads, [&](std::size_t begin, std::size_t end) {
-    for (std::size_t i = begin; i < end; ++i) {
-      const KelLib::Point3d p = one(table, in[i]);
-      out[3 * i] = p.X;
-      out[3 * i + 1] = p.Y;
-      out[3 * i + 2] = p.Z;
-    }
-  });
-  for (std::size_t i = 0; i < 3 * k; ++i)
-    if (!std::isfinite(out[i])) throw py::value_error("offset is too large: the result overflows");
+  auto result = PointsAlong(keep, in, k, threads, [&](double s) { return one(table, s); });
+  if (py::array::ensure(stations).ndim() == 0) return py::cast(Point3dAt(result, 0));
   return result;
 }
 
@@ -286,19 +297,8 @@ KelLib::Point3d PointAtOne(const Form& form, double station, double offset, bool
 template <class Keep, class Form>
 py::object PointAtMany(const Keep& keep, const Form& form, const double* in, std::size_t k,
                        double offset, bool extend, Threads threads) {
-  auto result = NewPointArray(k);
-  double* out = result.mutable_data();
-  ForRowsWithoutGil(keep, k, threads, [&](std::size_t begin, std::size_t end) {
-    for (std::size_t i = begin; i < end; ++i) {
-      const KelLib::Point3d p = form.PointAt(in[i], offset, extend);
-      out[3 * i] = p.X;
-      out[3 * i + 1] = p.Y;
-      out[3 * i + 2] = p.Z;
-    }
-  });
-  for (std::size_t i = 0; i < 3 * k; ++i)
-    if (!std::isfinite(out[i])) throw py::value_error("offset is too large: the result overflows");
-  return result;
+  return PointsAlong(keep, in, k, threads,
+                     [&](double s) { return form.PointAt(s, offset, extend); });
 }
 template <class Chain>
 py::object PointAtQuery(const SharedChain<Chain>& self, py::handle stations, double offset,
