@@ -18,9 +18,13 @@ std::string FailureText(const KelLib::KelExpBase& e, const char* fallback) {
 std::size_t CheckedIndex(py::ssize_t index, std::size_t n, const char* what) {
   const auto count = static_cast<py::ssize_t>(n);
   const py::ssize_t i = index < 0 ? index + count : index;
-  if (i < 0 || i >= count)
-    throw py::index_error(std::string(what) + " index " + std::to_string(index) +
+  if (i < 0 || i >= count) {
+    // An index beyond the native range arrives clipped to its ends.
+    const bool clipped = index == PY_SSIZE_T_MAX || index == PY_SSIZE_T_MIN;
+    throw py::index_error(std::string(what) + " index " +
+                          (clipped ? std::string("beyond 64 bits") : std::to_string(index)) +
                           " out of range for " + std::to_string(n));
+  }
   return static_cast<std::size_t>(i);
 }
 
