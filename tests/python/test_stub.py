@@ -135,8 +135,8 @@ def test_stub_parameter_names_are_the_runtime_ones():
     assert wrong == []
 
 
-def test_mypy_strict_accepts_typed_use_and_rejects_misuse():
-    env = dict(os.environ, MYPYPATH=str(ROOT / "python"))
+def test_mypy_strict_accepts_typed_use_and_rejects_misuse(tmp_path):
+    env = dict(os.environ, MYPYPATH=str(ROOT / "python"), MYPY_CACHE_DIR=str(tmp_path))
     run = subprocess.run([sys.executable, "-m", "mypy", "--strict", "--no-incremental",
                           str(TYPED / "typed_use.py")], env=env, capture_output=True, text=True)
     assert run.returncode == 0, run.stdout + run.stderr
@@ -148,13 +148,13 @@ def test_mypy_strict_accepts_typed_use_and_rejects_misuse():
     assert reported == marked, run.stdout
 
 
-def test_stubtest_finds_the_stub_true():
+def test_stubtest_finds_the_stub_true(tmp_path):
     module_dir = pathlib.Path(kellib.__file__).parent
-    env = dict(os.environ, MYPYPATH=str(ROOT / "python"),
+    env = dict(os.environ, MYPYPATH=str(ROOT / "python"), MYPY_CACHE_DIR=str(tmp_path),
                PYTHONPATH=os.pathsep.join([str(module_dir), os.environ.get("PYTHONPATH", "")]))
     run = subprocess.run([sys.executable, "-m", "mypy.stubtest", "kellib", "--allowlist",
                           str(ROOT / "python" / "stubtest_allowlist.txt")],
-                         env=env, capture_output=True, text=True, cwd=str(TYPED))
+                         env=env, capture_output=True, text=True, cwd=str(tmp_path))
     assert run.returncode == 0, run.stdout + run.stderr
 
 
