@@ -120,6 +120,8 @@ def test_stub_parameter_names_are_the_runtime_ones():
     # writes them into the docstrings, so the names are compared here.
     wrong = []
     for (cls, member), stub_overloads in stub_signatures().items():
+        if cls.startswith("_"):
+            continue  # a stub-only base
         if member.startswith("__") and member != "__init__":
             continue  # operators are called positionally
         func = getattr(getattr(kellib, cls), member, None)
