@@ -402,10 +402,11 @@ void BindShape(py::module_& m) {
            })
       .def(py::pickle(
           [](const PyShape& s) {
-            return py::make_tuple(WkbOf(s.shape), s.shape.layer, py::cast(s.shape.attributes));
+            return py::make_tuple(WkbOf(s.shape), s.shape.layer, py::cast(s.shape.attributes),
+                                  static_cast<int>(s.shape.kind), s.shape.hasZ);
           },
           [](const py::tuple& t) {
-            if (t.size() != 3) throw py::value_error("Shape state has 3 values");
+            if (t.size() != 5) throw py::value_error("Shape state has 5 values");
             const std::string bytes = t[0].cast<std::string>();
             PyShape s{WithFormatErrors([&] {
               return KelLib::Io::ReadWkb(std::span<const std::uint8_t>(
@@ -413,6 +414,16 @@ void BindShape(py::module_& m) {
             })};
             s.shape.layer = t[1].cast<std::string>();
             s.shape.attributes = AttributesFrom(t[2]);
+            s.shape.hasZ = t[4].cast<bool>();
+            // The binary form has no single segment or arc: they come back
+            // as two-vertex chains and take their own kind again.
+            const int kind = t[3].cast<int>();
+            if ((kind == static_cast<int>(ShapeKind::Line) || kind == static_cast<int>(ShapeKind::Arc)) &&
+                s.shape.kind == ShapeKind::Chain && s.shape.chain.Length() == 2) {
+              s.shape.arc = s.shape.chain.ArcAt(0);
+              s.shape.kind = static_cast<ShapeKind>(kind);
+              s.shape.chain = PolyArc();
+            }
             return s;
           }));
   AddExchange<PyShape>(m, "Shape", [](const PyShape& s) {

@@ -97,6 +97,8 @@ def every_object():
         Arc((E, N), (E + 10, N), 2.5), Circle((E, N, 3), 7.25), square(), lot(),
         PreparedPolyLine(square()), PreparedPolyArc(lot()), FreeSpaceSlice("a", 0, 10),
         HeightSlice("rock", 1.5, 2.25), fs, hf, Shape(square(), "parcels", {"id": 7.0, "name": "A"}),
+        Shape(Arc((E, N), (E + 10, N), 2.5), "kerbs"), Shape(Line((E, N, 1), (E, N + 1, 2))),
+        Shape(Circle((E, N, 3), 7.25), "trees", {"girth": 1.5}),
         PointContainment.OnBoundary, LineSide.LEFT,
     ]
 
@@ -108,6 +110,8 @@ def same(a, b):
                 and np.array_equal(a.contains(probe, on_boundary=True), b.contains(probe, on_boundary=True)))
     if isinstance(a, BoundingBox):
         return tuple(a) == tuple(b)
+    if isinstance(a, Shape):
+        return a == b and a.kind == b.kind and a.has_z == b.has_z and type(a.geometry) is type(b.geometry)
     return type(a) is type(b) and a == b
 
 
