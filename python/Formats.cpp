@@ -194,7 +194,9 @@ py::object GeometryOf(const Shape& s) {
     case ShapeKind::Point:
       return s.empty ? py::none() : py::cast(s.point);
     case ShapeKind::Line:
-      return py::cast(static_cast<const Line&>(s.arc));
+      // A Line of its own: cast from the Arc's base, pybind11 would take the
+      // object for the Arc it is (a copy of the wrong size).
+      return py::cast(Line(s.arc.Point1(), s.arc.Point2()));
     case ShapeKind::Arc:
       return py::cast(s.arc);
     case ShapeKind::Circle:
