@@ -2,6 +2,7 @@
 // The Python holders of chains (PolyLine, PolyArc) and their NumPy views,
 // shared by the binding files that return chains.
 #include "Support.h"
+#include "Stations.h"
 
 #include <kellib/GeomEnts/Arc.h>
 #include <kellib/GeomEnts/Point3d.h>
@@ -15,10 +16,12 @@
 #include <pybind11/stl.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <exception>
 #include <memory>
 #include <optional>
+#include <string>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -98,6 +101,12 @@ inline constexpr const char* PointAtDoc =
     "height along the chain. A station off the chain raises ValueError unless extend "
     "continues along the end tangents.";
 
+// Row i of a (k, 3) array as a point.
+inline KelLib::Point3d Point3dAt(const py::array_t<double>& points, std::size_t i) {
+  const double* row = points.data() + 3 * i;
+  return {row[0], row[1], row[2]};
+}
+
 // A new (k, 3) array holding the points.
 py::array_t<double> PointsArray(const KelLib::Point3d* points, std::size_t count);
 inline py::array_t<double> PointsArray(const KelLib::Array<KelLib::Point3d>& points) {
@@ -125,7 +134,7 @@ KelLib::PolyLine VerticesFromGeo(py::handle obj);
 // Threads for a query over `rows` rows: `threads` when given (at least 1),
 // else one per hardware thread, at most one per RowsPerThread rows.
 constexpr std::size_t RowsPerThread = 16384;
-unsigned ThreadCount(std::optional<unsigned> threads, std::size_t rows);
+unsigned ThreadCount(Threads threads, std::size_t rows);
 
 // Runs rows(begin, end) over [0, k) without the GIL, split over `threads`
 // threads. The queries it runs only read the chain (its extents cache is
@@ -133,7 +142,7 @@ unsigned ThreadCount(std::optional<unsigned> threads, std::size_t rows);
 // call: an edit from another Python thread meanwhile works on a copy.
 template <class Chain, class Rows>
 void ForRowsWithoutGil(const std::shared_ptr<const Chain>& keep, std::size_t k,
-                       std::optional<unsigned> threads, Rows&& rows) {
+                       Threads threads, Rows&& rows) {
   (void)keep;
   const unsigned n = ThreadCount(threads, k);
   py::gil_scoped_release release;
@@ -201,7 +210,7 @@ void WithQueryForm(const Chain& chain, std::size_t points, Query&& query) {
 // PointInPoly(p, true, on_boundary) of each row as int8 codes.
 template <class Chain>
 py::array_t<std::int8_t> ContainsQuery(const SharedChain<Chain>& self, py::handle points,
-                                       bool on_boundary, std::optional<unsigned> threads) {
+                                       bool on_boundary, Threads threads) {
   const PointBlock block(points, "points");
   const auto keep = self.Share();
   keep->CalcExtents();  // a cache write, so before other threads may read it
@@ -219,7 +228,7 @@ py::array_t<std::int8_t> ContainsQuery(const SharedChain<Chain>& self, py::handl
 // Distance of one point (a float) or of each row (an array).
 template <class Chain>
 py::object DistanceQuery(const SharedChain<Chain>& self, py::handle points,
-                         std::optional<unsigned> threads) {
+                         Threads threads) {
   if (py::isinstance<KelLib::Point3d>(points) || py::isinstance<py::tuple>(points))
     return py::float_(self.Get().Distance(points.cast<KelLib::Point3d>()));
   const PointBlock block(points, "points");
@@ -234,25 +243,77 @@ py::object DistanceQuery(const SharedChain<Chain>& self, py::handle points,
   return result;
 }
 
-// one(chain, station) for a number (a Point3d) or each element of an array
-// (a (k, 3) array).
-template <class Chain, class One>
-py::object InterpolateQuery(const SharedChain<Chain>& self, py::handle stations,
-                            std::optional<unsigned> threads, One one) {
-  const auto block = NumberBlock(stations, "stations");
-  if (py::array::ensure(stations).ndim() == 0) return py::cast(one(self.Get(), block.at(0)));
-  const auto keep = self.Share();
-  const auto k = static_cast<std::size_t>(block.size());
+// A (k, 3) array of point(in[i]) over the k stations, without the GIL;
+// ValueError when a point comes out not finite (an offset so large that the
+// computation overflowed).
+template <class Keep, class PointOf>
+py::array_t<double> PointsAlong(const Keep& keep, const double* in, std::size_t k, Threads threads,
+                                PointOf&& point) {
   auto result = NewPointArray(k);
   double* out = result.mutable_data();
-  const double* in = block.data();
   ForRowsWithoutGil(keep, k, threads, [&](std::size_t begin, std::size_t end) {
     for (std::size_t i = begin; i < end; ++i) {
-      const KelLib::Point3d p = one(*keep, in[i]);
+      const KelLib::Point3d p = point(in[i]);
       out[3 * i] = p.X;
       out[3 * i + 1] = p.Y;
       out[3 * i + 2] = p.Z;
     }
+  });
+  for (std::size_t i = 0; i < 3 * k; ++i)
+    if (!std::isfinite(out[i])) throw py::value_error("offset is too large: the result overflows");
+  return result;
+}
+
+// one(table, station) for a number (a Point3d) or each element of an array
+// (a (k, 3) array), where the table is the chain's cumulative lengths
+// (Stations.h), built once for the call. Stations must be finite numbers.
+template <class Table, class Chain, class One>
+py::object InterpolateQuery(const SharedChain<Chain>& self, py::handle stations, Threads threads,
+                            One one) {
+  const auto block = NumberBlock(stations, "stations");
+  const auto k = static_cast<std::size_t>(block.size());
+  const double* in = block.data();
+  for (std::size_t i = 0; i < k; ++i)
+    if (!std::isfinite(in[i]))
+      throw py::value_error("stations must be finite numbers (station " + std::to_string(i) +
+                            " is not)");
+  const auto keep = self.Share();
+  const Table table(*keep);
+  auto result = PointsAlong(keep, in, k, threads, [&](double s) { return one(table, s); });
+  if (py::array::ensure(stations).ndim() == 0) return py::cast(Point3dAt(result, 0));
+  return result;
+}
+
+// form.PointAt(station, offset, extend) for a number (a Point3d) or each
+// element of an array (a (k, 3) array); many stations on a plain chain go
+// through a prepared form (the same answers, each found in O(log n)).
+template <class Form>
+KelLib::Point3d PointAtOne(const Form& form, double station, double offset, bool extend) {
+  Finite(offset, "offset");
+  const KelLib::Point3d p = form.PointAt(station, offset, extend);
+  CheckResult(p, "offset");
+  return p;
+}
+template <class Keep, class Form>
+py::object PointAtMany(const Keep& keep, const Form& form, const double* in, std::size_t k,
+                       double offset, bool extend, Threads threads) {
+  return PointsAlong(keep, in, k, threads,
+                     [&](double s) { return form.PointAt(s, offset, extend); });
+}
+template <class Chain>
+py::object PointAtQuery(const SharedChain<Chain>& self, py::handle stations, double offset,
+                        bool extend, Threads threads) {
+  Finite(offset, "offset");
+  if (py::isinstance<py::float_>(stations) || py::isinstance<py::int_>(stations))
+    return py::cast(PointAtOne(self.Get(), stations.cast<double>(), offset, extend));
+  const auto block = NumberBlock(stations, "stations");
+  const auto keep = self.Share();
+  const auto k = static_cast<std::size_t>(block.size());
+  if (py::array::ensure(stations).ndim() == 0)
+    return py::cast(PointAtOne(*keep, block.data()[0], offset, extend));
+  py::object result;
+  WithQueryForm(*keep, k, [&](const auto& form) {
+    result = PointAtMany(keep, form, block.data(), k, offset, extend, threads);
   });
   return result;
 }
@@ -262,6 +323,8 @@ py::object InterpolateQuery(const SharedChain<Chain>& self, py::handle stations,
 template <class Chain>
 int SimplifyChain(SharedChain<Chain>& self, double max_declination, double max_len,
                   bool check_vertical, py::object can_remove) {
+  Finite(max_declination, "max_declination");
+  Finite(max_len, "max_len");
   Chain work(self.Get());
   struct Context {
     py::object fn;

@@ -71,30 +71,36 @@ const char* KindName(SnapMode kind) {
 }  // namespace
 
 void BindDrawing(py::module_& m) {
-  py::enum_<SnapMode>(m, "SnapMode", py::arithmetic(),
-                      "Snap modes; combine them with |.")
-      .value("END_POINT", KelLib::SnapEndPoint)
-      .value("VERTEX", KelLib::SnapVertex)
-      .value("MID_POINT", KelLib::SnapMidPoint)
-      .value("CENTRE", KelLib::SnapCentre)
-      .value("QUADRANT", KelLib::SnapQuadrant)
-      .value("CROSSING", KelLib::SnapCrossing)
-      .value("PERPENDICULAR", KelLib::SnapPerpendicular)
-      .value("TANGENT", KelLib::SnapTangent)
-      .value("NEAREST", KelLib::SnapNearest)
-      .value("ALL", KelLib::SnapAll);
+  // An enum.IntFlag: modes combine with | and pass to snap as plain ints.
+  {
+    py::list items;
+    for (const auto& [key, value] :
+         {std::pair{"END_POINT", KelLib::SnapEndPoint}, {"VERTEX", KelLib::SnapVertex},
+          {"MID_POINT", KelLib::SnapMidPoint}, {"CENTRE", KelLib::SnapCentre},
+          {"QUADRANT", KelLib::SnapQuadrant}, {"CROSSING", KelLib::SnapCrossing},
+          {"PERPENDICULAR", KelLib::SnapPerpendicular}, {"TANGENT", KelLib::SnapTangent},
+          {"NEAREST", KelLib::SnapNearest}, {"ALL", KelLib::SnapAll}})
+      items.append(py::make_tuple(key, static_cast<unsigned>(value)));
+    py::object cls = py::module_::import("enum").attr("IntFlag")("SnapMode", items);
+    cls.attr("__module__") = m.attr("__name__");
+    cls.attr("__qualname__") = "SnapMode";
+    cls.attr("__doc__") = "Snap modes (an IntFlag); combine them with |.";
+    m.attr("SnapMode") = cls;
+  }
 
   py::class_<SnapResult>(m, "SnapResult",
                          "Where the cursor snaps: the kind ('end_point', 'crossing', ...), "
                          "the shape (for a crossing the smaller id, other_id the larger), "
                          "its segment, the point and its distance from the cursor.")
-      .def_property_readonly("kind", [](const SnapResult& s) { return KindName(s.Kind); })
-      .def_readonly("id", &SnapResult::Id)
-      .def_readonly("segment", &SnapResult::Segment)
-      .def_readonly("other_id", &SnapResult::OtherId)
-      .def_readonly("other_segment", &SnapResult::OtherSegment)
-      .def_readonly("point", &SnapResult::Point)
-      .def_readonly("distance", &SnapResult::Distance)
+      .def_property_readonly("kind", [](const SnapResult& s) { return KindName(s.Kind); },
+                             "The kind of snap: 'end_point', 'vertex', 'mid_point', 'centre', 'quadrant', "
+                             "'crossing', 'perpendicular', 'tangent' or 'nearest'.")
+      .def_readonly("id", &SnapResult::Id, "The shape snapped to (for a crossing the smaller of the two ids).")
+      .def_readonly("segment", &SnapResult::Segment, "The segment of that shape (0 for points and circles).")
+      .def_readonly("other_id", &SnapResult::OtherId, "A crossing's other (larger) id; otherwise the id itself.")
+      .def_readonly("other_segment", &SnapResult::OtherSegment, "The segment of the other shape of a crossing.")
+      .def_readonly("point", &SnapResult::Point, "The snap point (plan; Z from the shape where it has one).")
+      .def_readonly("distance", &SnapResult::Distance, "Plan distance from the cursor to the snap point.")
       .def("__repr__", [](const SnapResult& s) {
         return std::string("SnapResult(") + KindName(s.Kind) + ", id=" + std::to_string(s.Id) +
                ", point=" + PointRepr(s.Point) + ", distance=" + FloatRepr(s.Distance) + ")";
@@ -106,7 +112,7 @@ void BindDrawing(py::module_& m) {
       "unsigned 64-bit id, for window, nearest and snap queries in plan along the true "
       "arcs. Keeps its own copy of every shape. Any number of threads may query at once; "
       "insert, remove and update need the index to themselves.")
-      .def(py::init<>())
+      .def(py::init<>(), "An empty index.")
       .def(
           "insert",
           [](ShapeIndex& self, std::uint64_t id, py::handle geom) {

@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
+#include <utility>
 
 namespace kellib_python {
 
@@ -25,21 +27,38 @@ using KelLib::PointContainment;
 
 namespace {
 
+// The result enumerations are Python IntEnum classes (members are ints:
+// they compare with the int8 codes of the vectorised queries and with
+// plain numbers); the casters of Support.h convert the native values.
+py::object IntEnum(py::module_& m, const char* name, const char* doc,
+                   std::initializer_list<std::pair<const char*, int>> members) {
+  py::list items;
+  for (const auto& [key, value] : members) items.append(py::make_tuple(key, value));
+  py::object cls = py::module_::import("enum").attr("IntEnum")(name, items);
+  cls.attr("__module__") = m.attr("__name__");
+  cls.attr("__qualname__") = name;
+  cls.attr("__doc__") = doc;
+  m.attr(name) = cls;
+  return cls;
+}
+
 void BindEnums(py::module_& m) {
-  py::enum_<PointContainment>(m, "PointContainment", py::arithmetic(),
-                              "Result of containment and crossing tests; the numbers are "
-                              "those of the native core.")
-      .value("Outside", PointContainment::Outside)
-      .value("Inside", PointContainment::Inside)
-      .value("OnBoundary", PointContainment::OnBoundary)
-      .value("PartlyContained", PointContainment::PartlyContained)
-      .value("OutsideAndOnBoundary", PointContainment::OutsideAndOnBoundary)
-      .value("InsideAndOnBoundary", PointContainment::InsideAndOnBoundary);
-  py::enum_<LineSide>(m, "LineSide", py::arithmetic(),
-                      "Side of a point seen along the direction of travel.")
-      .value("LEFT", LineSide::LEFT)
-      .value("ONLINE", LineSide::ONLINE)
-      .value("RIGHT", LineSide::RIGHT);
+  const py::object containment = IntEnum(
+      m, "PointContainment",
+      "Result of containment and crossing tests (an IntEnum; the numbers are those of the "
+      "native core and of the int8 codes that contains returns).",
+      {{"Outside", 0},
+       {"Inside", 1},
+       {"OnBoundary", 2},
+       {"PartlyContained", 3},
+       {"OutsideAndOnBoundary", 4},
+       {"InsideAndOnBoundary", 5}});
+  const py::object side =
+      IntEnum(m, "LineSide",
+              "Plan side of a point seen along the direction of travel (an IntEnum: LEFT -1, "
+              "ONLINE 0, RIGHT 1).",
+              {{"LEFT", -1}, {"ONLINE", 0}, {"RIGHT", 1}});
+  SetEnumTypes(containment, side);
 }
 
 void BindPoint3d(py::module_& m) {
@@ -64,16 +83,19 @@ void BindPoint3d(py::module_& m) {
           py::arg("base"), py::arg("length"), py::arg("angle_xy"), py::arg("angle_z") = 0.0,
           "The point at `length` from `base` in the plan direction `angle_xy`, raised by the "
           "elevation angle `angle_z`.")
-      .def_readwrite("x", &Point3d::X)
-      .def_readwrite("y", &Point3d::Y)
-      .def_readwrite("z", &Point3d::Z)
+      .def_readwrite("x", &Point3d::X,
+          "Easting (plan X), in the data's length unit.")
+      .def_readwrite("y", &Point3d::Y,
+          "Northing (plan Y), in the data's length unit.")
+      .def_readwrite("z", &Point3d::Z,
+          "Height; plan operations ignore it.")
       .def("__len__", [](const Point3d&) { return 3; })
       .def("__getitem__",
-           [](const Point3d& p, py::ssize_t i) {
+           [](const Point3d& p, Index i) {
              return p[static_cast<unsigned>(CheckedIndex(i, 3, "Point3d"))];
            })
       .def("__setitem__",
-           [](Point3d& p, py::ssize_t i, double v) {
+           [](Point3d& p, Index i, double v) {
              p[static_cast<unsigned>(CheckedIndex(i, 3, "Point3d"))] = v;
            })
       .def("__iter__",
@@ -156,33 +178,58 @@ void BindPoint3d(py::module_& m) {
   py::implicitly_convertible<py::tuple, Point3d>();
 }
 
+bool SameBox(const BoundingBox& a, const BoundingBox& b) {
+  return a.MinX == b.MinX && a.MaxX == b.MaxX && a.MinY == b.MinY && a.MaxY == b.MaxY &&
+         a.MinZ == b.MinZ && a.MaxZ == b.MaxZ;
+}
+
+bool SameCircle(const Circle& a, const Circle& b) {
+  return a.Center() == b.Center() &&
+         std::fabs(a.Radius() - b.Radius()) < KelLib::CoincidenceTolerance;
+}
+
+void CheckFinitePoint(const Point3d& p, const char* name) {
+  Finite(p.X, name);
+  Finite(p.Y, name);
+  Finite(p.Z, name);
+}
+
 void BindBoundingBox(py::module_& m) {
   py::class_<BoundingBox>(m, "BoundingBox",
                           "Axis-aligned box in single precision, as segments report it.")
-      .def(py::init<>())
+      .def(py::init<>(),
+          "An empty box (BoundingBox()) or one from its six bounds. The bounds are single "
+          "precision (float32), as the native box keeps them: use a geometry's bounds for "
+          "double precision.")
       .def(py::init<double, double, double, double, double, double>(), py::arg("min_x"),
            py::arg("max_x"), py::arg("min_y"), py::arg("max_y"), py::arg("min_z"),
            py::arg("max_z"))
-      .def_readwrite("min_x", &BoundingBox::MinX)
-      .def_readwrite("max_x", &BoundingBox::MaxX)
-      .def_readwrite("min_y", &BoundingBox::MinY)
-      .def_readwrite("max_y", &BoundingBox::MaxY)
-      .def_readwrite("min_z", &BoundingBox::MinZ)
-      .def_readwrite("max_z", &BoundingBox::MaxZ)
-      .def("make_empty", &BoundingBox::MakeEmpty)
-      .def("extend", &BoundingBox::Extend, py::arg("pt"))
-      .def("union", &BoundingBox::Union, py::arg("other"))
+      .def_readwrite("min_x", &BoundingBox::MinX,
+          "Smallest X (single precision).")
+      .def_readwrite("max_x", &BoundingBox::MaxX,
+          "Largest X (single precision).")
+      .def_readwrite("min_y", &BoundingBox::MinY,
+          "Smallest Y (single precision).")
+      .def_readwrite("max_y", &BoundingBox::MaxY,
+          "Largest Y (single precision).")
+      .def_readwrite("min_z", &BoundingBox::MinZ,
+          "Smallest Z (single precision).")
+      .def_readwrite("max_z", &BoundingBox::MaxZ,
+          "Largest Z (single precision).")
+      .def("make_empty", &BoundingBox::MakeEmpty,
+          "Makes the box empty (min above max), ready to be extended.")
+      .def("extend", &BoundingBox::Extend, py::arg("pt"),
+          "Grows the box to take in the point (in place).")
+      .def("union", &BoundingBox::Union, py::arg("other"),
+          "Grows the box to take in the other box (in place).")
       .def("contains_xy", &BoundingBox::ContainsXY, py::arg("pt"),
            "Plan containment with closed bounds (the point rounded to float).")
       .def("__iter__",
            [](const BoundingBox& b) {
              return py::iter(py::make_tuple(b.MinX, b.MaxX, b.MinY, b.MaxY, b.MinZ, b.MaxZ));
            })
-      .def("__eq__",
-           [](const BoundingBox& a, const BoundingBox& b) {
-             return a.MinX == b.MinX && a.MaxX == b.MaxX && a.MinY == b.MinY &&
-                    a.MaxY == b.MaxY && a.MinZ == b.MinZ && a.MaxZ == b.MaxZ;
-           })
+      .def("__eq__", EqualOp<BoundingBox>(SameBox), py::is_operator())
+      .def("__ne__", NotEqualOp<BoundingBox>(SameBox), py::is_operator())
       .def(py::pickle(
           [](const BoundingBox& b) {
             return py::make_tuple(b.MinX, b.MaxX, b.MinY, b.MaxY, b.MinZ, b.MaxZ);
@@ -209,7 +256,9 @@ void BindLine(py::module_& m) {
   py::class_<Line>(m, "Line",
                    "The directed segment from point1 to point2. Plan operations (names ending "
                    "in _2d, side and distance tests) use X and Y only.")
-      .def(py::init<>())
+      .def(py::init<>(),
+          "Line() is the zero segment at the origin; Line(p1, p2) from two points (a tuple of 2 "
+          "or 3 numbers serves as a point); Line(x1, y1, z1, x2, y2, z2) from six numbers.")
       .def(py::init<const Point3d&, const Point3d&>(), py::arg("p1"), py::arg("p2"))
       .def(py::init<double, double, double, double, double, double>(), py::arg("x1"),
            py::arg("y1"), py::arg("z1"), py::arg("x2"), py::arg("y2"), py::arg("z2"))
@@ -220,36 +269,54 @@ void BindLine(py::module_& m) {
           },
           py::arg("p1"), py::arg("angle_xy"), py::arg("length"), py::arg("angle_z") = 0.0,
           "From p1 by `length` in the plan direction `angle_xy`, raised by `angle_z`.")
-      .def_readwrite("x1", &Line::X1)
-      .def_readwrite("y1", &Line::Y1)
-      .def_readwrite("z1", &Line::Z1)
-      .def_readwrite("x2", &Line::X2)
-      .def_readwrite("y2", &Line::Y2)
-      .def_readwrite("z2", &Line::Z2)
-      .def_property("point1", &Line::Point1, &Line::SetStartPoint)
-      .def_property("point2", &Line::Point2, &Line::SetEndPoint)
+      .def_readwrite("x1", &Line::X1,
+          "X of point1.")
+      .def_readwrite("y1", &Line::Y1,
+          "Y of point1.")
+      .def_readwrite("z1", &Line::Z1,
+          "Z of point1.")
+      .def_readwrite("x2", &Line::X2,
+          "X of point2.")
+      .def_readwrite("y2", &Line::Y2,
+          "Y of point2.")
+      .def_readwrite("z2", &Line::Z2,
+          "Z of point2.")
+      .def_property("point1", &Line::Point1, &Line::SetStartPoint,
+          "The start point (a copy; assign a point to move the start).")
+      .def_property("point2", &Line::Point2, &Line::SetEndPoint,
+          "The end point (a copy; assign a point to move the end).")
       .def("move", &Line::Move, py::arg("m"), "Adds the vector m to both ends.")
-      .def("length", &Line::Length, "3-D length.")
-      .def("length_2d", &Line::Length2d, "Plan length.")
+      .def("geom_length", &Line::Length, "3-D length (the length property is the plan one).")
+      .def("length_2d", &Line::Length2d, "Plan length (the same as the length property).")
       .def("as_vector", &Line::AsVector, "point2 - point1.")
-      .def("mid_point", &Line::MidPoint)
+      .def("mid_point", &Line::MidPoint,
+          "The 3-D middle of the segment.")
       .def("mid_point_2d", &Line::MidPoint2d, "The plan middle at height 0.")
       .def("angle", &Line::Angle,
            "Plan direction in (-pi, pi]; 6.283185307179585 when the ends coincide in plan.")
       .def("angle_z", &Line::AngleZ, "Elevation from start to end.")
-      .def("extend_at_beginning", &Line::ExtendAtBeginning, py::arg("length"))
-      .def("extend_at_end", &Line::ExtendAtEnd, py::arg("length"))
-      .def("extend_both_ends", &Line::ExtendBothEnds, py::arg("length"))
+      .def("extend_at_beginning", &Line::ExtendAtBeginning, py::arg("length"),
+          "Moves point1 back by `length` along the 3-D direction (a negative length shortens); "
+          "a segment of zero 3-D length is left unchanged.")
+      .def("extend_at_end", &Line::ExtendAtEnd, py::arg("length"),
+          "Moves point2 on by `length` along the 3-D direction; a segment of zero 3-D length is "
+          "left unchanged.")
+      .def("extend_both_ends", &Line::ExtendBothEnds, py::arg("length"),
+          "Moves both ends outwards by `length` (the segment grows by 2 * length).")
       .def(
           "rotate",
           [](Line& l, double angle_xy, const Point3d& base, double angle_z) {
             l.Rotate(base, angle_xy, angle_z);
           },
-          py::arg("angle_xy"), py::arg("base") = Point3d(), py::arg("angle_z") = 0.0)
+          py::arg("angle_xy"), py::arg("base") = Point3d(), py::arg("angle_z") = 0.0,
+          "Plan rotation of both ends by `angle_xy` radians (counterclockwise) about the "
+          "vertical through `base`, with a tilt by `angle_z` (in place).")
       .def(
           "rotate_about_axis",
           [](Line& l, const Point3d& axis, double theta) { l.RotateAboutAxis(axis, theta); },
-          py::arg("axis"), py::arg("theta"))
+          py::arg("axis"), py::arg("theta"),
+          "Right-handed rotation of both ends by `theta` radians about `axis`: a direction "
+          "through the origin (a point) or a Line through its point1 (in place).")
       .def(
           "rotate_about_axis",
           [](Line& l, const Line& axis, double theta) { l.RotateAboutAxis(axis, theta); },
@@ -258,14 +325,19 @@ void BindLine(py::module_& m) {
            "The point at parameter t, clamped to the ends.")
       .def(py::self == py::self)
       .def(py::self != py::self)
-      .def("bounding_box", &Line::GetBoundingBox)
-      .def("is_parallel", &Line::IsParallel, py::arg("other"))
+      .def("bounding_box", &Line::GetBoundingBox,
+          "The box of the two ends (single precision; bounds is the double-precision plan box).")
+      .def("is_parallel", &Line::IsParallel, py::arg("other"),
+          "Plan slopes equal within 1e-10. A segment vertical in plan (no slope) is parallel to "
+          "nothing.")
       .def(
           "side",
           [](const Line& l, const Point3d& p, bool want_on_boundary) {
             return static_cast<LineSide>(l.Side(p, want_on_boundary));
           },
-          py::arg("pt"), py::arg("want_on_boundary") = false)
+          py::arg("pt"), py::arg("want_on_boundary") = false,
+          "LineSide of the point seen along the line (plan). ONLINE within 0.0001 of the "
+          "infinite line only when want_on_boundary is True; otherwise LEFT or RIGHT.")
       .def("signed_side_area", &Line::SignedSideArea, py::arg("pt"),
            "Twice the signed area of (point1, point2, pt); positive when pt is left.")
       .def(
@@ -293,7 +365,8 @@ void BindLine(py::module_& m) {
       .def(
           "point_on_line_2d",
           [](const Line& l, const Point3d& p, double eps) { return l.PointOnLine2d(p, eps); },
-          py::arg("pt"), py::arg("epsilon") = KelLib::CoincidenceTolerance)
+          py::arg("pt"), py::arg("epsilon") = KelLib::CoincidenceTolerance,
+          "The point lies on the segment in plan, within `epsilon` (a length).")
       .def(
           "crossing_2d",
           [](const Line& l, const Line& with, bool want_boundaries) {
@@ -320,7 +393,11 @@ void BindLine(py::module_& m) {
             const PointContainment r = l.DownCrossing2d(from, at, want_boundaries);
             return py::make_tuple(r, at);
           },
-          py::arg("down_from"), py::arg("want_boundaries") = true)
+          py::arg("down_from"), py::arg("want_boundaries") = true,
+          "(result, point): the vertical ray from `down_from` towards decreasing Y against the "
+          "segment, with 0.0001 tolerances. Inside when the ray crosses it, OnBoundary (with "
+          "want_boundaries) when the point lies on it; the point is where the ray meets the "
+          "segment's line.")
       .def(
           "down_crossing_2d_exact",
           [](const Line& l, const Point3d& from) {
@@ -328,7 +405,8 @@ void BindLine(py::module_& m) {
             const PointContainment r = l.DownCrossing2dExact(from, at);
             return py::make_tuple(r, at);
           },
-          py::arg("down_from"))
+          py::arg("down_from"),
+          "As down_crossing_2d with exact comparisons (no tolerance).")
       .def(
           "down_crossing_2d_special",
           [](const Line& l, const Point3d& from) {
@@ -336,7 +414,9 @@ void BindLine(py::module_& m) {
             const PointContainment r = l.DownCrossing2dSpecial(from, at);
             return py::make_tuple(r, at);
           },
-          py::arg("down_from"))
+          py::arg("down_from"),
+          "As down_crossing_2d with tolerances relative to the coordinates and a half-open rule "
+          "(the segment owns point2, not point1), so a ray through a shared vertex counts once.")
       .def(
           "level_point",
           [](const Line& l, double z) {
@@ -345,7 +425,9 @@ void BindLine(py::module_& m) {
             return py::make_tuple(r, at);
           },
           py::arg("z"), "(result, point) where the segment reaches height z.")
-      .def("under_line", &Line::UnderLine, py::arg("pt"))
+      .def("under_line", &Line::UnderLine, py::arg("pt"),
+          "The point lies strictly left of the directed infinite line (above it when the line "
+          "runs towards increasing X).")
       .def("__copy__", [](const Line& l) { return l; })
       .def("__deepcopy__", [](const Line& l, py::dict) { return l; })
       .def("__repr__", &LineRepr)
@@ -429,18 +511,23 @@ void BindArc(py::module_& m) {
       "A circular arc over a chord (point1 to point2) with a signed curvature: the sagitta, "
       "positive when the arc bows to the left of the chord. Line members that Arc does not "
       "redefine act on the chord. Equality: equal chords and curvatures within 0.0001.")
-      .def(py::init<>())
+      .def(py::init<>(),
+          "Arc() is a zero arc; Arc(p1, p2, curvature) and Arc(chord, curvature) from the chord "
+          "and the signed sagitta (positive bows left of the chord). ValueError for a curvature "
+          "that is not finite.")
       .def(py::init([](const Point3d& p1, const Point3d& p2, double curvature) {
-             return Arc(curvature, Line(p1, p2));
+             return Arc(Finite(curvature, "curvature"), Line(p1, p2));
            }),
            py::arg("p1"), py::arg("p2"), py::arg("curvature") = 0.0)
-      .def(py::init([](const Line& chord, double curvature) { return Arc(curvature, chord); }),
+      .def(py::init([](const Line& chord, double curvature) {
+             return Arc(Finite(curvature, "curvature"), chord);
+           }),
            py::arg("chord"), py::arg("curvature"))
       .def_static(
           "from_bulge",
           [](const Point3d& p1, const Point3d& p2, double bulge) {
             Arc a(0.0, Line(p1, p2));
-            a.SetBulge(bulge);
+            a.SetBulge(Finite(bulge, "bulge"));
             return a;
           },
           py::arg("p1"), py::arg("p2"), py::arg("bulge"),
@@ -462,33 +549,56 @@ void BindArc(py::module_& m) {
           "from_tangent_angle", [](const Line& chord, double angle) { return Arc(chord, angle); },
           py::arg("chord"), py::arg("angle"),
           "The arc whose end tangents make `angle` with the chord.")
-      .def_property("curvature", &Arc::Curvature, &Arc::SetCurvature)
-      .def_property("bulge", &Arc::Bulge, &Arc::SetBulge)
+      .def_property(
+          "curvature", &Arc::Curvature,
+          [](Arc& a, double c) { a.SetCurvature(Finite(c, "curvature")); },
+          "Signed sagitta: the plan distance from the chord's middle to the arc, positive when "
+          "the arc bows to the left of the chord (ValueError when not finite).")
+      .def_property(
+          "bulge", &Arc::Bulge, [](Arc& a, double b) { a.SetBulge(Finite(b, "bulge")); },
+          "DXF bulge: tan(quarter of the central angle), positive counterclockwise.")
       .def_static("calculate_curvature", &Arc::CalculateCurvature, py::arg("bulge"),
                   py::arg("segment_length"))
-      .def("is_bent", &Arc::IsBent)
+      .def("is_bent", &Arc::IsBent,
+          "|curvature| >= 0.0001: the arc is not treated as straight.")
       .def("leftish", &Arc::Leftish, "Bows to the right (negative curvature), turning left.")
       .def("straight_length", &Arc::StraightLength, "The 3-D chord length.")
-      .def("center_angle", &Arc::CenterAngle)
-      .def("tangent_angle", &Arc::TangentAngle)
-      .def("radius", &Arc::Radius)
-      .def("center", &Arc::Center)
-      .def("start_angle", &Arc::StartAngle)
-      .def("end_angle", &Arc::EndAngle)
-      .def("length", &Arc::Length, "The arc length; the plan chord when straight.")
-      .def("area", &Arc::Area, "The area between the arc and its chord.")
-      .def("right_side", &Arc::RightSide, py::arg("pt"))
-      .def("is_inside_span", &Arc::IsInsideSpan, py::arg("pt"))
+      .def("center_angle", &Arc::CenterAngle,
+          "The unsigned central angle in radians, [0, 2 pi); 0 when straight.")
+      .def("tangent_angle", &Arc::TangentAngle,
+          "pi/2 - center_angle/2: the angle between each end tangent and the chord's normal.")
+      .def("radius", &Arc::Radius,
+          "Plan radius of the arc's circle; a very large number (the straight radius) when the "
+          "curvature is 0.")
+      .def("center", &Arc::Center,
+          "The circle's centre at point1's height; the 3-D chord middle when nearly straight.")
+      .def("start_angle", &Arc::StartAngle,
+          "Direction (radians, [0, 2 pi), counterclockwise from +X) from the centre to the end "
+          "the clockwise sweep starts at: point1 for positive curvature, point2 otherwise.")
+      .def("end_angle", &Arc::EndAngle,
+          "Direction from the centre to the end the clockwise sweep ends at (see start_angle).")
+      .def("right_side", &Arc::RightSide, py::arg("pt"),
+          "The point lies (in plan) on the side of the chord to which the arc bows.")
+      .def("is_inside_span", &Arc::IsInsideSpan, py::arg("pt"),
+          "The point lies (in plan) between the chord and the arc.")
       .def(
           "side",
           [](const Arc& a, const Point3d& p, bool want_on_boundary) {
             return static_cast<LineSide>(a.Side(p, want_on_boundary));
           },
-          py::arg("pt"), py::arg("want_on_boundary") = false)
-      .def("is_on_sector", &Arc::IsOnSector, py::arg("pt"))
-      .def("interpolate_dist", &Arc::InterpolateDist, py::arg("dist"))
-      .def("interpolate", &Arc::Interpolate, py::arg("t"))
-      .def("bounding_box", &Arc::GetBoundingBox)
+          py::arg("pt"), py::arg("want_on_boundary") = false,
+          "LineSide of the point relative to the arc (plan): ONLINE within 0.0001 of the "
+          "circle; inside the circle the side opposite the bow; the chord's side elsewhere.")
+      .def("is_on_sector", &Arc::IsOnSector, py::arg("pt"),
+          "The point lies in the arc's sector seen from the centre (plan).")
+      .def("interpolate_dist", &Arc::InterpolateDist, py::arg("dist"),
+          "The point at plan arc length `dist` from point1, clamped to the ends, at the start "
+          "height.")
+      .def("interpolate", &Arc::Interpolate, py::arg("t"),
+          "The point at fraction `t` of the arc length (0 at point1, 1 at point2).")
+      .def("bounding_box", &Arc::GetBoundingBox,
+          "Single-precision box of the arc (its ends and the circle's extreme points it "
+          "passes); bounds is the double-precision one.")
       .def(
           "split",
           [](const Arc& a, double step, bool is_angle) {
@@ -514,8 +624,8 @@ void BindArc(py::module_& m) {
             return py::make_tuple(d, along);
           },
           py::arg("pt"), "(plan distance to the arc, arc length from point1 to the nearest point).")
-      .def("__eq__", &SameArc)
-      .def("__ne__", [](const Arc& a, const Arc& b) { return !SameArc(a, b); })
+      .def("__eq__", EqualOp<Arc>(SameArc), py::is_operator())
+      .def("__ne__", NotEqualOp<Arc>(SameArc), py::is_operator())
       .def("__copy__", [](const Arc& a) { return a; })
       .def("__deepcopy__", [](const Arc& a, py::dict) { return a; })
       .def("__repr__", &ArcRepr)
@@ -561,7 +671,12 @@ void BindCircle(py::module_& m) {
   py::class_<Circle>(m, "Circle",
                      "A plan circle: centre and radius (the centre's height is carried along).")
       .def(py::init<>())
-      .def(py::init<const Point3d&, double>(), py::arg("center"), py::arg("radius"))
+      .def(py::init([](const Point3d& center, double radius) {
+             CheckFinitePoint(center, "center");
+             return Circle(center, Finite(radius, "radius"));
+           }),
+           py::arg("center"), py::arg("radius"),
+           "ValueError for a centre or radius that is not finite.")
       .def_static(
           "from_diameter", [](const Point3d& p1, const Point3d& p2) { return Circle(p1, p2); },
           py::arg("p1"), py::arg("p2"), "The circle on p1-p2 as diameter.")
@@ -572,11 +687,17 @@ void BindCircle(py::module_& m) {
           "The circle through three points; ZeroDivisionError when they are collinear.")
       .def_static(
           "of_arc", [](const Arc& a) { return Circle(a); }, py::arg("arc"), "The arc's circle.")
-      .def_property("center", &Circle::Center, &Circle::SetCenter)
-      .def_property("radius", &Circle::Radius, &Circle::SetRadius)
-      .def("area", &Circle::Area)
-      .def("circumference", &Circle::Circumference)
-      .def("is_inside", &Circle::IsInside, py::arg("pt"), py::arg("on_boundary") = false)
+      .def_property("center", &Circle::Center, &Circle::SetCenter,
+          "The centre (its height is carried along; the circle is plan).")
+      .def_property(
+          "radius", &Circle::Radius,
+          [](Circle& c, double r) { c.SetRadius(Finite(r, "radius")); },
+          "Plan radius (ValueError when set to a number that is not finite).")
+      .def("circumference", &Circle::Circumference,
+          "2 pi r (the same as the length property).")
+      .def("is_inside", &Circle::IsInside, py::arg("pt"), py::arg("on_boundary") = false,
+          "Inside, Outside or (with on_boundary, within 0.0001 of the circle) OnBoundary, in "
+          "plan.")
       .def(
           "crossing",
           &Crossings<Circle, Line>,
@@ -585,11 +706,8 @@ void BindCircle(py::module_& m) {
           "crossing",
           &Crossings<Circle, Circle>,
           py::arg("circle"), "Crossing points with another circle, as a (k, 3) array.")
-      .def("__eq__",
-           [](const Circle& a, const Circle& b) {
-             return a.Center() == b.Center() &&
-                    std::fabs(a.Radius() - b.Radius()) < KelLib::CoincidenceTolerance;
-           })
+      .def("__eq__", EqualOp<Circle>(SameCircle), py::is_operator())
+      .def("__ne__", NotEqualOp<Circle>(SameCircle), py::is_operator())
       .def("__repr__",
            [](const Circle& c) {
              return "Circle(" + PointRepr(c.Center()) + ", " + FloatRepr(c.Radius()) + ")";
@@ -609,7 +727,9 @@ void BindCircle(py::module_& m) {
       .def(
           "geo_interface",
           [](const Circle& c, double sagitta) { return CircleGeo(c, CheckedSagitta(sagitta)); },
-          py::arg("sagitta"));
+          py::arg("sagitta"),
+          "The circle as a GeoJSON Polygon whose chords stay within `sagitta` (a positive "
+          "length) of it; ValueError otherwise.");
 }
 
 }  // namespace

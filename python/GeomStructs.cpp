@@ -136,18 +136,16 @@ PolyLine VerticesFromGeo(py::handle obj) {
     throw py::value_error("expected a LineString, LinearRing or Polygon, got " + type);
   }
   PolyLine line(0);
-  line.SetCapacity(static_cast<unsigned>(py::len(positions)));
-  for (py::handle position : positions) {
-    const Point3d p = GeoPosition(position);
-    CheckFinite(p);
-    line.Append(p);
-  }
+  // Through an iterator, which owns each item while it is read: items of a
+  // NumPy array (and of any sequence that makes them on access) are new
+  // objects freed as soon as nobody holds them.
+  for (const py::handle position : py::iter(positions)) line.Append(GeoPosition(position));
   return line;
 }
 
-unsigned ThreadCount(std::optional<unsigned> threads, std::size_t rows) {
+unsigned ThreadCount(Threads threads, std::size_t rows) {
   std::size_t n =
-      threads ? std::max(*threads, 1u) : std::max(std::thread::hardware_concurrency(), 1u);
+      threads.count ? *threads.count : std::max(std::thread::hardware_concurrency(), 1u);
   n = std::min(n, std::max<std::size_t>(rows / RowsPerThread, 1));
   return static_cast<unsigned>(n);
 }
@@ -158,7 +156,7 @@ namespace {
 constexpr std::size_t ReprFullVertices = 50;
 
 py::tuple NearestSegment(const PyPolyLine& self, py::handle points,
-                         std::optional<unsigned> threads) {
+                         Threads threads) {
   const PointBlock block(points, "points");
   const auto keep = self.Share();
   const std::size_t k = block.Count();
@@ -185,10 +183,11 @@ Point3d InterpolateOne(const PolyLine& line, double station, double offset, bool
 }
 
 py::object Interpolate(const PyPolyLine& self, py::handle stations, double offset,
-                       bool normalized, std::optional<unsigned> threads) {
-  return InterpolateQuery(self, stations, threads, [=](const PolyLine& line, double station) {
-    return InterpolateOne(line, station, offset, normalized, nullptr, nullptr);
-  });
+                       bool normalized, Threads threads) {
+  Finite(offset, "offset");
+  return InterpolateQuery<LineStations>(
+      self, stations, threads,
+      [=](const LineStations& table, double station) { return table.At(station, offset, normalized); });
 }
 
 std::string PolyLineRepr(const PolyLine& line) {
@@ -250,6 +249,8 @@ py::object IndexOrNone(PointContainment r, int idx) {
   return r == PointContainment::Outside ? py::none() : py::object(py::int_(idx));
 }
 
+bool SameLine(const PyPolyLine& a, const PyPolyLine& b) { return a.Get() == b.Get(); }
+
 void BindPolyLine(py::module_& m) {
   py::class_<PyPolyLine>(
       m, "PolyLine",
@@ -265,7 +266,11 @@ void BindPolyLine(py::module_& m) {
       "or more against a chain of 64 vertices or more go through an index built for the call "
       "(the answers stay the same). The polyline may be edited from another "
       "thread meanwhile: the query keeps reading the vertices it started with.")
-      .def(py::init<>())
+      .def(py::init<>(),
+          "PolyLine() is empty; PolyLine(vertices) takes an (n, 2) or (n, 3) array-like of "
+          "numbers (one pass, no Python loop; Z 0 when missing), a sequence of Point3d, or "
+          "another PolyLine (copied). ValueError for a coordinate that is not finite, TypeError "
+          "for data that are not numbers.")
       .def(py::init([](py::handle vertices) { return PyPolyLine(VerticesFrom(vertices)); }),
            py::arg("vertices"))
       .def_static(
@@ -281,7 +286,7 @@ void BindPolyLine(py::module_& m) {
       // ---- sequence protocol -------------------------------------------
       .def("__len__", [](const PyPolyLine& self) { return self.Get().Length(); })
       .def("__getitem__",
-           [](const PyPolyLine& self, py::ssize_t i) {
+           [](const PyPolyLine& self, Index i) {
              const PolyLine& line = self.Get();
              return line[static_cast<unsigned>(CheckedIndex(i, line.Length(), "vertex"))];
            })
@@ -291,13 +296,13 @@ void BindPolyLine(py::module_& m) {
              return PyPolyLine(FromBlock(PointBlock(part, "vertices")));
            })
       .def("__setitem__",
-           [](PyPolyLine& self, py::ssize_t i, const Point3d& p) {
+           [](PyPolyLine& self, Index i, const Point3d& p) {
              CheckFinite(p);
              const std::size_t k = CheckedIndex(i, self.Get().Length(), "vertex");
              self.Edit().Item(static_cast<int>(k)) = p;
            })
       .def("__delitem__",
-           [](PyPolyLine& self, py::ssize_t i) {
+           [](PyPolyLine& self, Index i) {
              const std::size_t k = CheckedIndex(i, self.Get().Length(), "vertex");
              self.Edit().Remove(static_cast<int>(k), 1);
            })
@@ -307,8 +312,8 @@ void BindPolyLine(py::module_& m) {
              for (const Point3d& p : self.Get()) points.append(py::cast(p));
              return py::iter(points);
            })
-      .def("__eq__", [](const PyPolyLine& a, const PyPolyLine& b) { return a.Get() == b.Get(); })
-      .def("__ne__", [](const PyPolyLine& a, const PyPolyLine& b) { return a.Get() != b.Get(); })
+      .def("__eq__", EqualOp<PyPolyLine>(SameLine), py::is_operator())
+      .def("__ne__", NotEqualOp<PyPolyLine>(SameLine), py::is_operator())
       .def("__repr__", [](const PyPolyLine& self) { return PolyLineRepr(self.Get()); })
       .def("__copy__", [](const PyPolyLine& self) { return PyPolyLine(PolyLine(self.Get())); })
       .def("__deepcopy__",
@@ -322,7 +327,8 @@ void BindPolyLine(py::module_& m) {
       .def_property_readonly("__geo_interface__",
                              [](const PyPolyLine& self) { return GeoInterface(self.Get()); })
       // ---- queries and conversions -------------------------------------
-      .def("is_closed", [](const PyPolyLine& self) { return self.Get().IsClosed(); })
+      .def("is_closed", [](const PyPolyLine& self) { return self.Get().IsClosed(); },
+          "The last vertex equals the first (within 0.0001 in every coordinate).")
       .def(
           "line_at", [](const PyPolyLine& self, int idx) { return self.Get().LineAt(idx); },
           py::arg("idx"),
@@ -340,7 +346,8 @@ void BindPolyLine(py::module_& m) {
           "Segments 0 ... len - 2 as a list of Line.")
       .def(
           "starts_at", [](const PyPolyLine& self, const Point3d& p) { return self.Get().StartsAt(p); },
-          py::arg("pt"))
+          py::arg("pt"),
+          "The first vertex equals `pt` (within 0.0001).")
       .def(
           "ends_at",
           [](PyPolyLine& self, const Point3d& p, bool remove_last) {
@@ -378,7 +385,7 @@ void BindPolyLine(py::module_& m) {
           "common point at point1, 2: at both ends).")
       .def(
           "insert_at",
-          [](PyPolyLine& self, py::ssize_t index, const Point3d& p) {
+          [](PyPolyLine& self, Index index, const Point3d& p) {
             CheckFinite(p);
             WithIndexErrors([&] { self.Edit().InsertAt(NativeIndex(index), p); });
           },
@@ -387,18 +394,22 @@ void BindPolyLine(py::module_& m) {
           "appends (the native rule, not list.insert's).")
       .def(
           "remove",
-          [](PyPolyLine& self, py::ssize_t index, unsigned count) {
+          [](PyPolyLine& self, Index index, unsigned count) {
             WithIndexErrors([&] { self.Edit().Remove(NativeIndex(index), count); });
           },
           py::arg("index"), py::arg("count") = 1,
           "Removes `count` vertices from `index` (negative: from the end).")
-      .def("clear", [](PyPolyLine& self) { self.Edit().Clear(); })
+      .def("clear", [](PyPolyLine& self) { self.Edit().Clear(); },
+          "Removes every vertex.")
       .def("make_closed", [](PyPolyLine& self) { self.Edit().MakeClosed(); },
            "Appends a copy of the first vertex unless already closed.")
       .def(
           "merge",
           [](PyPolyLine& self, const Line& l, int check) { self.Edit().Merge(l, check); },
-          py::arg("line"), py::arg("check_for_common_point"))
+          py::arg("line"), py::arg("check_for_common_point"),
+          "Attaches a Line or another PolyLine at whichever of its ends meets this chain's ends "
+          "(check_for_common_point: 0 blindly at the end, 1 or 2 looking for a shared vertex), "
+          "reversing it where needed.")
       .def(
           "merge",
           [](PyPolyLine& self, const PyPolyLine& other, int check) {
@@ -411,13 +422,14 @@ void BindPolyLine(py::module_& m) {
           py::arg("line"), "Attaches the line at whichever end is nearer.")
       .def(
           "merge_at",
-          [](PyPolyLine& self, const PyPolyLine& other, py::ssize_t at) {
+          [](PyPolyLine& self, const PyPolyLine& other, Index at) {
             const auto keep = other.Share();
             WithIndexErrors([&] { self.Edit().MergeAt(*keep, NativeIndex(at)); });
           },
           py::arg("other"), py::arg("at"),
           "Inserts all of other's vertices before vertex `at` (negative: len + at + 1).")
-      .def("reverse", [](PyPolyLine& self) { self.Edit().Reverse(); })
+      .def("reverse", [](PyPolyLine& self) { self.Edit().Reverse(); },
+          "Reverses the order of the vertices (in place).")
       .def(
           "remove_successive_xy_dups",
           [](PyPolyLine& self, double tolerance) { self.Edit().RemoveSuccessiveXYDups(tolerance); },
@@ -429,21 +441,27 @@ void BindPolyLine(py::module_& m) {
             CheckFinite(v);
             self.Edit().Move(v);
           },
-          py::arg("vector"))
+          py::arg("vector"),
+          "Adds the vector to every vertex (in place); ValueError when it is not finite.")
       .def(
-          "set_z", [](PyPolyLine& self, double z) { self.Edit().SetZ(z); }, py::arg("z"))
+          "set_z", [](PyPolyLine& self, double z) { self.Edit().SetZ(z); }, py::arg("z"),
+          "Sets every height to z (in place).")
       .def(
           "rotate",
           [](PyPolyLine& self, double angle_xy, const Point3d& base, double angle_z) {
             self.Edit().Rotate(base, angle_xy, angle_z);
           },
-          py::arg("angle_xy"), py::arg("base") = Point3d(), py::arg("angle_z") = 0.0)
+          py::arg("angle_xy"), py::arg("base") = Point3d(), py::arg("angle_z") = 0.0,
+          "Plan rotation by `angle_xy` radians (counterclockwise) about the vertical through "
+          "`base`, with a tilt by `angle_z` (in place).")
       .def(
           "rotate_about_axis",
           [](PyPolyLine& self, const Point3d& axis, double theta) {
             self.Edit().RotateAboutAxis(axis, theta);
           },
-          py::arg("axis"), py::arg("theta"))
+          py::arg("axis"), py::arg("theta"),
+          "Right-handed rotation by `theta` radians about `axis` (a direction through the "
+          "origin, or a Line), in place.")
       .def(
           "rotate_about_axis",
           [](PyPolyLine& self, const Line& axis, double theta) {
@@ -456,17 +474,19 @@ void BindPolyLine(py::module_& m) {
       .def(
           "geom_length_at_vertex",
           [](const PyPolyLine& self, int vertex) { return self.Get().GeomLengthAtVertex(vertex); },
-          py::arg("vertex"))
+          py::arg("vertex"),
+          "3-D length along the chain from vertex 0 to `vertex` (0 for vertex <= 0; the whole "
+          "length beyond the end).")
       .def("perimeter", [](const PyPolyLine& self) { return self.Get().Perimeter(); },
            "3-D length including the closing distance back to vertex 0.")
-      .def("area", [](const PyPolyLine& self) { return self.Get().Area(); },
-           "Plan area of the outline (closed implicitly).")
-      .def("goes_clockwise", [](const PyPolyLine& self) { return self.Get().GoesClockwise(); })
+      .def("goes_clockwise", [](const PyPolyLine& self) { return self.Get().GoesClockwise(); },
+          "The outline turns clockwise in plan (its signed area is negative).")
       .def("is_2d", [](const PyPolyLine& self) { return self.Get().Is2d(); },
            "Every Z within 0.0001 of vertex 0's.")
       .def("center", [](const PyPolyLine& self) { return self.Get().Center(); },
            "Centre of the extents box.")
-      .def("middle_point", [](const PyPolyLine& self) { return self.Get().MiddlePoint(); })
+      .def("middle_point", [](const PyPolyLine& self) { return self.Get().MiddlePoint(); },
+          "The vertex at index ceil(n / 2) (not the point halfway along).")
       .def(
           "interpolate",
           &Interpolate, py::arg("stations"), py::arg("offset") = 0.0,
@@ -478,6 +498,8 @@ void BindPolyLine(py::module_& m) {
       .def(
           "interpolate_detail",
           [](const PyPolyLine& self, double station, double offset, bool normalized) {
+            Finite(station, "station");
+            Finite(offset, "offset");
             // Index and place are written only for a station on the chain.
             unsigned index = UINT_MAX;
             double place = 0.0;
@@ -535,15 +557,13 @@ void BindPolyLine(py::module_& m) {
           "station_offset",
           [](const PyPolyLine& self, const Point3d& p) { return StationTuple(self.Get().StationOffset(p)); },
           py::arg("pt"), StationOffsetDoc)
-      .def(
-          "point_at",
-          [](const PyPolyLine& self, double station, double offset, bool extend) {
-            return self.Get().PointAt(station, offset, extend);
-          },
-          py::arg("station"), py::arg("offset") = 0.0, py::arg("extend") = false, PointAtDoc)
+      .def("point_at", &PointAtQuery<PolyLine>, py::arg("station"), py::arg("offset") = 0.0,
+           py::arg("extend") = false, py::arg("threads") = py::none(), PointAtDoc)
       .def(
           "side", [](const PyPolyLine& self, const Point3d& p) { return self.Get().Side(p); },
-          py::arg("pt"))
+          py::arg("pt"),
+          "LineSide of the point relative to the chain in plan (the side of its nearest "
+          "segment).")
       // ---- crossings, thinning, offsets and joining ------------------------
       // The Arc form first: an Arc is also a Line, and overloads are tried in order.
       .def(

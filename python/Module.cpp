@@ -2,6 +2,10 @@
 // notebooks. One binding file per module of the core; see Support.h.
 #include "Support.h"
 
+#include <pybind11/eval.h>
+
+namespace py = pybind11;
+
 namespace kellib_python { void BindDrawing(py::module_& m); }
 
 PYBIND11_MODULE(kellib, m) {
@@ -19,4 +23,19 @@ PYBIND11_MODULE(kellib, m) {
   kellib_python::BindFreeSpace(m);
   kellib_python::BindPrepared(m);
   kellib_python::BindDrawing(m);
+  kellib_python::BindFormats(m);
+  kellib_python::AddReduce(m);
+  m.attr("__version__") = KELLIB_VERSION;
+  // A drawing: a list of shapes that notebooks show as a picture.
+  py::dict scope;
+  scope["to_svg"] = m.attr("to_svg");
+  py::exec(R"(
+class Drawing(list):
+    """A list of Shape (what read returns); shown as an SVG picture in notebooks."""
+    def _repr_svg_(self):
+        return to_svg(self)
+)", scope);
+  py::object drawing = scope["Drawing"];
+  drawing.attr("__module__") = "kellib";
+  m.attr("Drawing") = drawing;
 }

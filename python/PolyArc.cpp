@@ -94,6 +94,8 @@ bool SameArcs(const PolyArc& a, const PolyArc& b) {
   return true;
 }
 
+bool SameChains(const PyPolyArc& a, const PyPolyArc& b) { return SameArcs(a.Get(), b.Get()); }
+
 std::string PolyArcRepr(const PolyArc& pa) {
   constexpr unsigned Full = 50;
   const unsigned n = pa.Length();
@@ -145,7 +147,7 @@ py::object ArcCrossings(const PolyArc& pa, const Other& other, bool with_indices
   return py::make_tuple(PointsArray(points), IndexArray(indices));
 }
 
-py::tuple NearestArcs(const PyPolyArc& self, py::handle points, std::optional<unsigned> threads) {
+py::tuple NearestArcs(const PyPolyArc& self, py::handle points, Threads threads) {
   const PointBlock block(points, "points");
   const auto keep = self.Share();
   const std::size_t k = block.Count();
@@ -185,7 +187,11 @@ void BindPolyArc(py::module_& m) {
       "n with a last 0). Measures, queries, crossings, split and offset follow the arcs. "
       "Vectorised queries behave as PolyLine's. Equality: equal vertices (1e-6) and "
       "curvatures (1e-6).")
-      .def(py::init<>())
+      .def(py::init<>(),
+          "PolyArc() is empty; PolyArc(vertices, bulges=None, curvatures=None) from vertices as "
+          "for PolyLine plus, optionally, one bulge or one curvature per segment (n - 1 values, "
+          "or n with a last 0). ValueError for values that are not finite, or for both bulges "
+          "and curvatures.")
       .def(py::init([](py::handle vertices, py::handle bulges, py::handle curvatures) {
              return PyPolyArc(Build(vertices, bulges, curvatures));
            }),
@@ -203,7 +209,7 @@ void BindPolyArc(py::module_& m) {
           "A new array of the n - 1 segment bulges (0 for straight segments).")
       .def("__len__", [](const PyPolyArc& self) { return self.Get().Length(); })
       .def("__getitem__",
-           [](const PyPolyArc& self, py::ssize_t i) {
+           [](const PyPolyArc& self, Index i) {
              const PolyArc& pa = self.Get();
              return pa[static_cast<unsigned>(CheckedIndex(i, pa.Length(), "vertex"))];
            })
@@ -213,8 +219,8 @@ void BindPolyArc(py::module_& m) {
              for (const Point3d& p : self.Get()) points.append(py::cast(p));
              return py::iter(points);
            })
-      .def("__eq__", [](const PyPolyArc& a, const PyPolyArc& b) { return SameArcs(a.Get(), b.Get()); })
-      .def("__ne__", [](const PyPolyArc& a, const PyPolyArc& b) { return !SameArcs(a.Get(), b.Get()); })
+      .def("__eq__", EqualOp<PyPolyArc>(SameChains), py::is_operator())
+      .def("__ne__", NotEqualOp<PyPolyArc>(SameChains), py::is_operator())
       .def("__repr__", [](const PyPolyArc& self) { return PolyArcRepr(self.Get()); })
       .def("__copy__", [](const PyPolyArc& self) { return PyPolyArc(PolyArc(self.Get())); })
       .def("__deepcopy__",
@@ -234,50 +240,61 @@ void BindPolyArc(py::module_& m) {
       .def(
           "geo_interface",
           [](const PyPolyArc& self, double sagitta) { return PolyArcGeo(self.Get(), sagitta); },
-          py::arg("sagitta"))
+          py::arg("sagitta"),
+          "The chain as GeoJSON with the arcs stroked to chords within `sagitta` (a positive "
+          "length).")
       // ---- segments ------------------------------------------------------------
-      .def("is_closed", [](const PyPolyArc& self) { return self.Get().IsClosed(); })
-      .def("has_curves", [](const PyPolyArc& self) { return self.Get().HasCurves(); })
+      .def("is_closed", [](const PyPolyArc& self) { return self.Get().IsClosed(); },
+          "The last vertex equals the first (within 0.0001).")
+      .def("has_curves", [](const PyPolyArc& self) { return self.Get().HasCurves(); },
+          "Any segment is bent (|curvature| >= 0.0001).")
       .def(
           "arc_at",
-          [](const PyPolyArc& self, py::ssize_t i) {
+          [](const PyPolyArc& self, Index i) {
             return self.Get().ArcAt(SegmentGrid(self.Get(), i));
           },
-          py::arg("i"))
+          py::arg("i"),
+          "Segment i as an Arc; IndexError unless 0 <= i < n - 1 (negative counts from the "
+          "end).")
       .def(
           "curvature_at",
-          [](const PyPolyArc& self, py::ssize_t i) {
+          [](const PyPolyArc& self, Index i) {
             return self.Get().CurvatureAt(SegmentGrid(self.Get(), i));
           },
-          py::arg("i"))
+          py::arg("i"),
+          "The signed sagitta of segment i (positive bows left); IndexError for a bad index.")
       .def(
           "set_curvature_at",
-          [](PyPolyArc& self, py::ssize_t i, double c) {
+          [](PyPolyArc& self, Index i, double c) {
             if (!std::isfinite(c)) throw py::value_error("a curvature must be a finite number");
             const unsigned k = SegmentGrid(self.Get(), i);
             self.Edit().SetCurvatureAt(k, c);
           },
-          py::arg("i"), py::arg("curvature"))
+          py::arg("i"), py::arg("curvature"),
+          "Sets segment i's signed sagitta; IndexError for a bad index.")
       .def(
           "bulge_at",
-          [](const PyPolyArc& self, py::ssize_t i) {
+          [](const PyPolyArc& self, Index i) {
             return self.Get().BulgeAt(SegmentGrid(self.Get(), i));
           },
-          py::arg("i"))
+          py::arg("i"),
+          "Segment i's bulge (DXF style, positive counterclockwise; 0 when straight).")
       .def(
           "set_bulge_at",
-          [](PyPolyArc& self, py::ssize_t i, double b) {
+          [](PyPolyArc& self, Index i, double b) {
             if (!std::isfinite(b)) throw py::value_error("a bulge must be a finite number");
             const unsigned k = SegmentGrid(self.Get(), i);
             self.Edit().SetBulgeAt(k, b);
           },
-          py::arg("i"), py::arg("bulge"))
+          py::arg("i"), py::arg("bulge"),
+          "Sets segment i from a bulge (DXF style, over the 3-D chord).")
       .def(
           "is_bent",
-          [](const PyPolyArc& self, py::ssize_t i) {
+          [](const PyPolyArc& self, Index i) {
             return self.Get().IsBent(SegmentGrid(self.Get(), i));
           },
-          py::arg("i"))
+          py::arg("i"),
+          "Segment i is bent (|curvature| >= 0.0001).")
       // ---- editing ---------------------------------------------------------------
       .def(
           "append",
@@ -293,7 +310,9 @@ void BindPolyArc(py::module_& m) {
             CheckFinite(p);
             self.Edit().Prepend(p, curvature, check);
           },
-          py::arg("pt"), py::arg("curvature") = 0.0, py::arg("check_for_common_point") = false)
+          py::arg("pt"), py::arg("curvature") = 0.0, py::arg("check_for_common_point") = false,
+          "Adds a vertex before the first, with the curvature of the new first segment; with "
+          "check_for_common_point nothing is added when it equals the first vertex.")
       // Arc before Line: an Arc is also a Line, and overloads are tried in order.
       .def(
           "merge", [](PyPolyArc& self, const Arc& a, int check) { self.Edit().Merge(a, check); },
@@ -319,28 +338,34 @@ void BindPolyArc(py::module_& m) {
           py::arg("other"), py::arg("check_for_common_point"))
       .def(
           "merge_at",
-          [](PyPolyArc& self, const PyPolyArc& other, py::ssize_t at) {
+          [](PyPolyArc& self, const PyPolyArc& other, Index at) {
             const auto keep = other.Share();
             WithIndexErrors([&] { self.Edit().MergeAt(*keep, NativeIndex(at)); });
           },
-          py::arg("other"), py::arg("at"))
+          py::arg("other"), py::arg("at"),
+          "Inserts all of other's vertices (and arcs) before vertex `at` (negative: len + at + "
+          "1).")
       .def(
           "merge_at",
-          [](PyPolyArc& self, const PyPolyLine& other, py::ssize_t at) {
+          [](PyPolyArc& self, const PyPolyLine& other, Index at) {
             const auto keep = other.Share();
             WithIndexErrors([&] { self.Edit().MergeAt(*keep, NativeIndex(at)); });
           },
           py::arg("other"), py::arg("at"))
       .def(
           "add_line", [](PyPolyArc& self, const Line& l) { self.Edit().AddLine(l); },
-          py::arg("line"))
-      .def("make_closed", [](PyPolyArc& self) { self.Edit().MakeClosed(); })
+          py::arg("line"),
+          "Attaches the Line at whichever end is nearer, as a straight segment.")
+      .def("make_closed", [](PyPolyArc& self) { self.Edit().MakeClosed(); },
+          "Appends a copy of the first vertex (a straight closing segment) unless already "
+          "closed.")
       .def("reverse", [](PyPolyArc& self) { self.Edit().Reverse(); },
            "Reverses the vertices; curvatures are negated and reversed.")
       .def(
           "remove_successive_xy_dups",
           [](PyPolyArc& self, double tolerance) { self.Edit().RemoveSuccessiveXYDups(tolerance); },
-          py::arg("tolerance"))
+          py::arg("tolerance"),
+          "Drops vertices whose X and Y both lie within `tolerance` of the last kept one.")
       .def("simplify", &SimplifyChain<PolyArc>, py::arg("max_declination"),
            py::arg("max_len") = 0.0, py::arg("check_vertical") = false,
            py::arg("can_remove") = py::none(),
@@ -357,9 +382,11 @@ void BindPolyArc(py::module_& m) {
             CheckFinite(v);
             self.Edit().Move(v);
           },
-          py::arg("vector"))
+          py::arg("vector"),
+          "Adds the vector to every vertex (in place; arcs keep their curvatures).")
       .def(
-          "set_z", [](PyPolyArc& self, double z) { self.Edit().SetZ(z); }, py::arg("z"))
+          "set_z", [](PyPolyArc& self, double z) { self.Edit().SetZ(z); }, py::arg("z"),
+          "Sets every height to z (in place).")
       .def(
           "rotate",
           [](PyPolyArc& self, double angle_xy, const Point3d& base) {
@@ -373,18 +400,22 @@ void BindPolyArc(py::module_& m) {
       .def(
           "geom_length_at_vertex",
           [](const PyPolyArc& self, int vertex) { return self.Get().GeomLengthAtVertex(vertex); },
-          py::arg("vertex"))
+          py::arg("vertex"),
+          "Length along the path (arc lengths of bent segments) from vertex 0 to `vertex`.")
       .def("signed_area", [](const PyPolyArc& self) { return self.Get().SignedArea(); },
            "Enclosed area with the arcs, counterclockwise positive.")
-      .def("area", [](const PyPolyArc& self) { return self.Get().Area(); })
-      .def("goes_clockwise", [](const PyPolyArc& self) { return self.Get().GoesClockwise(); })
-      .def("bounding_box", [](const PyPolyArc& self) { return self.Get().GetBoundingBox(); })
+      .def("goes_clockwise", [](const PyPolyArc& self) { return self.Get().GoesClockwise(); },
+          "The outline, with its arcs, turns clockwise in plan (signed_area < 0).")
+      .def("bounding_box", [](const PyPolyArc& self) { return self.Get().GetBoundingBox(); },
+          "Single-precision box along the true arcs; bounds is the double-precision one.")
       .def(
           "point_in_poly",
           [](const PyPolyArc& self, const Point3d& p, bool test_bounds, bool want_on_boundary) {
             return self.Get().PointInPoly(p, test_bounds, want_on_boundary);
           },
-          py::arg("pt"), py::arg("test_bounds") = true, py::arg("want_on_boundary") = false)
+          py::arg("pt"), py::arg("test_bounds") = true, py::arg("want_on_boundary") = false,
+          "Inside, Outside or (with want_on_boundary) OnBoundary, following the arcs; Outside "
+          "for an open chain. With test_bounds a point outside the box is Outside at once.")
       .def("contains", &ContainsQuery<PolyArc>, py::arg("points"), py::arg("on_boundary") = false,
            py::arg("threads") = py::none(),
            "point_in_poly(p, True, on_boundary) for each row, as int8 codes (vectorised).")
@@ -405,25 +436,23 @@ void BindPolyArc(py::module_& m) {
           "station_offset",
           [](const PyPolyArc& self, const Point3d& p) { return StationTuple(self.Get().StationOffset(p)); },
           py::arg("pt"), StationOffsetDoc)
-      .def(
-          "point_at",
-          [](const PyPolyArc& self, double station, double offset, bool extend) {
-            return self.Get().PointAt(station, offset, extend);
-          },
-          py::arg("station"), py::arg("offset") = 0.0, py::arg("extend") = false, PointAtDoc)
+      .def("point_at", &PointAtQuery<PolyArc>, py::arg("station"), py::arg("offset") = 0.0,
+           py::arg("extend") = false, py::arg("threads") = py::none(), PointAtDoc)
       .def(
           "side",
           [](const PyPolyArc& self, const Point3d& p) {
             return static_cast<LineSide>(self.Get().Side(p));
           },
-          py::arg("pt"))
+          py::arg("pt"),
+          "LineSide of the point relative to the chain in plan (the side of its nearest "
+          "segment, arcs followed).")
       .def(
           "interpolate",
           [](const PyPolyArc& self, py::handle stations, bool normalized,
-             std::optional<unsigned> threads) {
-            return InterpolateQuery(self, stations, threads, [=](const PolyArc& pa, double s) {
-              return InterpolateOne(pa, s, normalized, nullptr, nullptr);
-            });
+             Threads threads) {
+            return InterpolateQuery<ArcStations>(
+                self, stations, threads,
+                [=](const ArcStations& table, double s) { return table.At(s, normalized); });
           },
           py::arg("stations"), py::arg("normalized") = false, py::arg("threads") = py::none(),
           "The point at each distance along the path (clamped to the ends; with normalized a "
@@ -431,6 +460,7 @@ void BindPolyArc(py::module_& m) {
       .def(
           "interpolate_detail",
           [](const PyPolyArc& self, double station, bool normalized) {
+            Finite(station, "station");
             unsigned index = 0;
             double place = 0.0;
             const Point3d p = InterpolateOne(self.Get(), station, normalized, &index, &place);

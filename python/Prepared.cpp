@@ -39,6 +39,8 @@ class PyPrepared {
   }
   const Prepared& Get() const noexcept { return *prepared_; }
   const std::shared_ptr<const Chain>& Shared() const noexcept { return chain_; }
+  using SharedType = SharedChain<Chain>;
+  SharedType ChainCopy() const { return SharedType(Chain(*chain_)); }
 
  private:
   std::shared_ptr<const Chain> chain_;
@@ -62,7 +64,7 @@ void BindCommon(py::class_<Holder>& cls) {
       .def(
           "contains",
           [](const Holder& self, py::handle points, bool on_boundary,
-             std::optional<unsigned> threads) {
+             Threads threads) {
             const PointBlock block(points, "points");
             auto result = NewArray<std::int8_t>(block.Count());
             std::int8_t* out = result.mutable_data();
@@ -80,7 +82,7 @@ void BindCommon(py::class_<Holder>& cls) {
       .def(
           "distance",
           [](const Holder& self, py::handle points,
-             std::optional<unsigned> threads) -> py::object {
+             Threads threads) -> py::object {
             if (py::isinstance<Point3d>(points) || py::isinstance<py::tuple>(points))
               return py::float_(self.Get().Distance(points.cast<Point3d>()));
             const PointBlock block(points, "points");
@@ -123,13 +125,34 @@ void BindCommon(py::class_<Holder>& cls) {
           py::arg("pt"), StationOffsetDoc)
       .def(
           "point_at",
-          [](const Holder& self, double station, double offset, bool extend) {
-            return self.Get().PointAt(station, offset, extend);
+          [](const Holder& self, py::handle stations, double offset, bool extend,
+             Threads threads) -> py::object {
+            Finite(offset, "offset");
+            if (py::isinstance<py::float_>(stations) || py::isinstance<py::int_>(stations))
+              return py::cast(PointAtOne(self.Get(), stations.cast<double>(), offset, extend));
+            const auto block = NumberBlock(stations, "stations");
+            if (py::array::ensure(stations).ndim() == 0)
+              return py::cast(PointAtOne(self.Get(), block.data()[0], offset, extend));
+            return PointAtMany(self.Shared(), self.Get(), block.data(),
+                               static_cast<std::size_t>(block.size()), offset, extend, threads);
           },
-          py::arg("station"), py::arg("offset") = 0.0, py::arg("extend") = false, PointAtDoc)
+          py::arg("station"), py::arg("offset") = 0.0, py::arg("extend") = false,
+          py::arg("threads") = py::none(), PointAtDoc)
       .def_property_readonly(
           "station_length", [](const Holder& self) { return self.Get().StationLength(); },
-          "Plan length of the chain as the stationing measures it.");
+          "Plan length of the chain as the stationing measures it.")
+      // The index is not pickled: its chain is, and it is prepared again on
+      // load (in O(n log n)), which also keeps a pickle independent of the
+      // index layout.
+      .def(py::pickle(
+          [](const Holder& self) { return py::make_tuple(self.ChainCopy()); },
+          [](const py::tuple& t) {
+            if (t.size() != 1) throw py::value_error("prepared chain state has 1 value");
+            return Holder(t[0].cast<const typename Holder::SharedType&>());
+          }))
+      .def_property_readonly(
+          "chain", [](const Holder& self) { return self.ChainCopy(); },
+          "A copy of the chain the index was built over.");
 }
 
 template <class Prepared, class Other>
@@ -149,7 +172,9 @@ void BindPrepared(py::module_& m) {
       "as the polyline's own point_in_poly, distance, nearest_line, side, crosses and "
       "station_offset, each in about O(log n). It keeps the vertices the polyline had when it "
       "was built; later edits of the polyline do not reach it.");
-  line.def(py::init<const SharedChain<PolyLine>&>(), py::arg("polyline"));
+  line.def(py::init<const SharedChain<PolyLine>&>(), py::arg("polyline"),
+          "Prepares the polyline (O(n log n)); it keeps the vertices it was given, whatever "
+          "later edits do.");
   BindCommon(line);
   line.def(
           "nearest_line",
@@ -213,7 +238,9 @@ void BindPrepared(py::module_& m) {
       "station_offset (along the true arcs), each in about O(log n) for ordinary outlines. It "
       "keeps the vertices and curvatures the polyarc had when it was built; later edits of "
       "the polyarc do not reach it.");
-  arc.def(py::init<const SharedChain<PolyArc>&>(), py::arg("polyarc"));
+  arc.def(py::init<const SharedChain<PolyArc>&>(), py::arg("polyarc"),
+          "Prepares the polyarc (O(n log n)); it keeps the vertices and curvatures it was "
+          "given.");
   BindCommon(arc);
   arc.def(
          "nearest_arc",

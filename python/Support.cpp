@@ -18,9 +18,13 @@ std::string FailureText(const KelLib::KelExpBase& e, const char* fallback) {
 std::size_t CheckedIndex(py::ssize_t index, std::size_t n, const char* what) {
   const auto count = static_cast<py::ssize_t>(n);
   const py::ssize_t i = index < 0 ? index + count : index;
-  if (i < 0 || i >= count)
-    throw py::index_error(std::string(what) + " index " + std::to_string(index) +
+  if (i < 0 || i >= count) {
+    // An index beyond the native range arrives clipped to its ends.
+    const bool clipped = index == PY_SSIZE_T_MAX || index == PY_SSIZE_T_MIN;
+    throw py::index_error(std::string(what) + " index " +
+                          (clipped ? std::string("beyond 64 bits") : std::to_string(index)) +
                           " out of range for " + std::to_string(n));
+  }
   return static_cast<std::size_t>(i);
 }
 
@@ -109,11 +113,69 @@ py::dict GeoMapping(py::handle obj, std::string& type) {
 }
 
 KelLib::Point3d GeoPosition(py::handle position) {
-  py::sequence s = py::reinterpret_borrow<py::sequence>(position);
-  const std::size_t n = py::len(s);
+  if (!PySequence_Check(position.ptr()) || py::isinstance<py::str>(position))
+    throw py::type_error("a GeoJSON position is a sequence of 2 or 3 numbers");
+  // The items are owned while they are read: a sequence may make them on
+  // access (a NumPy row gives a new scalar each time).
+  const py::tuple s = py::tuple(py::reinterpret_borrow<py::object>(position));
+  const std::size_t n = s.size();
   if (n != 2 && n != 3) throw py::value_error("a GeoJSON position has 2 or 3 numbers");
-  return {s[0].cast<double>(), s[1].cast<double>(), n == 3 ? s[2].cast<double>() : 0.0};
+  const KelLib::Point3d p{s[0].cast<double>(), s[1].cast<double>(),
+                          n == 3 ? s[2].cast<double>() : 0.0};
+  if (!std::isfinite(p.X) || !std::isfinite(p.Y) || !std::isfinite(p.Z))
+    throw py::value_error("a GeoJSON position has a coordinate that is not a finite number");
+  return p;
 }
+
+double Finite(double v, const char* name) {
+  if (!std::isfinite(v))
+    throw py::value_error(std::string(name) + " must be a finite number, not " + FloatRepr(v));
+  return v;
+}
+
+void CheckResult(const KelLib::Point3d& p, const char* name) {
+  if (!std::isfinite(p.X) || !std::isfinite(p.Y) || !std::isfinite(p.Z))
+    throw py::value_error(std::string(name) + " is too large: the result overflows");
+}
+
+namespace {
+
+// The IntEnum classes, kept for the life of the process (the casters may be
+// used while the module is torn down).
+py::handle pointContainmentType;
+py::handle lineSideType;
+
+}  // namespace
+
+py::handle PointContainmentType() { return pointContainmentType; }
+py::handle LineSideType() { return lineSideType; }
+
+void SetEnumTypes(py::handle pointContainment, py::handle lineSide) {
+  pointContainmentType = pointContainment.inc_ref();
+  lineSideType = lineSide.inc_ref();
+}
+
+void AddReduce(py::module_& m) {
+  const py::object newobj = py::module_::import("copyreg").attr("__newobj__");
+  for (auto item : m.attr("__dict__").cast<py::dict>()) {
+    py::handle cls = item.second;
+    if (!PyType_Check(cls.ptr()) || !py::hasattr(cls, "__getstate__") ||
+        !py::hasattr(cls, "__setstate__"))
+      continue;
+    // (copyreg.__newobj__, (cls,), state): pickle calls cls.__new__(cls),
+    // which makes a proper instance, and then __setstate__(state), at any
+    // protocol.
+    py::object reduce = py::cpp_function(
+        [newobj](py::handle self) {
+          py::handle type = reinterpret_cast<PyObject*>(Py_TYPE(self.ptr()));
+          return py::make_tuple(newobj, py::make_tuple(type), self.attr("__getstate__")());
+        },
+        py::name("__reduce__"), py::is_method(cls), py::sibling(py::none()),
+        "(copyreg.__newobj__, (cls,), state): pickles at every protocol.");
+    py::setattr(cls, "__reduce__", reduce);
+  }
+}
+
 
 py::tuple GeoCoords(const KelLib::Point3d& p) { return py::make_tuple(p.X, p.Y, p.Z); }
 

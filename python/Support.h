@@ -1,6 +1,7 @@
 #pragma once
 // What the binding files of the Python module share: error mapping, the
 // NumPy conversions of point arrays, float text and the registration hooks.
+#include <kellib/GeomEnts/Containment.h>
 #include <kellib/GeomEnts/Point3d.h>
 #include <kellib/Kel/KelExceptions.h>
 
@@ -8,6 +9,7 @@
 #include <pybind11/pybind11.h>
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -23,6 +25,51 @@ void BindGeomStructs(py::module_& m);
 void BindPolyArc(py::module_& m);
 void BindFreeSpace(py::module_& m);
 void BindPrepared(py::module_& m);
+void BindFormats(py::module_& m);
+// Gives every class of the module that pickles by __getstate__ /
+// __setstate__ a __reduce__ that rebuilds it through cls.__new__, so that
+// every pickle protocol (0 and 1 included) and copy.copy / deepcopy work.
+void AddReduce(py::module_& m);
+
+// A Python index: any integer (or object with __index__). Values beyond the
+// native range are clipped, so that a range check then raises IndexError
+// instead of the binding reporting a type mismatch.
+struct Index {
+  py::ssize_t value = 0;
+  operator py::ssize_t() const noexcept { return value; }  // NOLINT: used as the number
+};
+
+// The `threads` argument of the vectorised queries: None (one per hardware
+// thread) or a positive count. Anything else raises ValueError.
+struct Threads {
+  std::optional<unsigned> count;
+};
+
+// The Python IntEnum classes standing for the native enumerations (made by
+// BindGeomEnts); the casters below convert through them.
+py::handle PointContainmentType();
+py::handle LineSideType();
+void SetEnumTypes(py::handle pointContainment, py::handle lineSide);
+
+// __eq__ and __ne__ by same(a, b); another type answers NotImplemented, so
+// that `x == None` is False and `x in [None, x]` works.
+template <class T, class Same>
+auto EqualOp(Same same, bool equal = true) {
+  return [same, equal](const T& a, py::handle b) -> py::object {
+    if (!py::isinstance<T>(b)) return py::reinterpret_borrow<py::object>(Py_NotImplemented);
+    return py::bool_(same(a, b.cast<const T&>()) == equal);
+  };
+}
+template <class T, class Same>
+auto NotEqualOp(Same same) {
+  return EqualOp<T>(same, false);
+}
+
+// v when it is a finite number; ValueError naming the parameter otherwise.
+double Finite(double v, const char* name);
+// ValueError naming the parameter when a result came out not finite (an
+// argument so large that the computation overflowed).
+void CheckResult(const KelLib::Point3d& p, const char* name);
 
 // The native text of a failure with where it was raised, e.g.
 // "Out of memory ... (datastruct/Array.h:155)".
@@ -93,3 +140,84 @@ KelLib::Point3d GeoPosition(py::handle position);
 py::tuple GeoCoords(const KelLib::Point3d& p);
 
 }  // namespace kellib_python
+
+namespace pybind11::detail {
+
+template <>
+struct type_caster<kellib_python::Index> {
+  PYBIND11_TYPE_CASTER(kellib_python::Index, const_name("int"));
+  bool load(handle src, bool) {
+    if (!src || PyFloat_Check(src.ptr()) || !PyIndex_Check(src.ptr())) return false;
+    const Py_ssize_t v = PyNumber_AsSsize_t(src.ptr(), nullptr);  // clips on overflow
+    if (v == -1 && PyErr_Occurred()) {
+      PyErr_Clear();
+      return false;
+    }
+    value.value = v;
+    return true;
+  }
+  static handle cast(kellib_python::Index i, return_value_policy, handle) {
+    return PyLong_FromSsize_t(i.value);
+  }
+};
+
+template <>
+struct type_caster<kellib_python::Threads> {
+  PYBIND11_TYPE_CASTER(kellib_python::Threads, const_name("int | None"));
+  bool load(handle src, bool) {
+    if (src.is_none()) {
+      value.count.reset();
+      return true;
+    }
+    if (PyFloat_Check(src.ptr()) || !PyIndex_Check(src.ptr())) return false;
+    const long long v = PyLong_AsLongLong(src.ptr());
+    if (v == -1 && PyErr_Occurred()) PyErr_Clear();
+    else if (v >= 1 && v <= 1024) {
+      value.count = static_cast<unsigned>(v);
+      return true;
+    }
+    throw value_error("threads must be None or a number of threads from 1 to 1024, not " +
+                      repr(src).cast<std::string>());
+  }
+  static handle cast(const kellib_python::Threads& t, return_value_policy, handle) {
+    if (!t.count) return none().release();
+    return PyLong_FromUnsignedLong(*t.count);
+  }
+};
+
+// The native enumerations travel as members of their Python IntEnum class;
+// any int of a known value converts back.
+template <class E, handle (*TypeOf)()>
+struct IntEnumCaster {
+  bool LoadValue(handle src, E& out) {
+    if (!src || PyFloat_Check(src.ptr()) || !PyLong_Check(src.ptr())) return false;
+    const long v = PyLong_AsLong(src.ptr());
+    if (v == -1 && PyErr_Occurred()) {
+      PyErr_Clear();
+      return false;
+    }
+    out = static_cast<E>(v);
+    return true;
+  }
+  static handle CastValue(E e) { return TypeOf()(static_cast<int>(e)).release(); }
+};
+
+template <>
+struct type_caster<KelLib::PointContainment>
+    : IntEnumCaster<KelLib::PointContainment, &kellib_python::PointContainmentType> {
+  PYBIND11_TYPE_CASTER(KelLib::PointContainment, const_name("PointContainment"));
+  bool load(handle src, bool) { return LoadValue(src, value); }
+  static handle cast(KelLib::PointContainment e, return_value_policy, handle) {
+    return CastValue(e);
+  }
+};
+
+template <>
+struct type_caster<KelLib::LineSide>
+    : IntEnumCaster<KelLib::LineSide, &kellib_python::LineSideType> {
+  PYBIND11_TYPE_CASTER(KelLib::LineSide, const_name("LineSide"));
+  bool load(handle src, bool) { return LoadValue(src, value); }
+  static handle cast(KelLib::LineSide e, return_value_policy, handle) { return CastValue(e); }
+};
+
+}  // namespace pybind11::detail

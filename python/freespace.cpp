@@ -152,10 +152,13 @@ void BindSlice(py::module_& m, const char* name, const char* doc) {
              TypeRules<Map>::FromPython(type);  // the same checks as a write
              return S{size, pos, py::reinterpret_borrow<py::object>(type)};
            }),
-           py::arg("type"), py::arg("pos"), py::arg("size"))
+           py::arg("type"), py::arg("pos"), py::arg("size"),
+          "A slice: `type` over [pos, pos + size). The type is checked as a write to a map "
+          "checks it (ValueError or TypeError).")
       .def_readonly("size", &S::size, "Length; the slice covers [pos, pos + size).")
       .def_readonly("pos", &S::pos, "First position covered.")
-      .def_readonly("type", &S::type)
+      .def_readonly("type", &S::type,
+          "The slice's type (a one-character str for FreeSpace, a str for HeightFreeSpace).")
       .def("__iter__", [](const S& s) { return py::iter(py::make_tuple(s.type, s.pos, s.size)); })
       .def("__eq__",
            [](const S& a, const S& b) {
@@ -193,7 +196,7 @@ void BindMap(py::module_& m, const char* name, const char* sliceName, const char
           "for heights, a value that is not finite) raises ValueError and changes nothing.")
       .def("__len__", [](const Map& map) { return map.slices().Length(); })
       .def("__getitem__",
-           [](const Map& map, py::ssize_t i) {
+           [](const Map& map, Index i) {
              const auto& slices = map.slices();
              return SliceOut<Map>(slices[static_cast<unsigned>(
                  CheckedIndex(i, slices.Length(), "slice"))]);

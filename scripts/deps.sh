@@ -13,7 +13,8 @@ have_cmd ninja || need+=(ninja-build)
 have_pkg libgtest-dev || need+=(libgtest-dev)
 have_pkg libgmock-dev || need+=(libgmock-dev)
 # The Python module and its test suite (scripts/test.sh runs it).
-for p in pybind11-dev python3-dev python3-numpy python3-pytest python3-shapely; do
+for p in pybind11-dev python3-dev python3-numpy python3-pytest python3-shapely python3-mypy \
+         python3-dask python3-distributed; do
   have_pkg "$p" || need+=("$p")
 done
 # The clang build and the libFuzzer targets (scripts/test.sh clang / fuzz).

@@ -49,6 +49,27 @@ py::tuple ContainsLoop(py::array_t<double, py::array::c_style | py::array::force
   return py::make_tuple(seconds, out);
 }
 
+// Seconds for InterpolateDist over every station, the way a C++ caller
+// writes the loop (each call walks the chain from its start).
+py::tuple InterpolateLoop(py::array_t<double, py::array::c_style | py::array::forcecast> vertices,
+                          py::array_t<double, py::array::c_style | py::array::forcecast> stations) {
+  KelLib::PolyLine line(0);
+  for (py::ssize_t i = 0; i < vertices.shape(0); ++i)
+    line.Append(KelLib::Point3d(vertices.at(i, 0), vertices.at(i, 1), vertices.at(i, 2)));
+  const std::vector<double> in(stations.data(), stations.data() + stations.size());
+  std::vector<KelLib::Point3d> points(in.size());
+  double seconds = 0.0;
+  {
+    py::gil_scoped_release release;
+    const auto start = Clock::now();
+    for (std::size_t i = 0; i < in.size(); ++i) points[i] = line.InterpolateDist(in[i]);
+    seconds = Seconds(start);
+  }
+  py::array_t<double> out({static_cast<py::ssize_t>(points.size()), py::ssize_t{3}});
+  std::memcpy(out.mutable_data(), points.data(), points.size() * sizeof(KelLib::Point3d));
+  return py::make_tuple(seconds, out);
+}
+
 // Seconds to copy the array's bytes into freshly allocated storage (first
 // touch of the pages included, as any new polyline pays it).
 double MemcpyFresh(py::array_t<double, py::array::c_style> data) {
@@ -70,4 +91,5 @@ PYBIND11_MODULE(_kellib_speed_baseline, m) {
   m.def("contains_loop", &ContainsLoop, py::arg("outline"), py::arg("points"),
         py::arg("on_boundary") = false);
   m.def("memcpy_fresh", &MemcpyFresh, py::arg("data"));
+  m.def("interpolate_loop", &InterpolateLoop, py::arg("vertices"), py::arg("stations"));
 }

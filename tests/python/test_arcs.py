@@ -17,11 +17,11 @@ def test_bulge_and_measures():
     assert tuple(a.center()) == pytest.approx((0, -0.75, 0))
     assert a.radius() == pytest.approx(1.25) and a.center_angle() == pytest.approx(4 * math.atan(0.5))
     b = Arc.from_bulge((1, 0, 0), (-1, 0, 0), 1.0)
-    assert b.length() == pytest.approx(math.pi) and b.area() == pytest.approx(math.pi / 2)
+    assert b.length == pytest.approx(math.pi) and b.area == pytest.approx(math.pi / 2)
     assert Arc.calculate_curvature(-3, 10) == 15
     assert Arc((0, 0, 0), (2, 0, 0), 0.0).radius() == 1.7976931348623157e308
     c = Arc((0, 0, 0), (10, 0, 0), 2.0)
-    assert tuple(c.interpolate_dist(c.length() / 2)) == pytest.approx((5, 2, 0))
+    assert tuple(c.interpolate_dist(c.length / 2)) == pytest.approx((5, 2, 0))
     s = Arc((0, 0, 0), (4, 0, 3), -1.0)
     assert s.bulge == pytest.approx(0.5)
     s.bulge = 0.5
@@ -88,7 +88,7 @@ def test_protocols_and_stroking():
     assert eval(repr(a), {"Arc": Arc, "Point3d": Point3d}) == a
     b = pickle.loads(pickle.dumps(a))
     assert b == a and b.curvature == a.curvature
-    assert isinstance(HALF, Line) and HALF.length() == pytest.approx(math.pi)  # the arc's own length
+    assert isinstance(HALF, Line) and HALF.length == pytest.approx(math.pi)  # the arc's own length
     geo = sg.shape(HALF)
     assert geo.geom_type == "LineString"
     assert geo.length == pytest.approx(math.pi, rel=1e-3)

@@ -217,7 +217,7 @@ def test_line_equality_repr_pickle_geo():
     assert Line.from_geo(geo) == b
     shapely_geometry = pytest.importorskip("shapely.geometry")
     assert shapely_geometry.shape(a).length == pytest.approx(math.sqrt(2))
-    assert Line.from_geo(shapely_geometry.LineString([(0, 0), (3, 4)])).length() == 5
+    assert Line.from_geo(shapely_geometry.LineString([(0, 0), (3, 4)])).length == 5
 
 
 def test_bounding_box():

@@ -42,11 +42,11 @@ def test_bad_construction(kwargs, error):
 def test_measures(shift):
     pa = bulged_square(shift)
     half_disc = math.pi * 25 / 2
-    assert pa.area() == pytest.approx(100 + half_disc, rel=1e-12)
+    assert pa.area == pytest.approx(100 + half_disc, rel=1e-12)
     assert pa.signed_area() == pytest.approx(100 + half_disc, rel=1e-12)
     assert pa.geom_length() == pytest.approx(30 + 5 * math.pi)
     inward = bulged_square(shift, bulge=-1.0)
-    assert inward.area() == pytest.approx(100 - half_disc, rel=1e-12)
+    assert inward.area == pytest.approx(100 - half_disc, rel=1e-12)
     box = pa.bounding_box()
     assert box.max_x == pytest.approx(shift[0] + 15, abs=1e-2)
     assert tuple(PolyArc([(0, 0), (10, 0)]).normal_at(5)) == (0, -1, 0)
@@ -106,7 +106,7 @@ def test_against_shapely(rng):
     pa = bulged_square()
     outline = sg.shape(pa.geo_interface(1e-6))
     assert outline.geom_type == "Polygon"
-    assert outline.area == pytest.approx(pa.area(), rel=1e-6)
+    assert outline.area == pytest.approx(pa.area, rel=1e-6)
     pts = rng.uniform(-2, 17, (2000, 2))
     away = np.array([outline.exterior.distance(sg.Point(p)) > 1e-3 for p in pts])
     pts = pts[away]

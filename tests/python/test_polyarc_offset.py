@@ -27,7 +27,7 @@ def test_rings_go_outward_for_positive_and_lose_their_loops(shift, clockwise, di
     pa = rounded_rectangle(np.asarray(shift), clockwise)
     (ring,) = pa.offset(dist)
     assert isinstance(ring, PolyArc) and ring.is_closed()
-    assert ring.area() == pytest.approx(area, rel=1e-9, abs=1e-6)
+    assert ring.area == pytest.approx(area, rel=1e-9, abs=1e-6)
     assert ring.goes_clockwise() == clockwise
     # Arcs stay arcs outward; inward beyond the radius the corners are sharp.
     assert (ring.curvatures != 0).any() == (dist > 0)

@@ -180,9 +180,9 @@ def test_measures():
     assert pl.geom_length() == 17 and pl.geom_length_at_vertex(1) == 5
     assert pl.geom_length_at_vertex(7) == 17 and pl.perimeter() == 30
     sq = PolyLine(SQUARE)
-    assert sq.area() == 1 and not sq.goes_clockwise()
+    assert sq.area == 1 and not sq.goes_clockwise()
     sq.reverse()
-    assert sq.area() == 1 and sq.goes_clockwise()
+    assert sq.area == 1 and sq.goes_clockwise()
     assert PolyLine([(0, 0, 0), (1, 0, 0.00009), (2, 0, -0.00005)]).is_2d()
     assert not PolyLine([(0, 0, 0), (1, 0, 0.0001)]).is_2d()
     assert tuple(PolyLine([(0, 0, 0), (4, 2, 0), (2, 6, 8)]).center()) == (2, 3, 4)
@@ -298,7 +298,7 @@ def test_area_against_shapely(rng, shift):
     sg = pytest.importorskip("shapely.geometry")
     for n in (5, 50, 300):
         outline = random_outline(rng, n, center=shift)
-        assert PolyLine(outline).area() == pytest.approx(sg.Polygon(outline).area, rel=1e-9)
+        assert PolyLine(outline).area == pytest.approx(sg.Polygon(outline).area, rel=1e-9)
 
 
 def test_against_shapely(rng, shift):

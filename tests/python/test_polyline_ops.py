@@ -74,9 +74,9 @@ def test_offset(shift):
     (left,) = line.offset(-1.0)
     np.testing.assert_allclose(left.vertices[:, :2] - shift, [(0, 1), (9, 1), (9, 10)], atol=1e-9)
     (outer,) = chain(SQUARE, shift).offset(1.0)
-    assert outer.is_closed() and outer.area() == pytest.approx(144)
+    assert outer.is_closed() and outer.area == pytest.approx(144)
     (inner,) = chain(SQUARE, shift).offset(-1.0)
-    assert inner.area() == pytest.approx(64)
+    assert inner.area == pytest.approx(64)
     copy = chain(SQUARE).offset(0.00005)
     assert len(copy) == 1 and copy[0] == chain(SQUARE)
 
