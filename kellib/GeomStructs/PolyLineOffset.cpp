@@ -38,21 +38,48 @@ inline bool CoincideXY(const Point3d& a, const Point3d& b) noexcept {
 
 // Finds, for a vertex, the first later vertex that coincides with it in plan.
 // Vertices are filed in square cells twice the tolerance wide, so any vertex
-// within the tolerance lies in the same or a neighbouring cell. Vertices with
-// a coordinate that is not finite coincide with nothing; vertices too far out
-// for exact cell numbers (and their queries) fall back to a plain scan.
+// within the tolerance lies in the cell of the query or the one beside it on
+// each axis: at most two cells a side, three only where rounding at large
+// coordinates widens the window past a cell. A hash of the occupied cells
+// gives each cell's vertices as an ascending run of indices, filed in vertex
+// order without a sort. Vertices with a coordinate that is not
+// finite coincide with nothing; vertices too far out for exact cell numbers
+// (and their queries) fall back to a plain scan.
 class CoincidenceGrid {
  public:
   CoincidenceGrid(const Point3d* v, unsigned n) : v_(v) {
-    cells_.reserve(n);
+    unsigned slots = 16;
+    while (slots < std::uint64_t{2} * n && slots < (1u << 31)) slots *= 2;
+    mask_ = slots - 1;
+    table_.assign(slots, 0);
+    std::vector<unsigned> cellOf(n, Empty);
     for (unsigned i = 0; i < n; ++i) {
       if (!std::isfinite(v[i].X) || !std::isfinite(v[i].Y)) continue;
-      if (Gridded(v[i]))
-        cells_.push_back({CellOf(v[i].X), CellOf(v[i].Y), i});
-      else
+      if (!Gridded(v[i])) {
         farOut_.push_back(i);
+        continue;
+      }
+      const std::int64_t cx = CellOf(v[i].X), cy = CellOf(v[i].Y);
+      unsigned h = Hash(cx, cy);
+      while (table_[h] != 0 && (cells_[table_[h] - 1].cx != cx || cells_[table_[h] - 1].cy != cy))
+        h = (h + 1) & mask_;
+      if (table_[h] == 0) {
+        cells_.push_back({cx, cy, 0, 0});
+        table_[h] = static_cast<unsigned>(cells_.size());
+      }
+      ++cells_[table_[h] - 1].count;
+      cellOf[i] = table_[h] - 1;
     }
-    std::sort(cells_.begin(), cells_.end());
+    // Each cell's run ends where the next begins; filled from the back in
+    // descending vertex order, so every run ends up ascending.
+    unsigned end = 0;
+    for (Cell& c : cells_) {
+      end += c.count;
+      c.start = end;
+    }
+    indices_.resize(end);
+    for (unsigned i = n; i-- > 0;)
+      if (cellOf[i] != Empty) indices_[--cells_[cellOf[i]].start] = i;
   }
 
   // The smallest index k with from <= k < below whose vertex coincides with
@@ -66,14 +93,26 @@ class CoincidenceGrid {
         if (CoincideXY(v_[k], p)) return k;
       return below;
     }
-    const std::int64_t cx = CellOf(p.X), cy = CellOf(p.Y);
-    for (std::int64_t dx = -1; dx <= 1; ++dx) {
-      for (std::int64_t dy = -1; dy <= 1; ++dy) {
-        const Entry key{cx + dx, cy + dy, from};
-        for (auto it = std::lower_bound(cells_.begin(), cells_.end(), key);
-             it != cells_.end() && it->cx == key.cx && it->cy == key.cy && it->index < best; ++it) {
-          if (CoincideXY(v_[it->index], p)) {
-            best = it->index;
+    // A coinciding vertex's scaled coordinate is within half a cell of the
+    // query's, give or take the rounding of both products.
+    const double sx = p.X * CellsPerUnit, sy = p.Y * CellsPerUnit;
+    const std::int64_t x0 = Floor(sx - Reach), x1 = Floor(sx + Reach);
+    const std::int64_t y0 = Floor(sy - Reach), y1 = Floor(sy + Reach);
+    for (std::int64_t cx = x0; cx <= x1; ++cx) {
+      for (std::int64_t cy = y0; cy <= y1; ++cy) {
+        unsigned h = Hash(cx, cy);
+        while (table_[h] != 0 && (cells_[table_[h] - 1].cx != cx || cells_[table_[h] - 1].cy != cy))
+          h = (h + 1) & mask_;
+        if (table_[h] == 0) continue;
+        const Cell& s = cells_[table_[h] - 1];
+        const unsigned* first = indices_.data() + s.start;
+        const unsigned* last = first + s.count;
+        const unsigned* it =
+            s.count > 8 ? std::lower_bound(first, last, from) : first;
+        for (; it != last && *it < best; ++it) {
+          if (*it < from) continue;
+          if (CoincideXY(v_[*it], p)) {
+            best = *it;
             break;
           }
         }
@@ -87,37 +126,49 @@ class CoincidenceGrid {
   }
 
  private:
-  struct Entry {
+  struct Cell {
     std::int64_t cx, cy;
-    unsigned index;
-    bool operator<(const Entry& o) const noexcept {
-      if (cx != o.cx) return cx < o.cx;
-      if (cy != o.cy) return cy < o.cy;
-      return index < o.index;
-    }
+    unsigned start, count;  // the cell's run in indices_
   };
+  static constexpr unsigned Empty = std::numeric_limits<unsigned>::max();
   // Cells per coordinate unit: cells are twice the tolerance wide.
   static constexpr double CellsPerUnit = 0.5 / CoincidenceTolerance;
   // Beyond this magnitude the scaled coordinate's rounding nears a cell.
   static constexpr double GridLimit = 1e10;
+  // Half a cell plus a margin for the rounding of the scaled coordinates
+  // (below GridLimit their spacing is at most 1/128 of a cell).
+  static constexpr double Reach = 0.5 + 1.0 / 16.0;
 
   static bool Gridded(const Point3d& p) noexcept {
     return std::fabs(p.X) < GridLimit && std::fabs(p.Y) < GridLimit;
   }
-  static std::int64_t CellOf(double c) noexcept {
-    return static_cast<std::int64_t>(std::floor(c * CellsPerUnit));
+  static std::int64_t Floor(double scaled) noexcept {
+    return static_cast<std::int64_t>(std::floor(scaled));
+  }
+  static std::int64_t CellOf(double c) noexcept { return Floor(c * CellsPerUnit); }
+  unsigned Hash(std::int64_t cx, std::int64_t cy) const noexcept {
+    const std::uint64_t k = static_cast<std::uint64_t>(cx) * 0x9E3779B97F4A7C15ull ^
+                            static_cast<std::uint64_t>(cy) * 0xC2B2AE3D27D4EB4Full;
+    return static_cast<unsigned>((k ^ (k >> 29)) >> 3) & mask_;
   }
 
   const Point3d* v_;
-  std::vector<Entry> cells_;
-  std::vector<unsigned> farOut_;  // ascending
+  unsigned mask_ = 0;
+  std::vector<unsigned> table_;  // open addressing: 1 + the cell's number, 0 when free
+  std::vector<Cell> cells_;
+  std::vector<unsigned> indices_;  // the cells' runs, each ascending
+  std::vector<unsigned> farOut_;   // ascending
 };
 
 // A new polyline of the vertices v[idx] for the given indices.
 std::unique_ptr<PolyLine> PieceOf(const Point3d* v, const std::vector<unsigned>& idx,
                                   int enlargement) {
-  auto piece = std::make_unique<PolyLine>(enlargement);
-  if (!idx.empty()) piece->SetCapacity(static_cast<unsigned>(idx.size()));
+  if (idx.empty()) return std::make_unique<PolyLine>(enlargement);
+  // Room for exactly the piece; the growth step is the one the constructor
+  // would give, without first taking (and clearing) that many slots.
+  auto piece = std::make_unique<PolyLine>(0);
+  piece->SetCapacity(static_cast<unsigned>(idx.size()));
+  piece->SetEnlargement(enlargement < 5 ? 5u : static_cast<unsigned>(enlargement));
   for (unsigned k : idx) piece->Append(v[k]);
   return piece;
 }
