@@ -3,13 +3,14 @@
 // vertices it visits again, and loops running the wrong way are dropped.
 //
 // Both searches of the trimming are indexed rather than quadratic: the
-// crossing search visits only the segments whose boxes meet (SegmentGrid.h),
+// crossing search visits only the segments whose boxes meet (PackedRTree.h),
 // and the search for a vertex that repeats an earlier one looks it up in a
 // grid of plan cells. Both give the answers of the plain double loops.
 #include <kellib/GeomStructs/PolyArray.h>
 #include <kellib/GeomStructs/PolyLine.h>
 #include <kellib/GeomStructs/detail/CrossingLoops.h>
-#include <kellib/index/SegmentGrid.h>
+#include <kellib/index/PackedRTree.h>
+#include <kellib/index/PlanBox.h>
 #include <kellib/GeomEnts/Tolerances.h>
 #include <kellib/datastruct/Ordering.h>
 
@@ -52,6 +53,10 @@ class CoincidenceGrid {
     while (slots < std::uint64_t{2} * n && slots < (1u << 31)) slots *= 2;
     mask_ = slots - 1;
     table_.assign(slots, 0);
+    unsigned filterSlots = 64;
+    while (filterSlots < std::uint64_t{4} * n && filterSlots < (1u << 31)) filterSlots *= 2;
+    filterMask_ = filterSlots - 1;
+    filter_.assign(filterSlots, 0);
     std::vector<unsigned> cellOf(n, Empty);
     for (unsigned i = 0; i < n; ++i) {
       if (!std::isfinite(v[i].X) || !std::isfinite(v[i].Y)) continue;
@@ -69,6 +74,8 @@ class CoincidenceGrid {
       }
       ++cells_[table_[h] - 1].count;
       cellOf[i] = table_[h] - 1;
+      std::uint8_t& seen = filter_[FilterSlot(cx, cy)];
+      if (seen < 255) ++seen;
     }
     // Each cell's run ends where the next begins; filled from the back in
     // descending vertex order, so every run ends up ascending.
@@ -98,8 +105,13 @@ class CoincidenceGrid {
     const double sx = p.X * CellsPerUnit, sy = p.Y * CellsPerUnit;
     const std::int64_t x0 = Floor(sx - Reach), x1 = Floor(sx + Reach);
     const std::int64_t y0 = Floor(sy - Reach), y1 = Floor(sy + Reach);
+    const std::int64_t ownX = CellOf(p.X), ownY = CellOf(p.Y);
     for (std::int64_t cx = x0; cx <= x1; ++cx) {
       for (std::int64_t cy = y0; cy <= y1; ++cy) {
+        // The query vertex itself is filed in its own cell: a cell holds
+        // another vertex only if its filter count says more than that.
+        const unsigned own = cx == ownX && cy == ownY ? 1 : 0;
+        if (filter_[FilterSlot(cx, cy)] <= own) continue;
         unsigned h = Hash(cx, cy);
         while (table_[h] != 0 && (cells_[table_[h] - 1].cx != cx || cells_[table_[h] - 1].cy != cy))
           h = (h + 1) & mask_;
@@ -146,14 +158,32 @@ class CoincidenceGrid {
     return static_cast<std::int64_t>(std::floor(scaled));
   }
   static std::int64_t CellOf(double c) noexcept { return Floor(c * CellsPerUnit); }
+  // The cell numbers mixed through every bit (the finaliser of splitmix64),
+  // so that the cells along a chain spread over the table.
+  static std::uint64_t Mix(std::int64_t cx, std::int64_t cy) noexcept {
+    std::uint64_t k = static_cast<std::uint64_t>(cx) * 0x9E3779B97F4A7C15ull +
+                      static_cast<std::uint64_t>(cy);
+    k ^= k >> 30;
+    k *= 0xBF58476D1CE4E5B9ull;
+    k ^= k >> 27;
+    k *= 0x94D049BB133111EBull;
+    k ^= k >> 31;
+    return k;
+  }
   unsigned Hash(std::int64_t cx, std::int64_t cy) const noexcept {
-    const std::uint64_t k = static_cast<std::uint64_t>(cx) * 0x9E3779B97F4A7C15ull ^
-                            static_cast<std::uint64_t>(cy) * 0xC2B2AE3D27D4EB4Full;
-    return static_cast<unsigned>((k ^ (k >> 29)) >> 3) & mask_;
+    return static_cast<unsigned>(Mix(cx, cy)) & mask_;
+  }
+  std::size_t FilterSlot(std::int64_t cx, std::int64_t cy) const noexcept {
+    return static_cast<std::size_t>(Mix(cx, cy) >> 32) & filterMask_;
   }
 
   const Point3d* v_;
   unsigned mask_ = 0;
+  std::size_t filterMask_ = 0;
+  // Vertices filed per hashed cell (saturating; cells may share a count): a
+  // small table that settles most queries, which find nothing, without a
+  // look into the large ones.
+  std::vector<std::uint8_t> filter_;
   std::vector<unsigned> table_;  // open addressing: 1 + the cell's number, 0 when free
   std::vector<Cell> cells_;
   std::vector<unsigned> indices_;  // the cells' runs, each ascending
@@ -182,7 +212,17 @@ PolyLine PolyLine::InsertCrossings(const PolyLine& other, Array<int>* idx, bool 
   const unsigned firstStored = idx != nullptr ? idx->Length() : 0;
   bool inserted = false;
 
-  SegmentGrid index(other.data, other.length);
+  // The reach boxes of other's segments in a packed R-tree: a query costs
+  // about the logarithm of the chain's length whatever its shape, where a
+  // uniform grid over a long ring-shaped chain fills its few occupied cells
+  // with more segments the longer the chain. The candidates are visited in
+  // ascending order, as a plain loop over all segments would meet them.
+  std::vector<PlanBox> reach(other.length - 1);
+  for (unsigned j = 0; j + 1 < other.length; ++j)
+    reach[j] = PlanBox::Reach(other.data[j], other.data[j + 1]);
+  PackedRTree index;
+  index.Build(reach);
+  std::vector<unsigned> candidates;
   Point3dArrayBase<Point3d> found(10);
   std::vector<std::pair<double, unsigned>> order;
   for (unsigned i = 0; i + 1 < length; ++i) {
@@ -194,7 +234,11 @@ PolyLine PolyLine::InsertCrossings(const PolyLine& other, Array<int>* idx, bool 
     found.SetLogicalLength(0);
     detail::SegmentCrossingScan scan(other.data, seg, wantOnBoundaries, interpolateFrom, nullptr,
                                      found);
-    index.ForEachCandidate(PlanBox::Reach(a, b), [&](unsigned j) { scan.Visit(j); });
+    const PlanBox query = PlanBox::Reach(a, b);
+    candidates.assign(index.Loose().begin(), index.Loose().end());
+    index.Search(query, [&](unsigned j) { candidates.push_back(j); });
+    std::sort(candidates.begin(), candidates.end());
+    for (unsigned j : candidates) scan.Visit(j);
     if (found.Length() >= 2) found.SortUniqueBy(detail::ComparePlan, UniqueKeepOne);
 
     work.Append(a);
