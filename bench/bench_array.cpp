@@ -68,7 +68,7 @@ BENCHMARK(BM_AppendPoints)->UseManualTime()->Unit(benchmark::kMillisecond)->MinT
 // an earlier repetition left in cache or in order.
 template <class SortArray, class SortVector>
 void CompareSorts(benchmark::State& state, SortArray sortArray, SortVector sortVector,
-                  const char* workload) {
+                  const char* workload, const char* goal) {
   const unsigned n = static_cast<unsigned>(state.range(0));
   std::mt19937_64 rng(20261222 + n);
   std::uniform_real_distribution<double> dist(-1e6, 1e6);
@@ -111,7 +111,7 @@ void CompareSorts(benchmark::State& state, SortArray sortArray, SortVector sortV
   }
   Report(state, kellib, baseline);
   kellib_bench::Row(state, workload, std::to_string(n), kellib / state.iterations(),
-                    baseline / state.iterations(), "<= 1.0", "fresh per repetition");
+                    baseline / state.iterations(), goal, "fresh per repetition");
 }
 
 void SortWithSameComparison(std::vector<double>& v) {
@@ -121,7 +121,7 @@ void SortWithSameComparison(std::vector<double>& v) {
 
 void BM_SortDoubles(benchmark::State& state) {
   CompareSorts(state, [](Array<double>& a) { a.Sort(); }, SortWithSameComparison,
-               "Array::Sort vs std::sort (random doubles)");
+               "Array::Sort vs std::sort (random doubles)", "<= 1.0");
 }
 BENCHMARK(BM_SortDoubles)
     ->RangeMultiplier(10)
@@ -139,7 +139,7 @@ void BM_SortUniqueDoubles(benchmark::State& state) {
                             [](const double& x, const double& y) { return DoubleOrder(x, y) == 0; }),
                 v.end());
       },
-      "Array::SortUnique vs std::sort + std::unique (random doubles)");
+      "Array::SortUnique vs std::sort + std::unique (random doubles)", "-");
 }
 BENCHMARK(BM_SortUniqueDoubles)
     ->RangeMultiplier(10)
