@@ -113,7 +113,9 @@ int main(int argc, char** argv) {
           "  LWPOLYLINE (MB/s), and WKT parsing against GEOS's WKT reader on the same\n"
           "  text in the same run.\n"
           "  MB/s: file size / time, higher is faster. Peer: GEOS's WKT reader (C API),\n"
-          "  when GEOS is found.\n"))
+          "  when GEOS is found.\n"
+          "  Data: the same 1,000,000-vertex text and file every repetition (tens of MB,\n"
+          "  beyond the caches, so each pass reads from memory).\n"))
     return 1;
   WktText();  // build the data before any timing
   DxfPath();

@@ -4,12 +4,15 @@
 //   crossings of two wandering chains (a few crossings per 100 segments)
 //     kellib CrossingPoints(PolyLine) vs GEOS GEOSIntersection of the two
 //     LineStrings and Boost.Geometry intersection into points;
-//   a noisy closed outline offset inward with trimming
+//   noisy and wavy closed outlines offset inward with trimming, 1e3 ... 1e6
+//     vertices (the wavy ones with a loop to cut at every crest)
 //     kellib Offset(-d, true) vs GEOS GEOSOffsetCurve with mitre joins;
 //   thinning of a noisy surveyed line
 //     kellib Simplify (one pass) vs Boost.Geometry simplify (Douglas-Peucker).
 // The BM_Ratio_* benchmarks time both sides alternately on the same data and
 // report `ratio` = kellib time / time of the faster peer (target: at most 1).
+// BM_Ratio_OffsetTrimmed cycles through distinct outlines; the others time
+// the same data every repetition (the program's legend says so).
 #include <kellib/GeomEnts/Point3d.h>
 #include <kellib/GeomStructs/PolyArray.h>
 #include <kellib/GeomStructs/PolyLine.h>
@@ -400,9 +403,15 @@ KELLIB_BENCH_MAIN(
     "  crossings of two wandering chains (a few crossings per 100 segments)\n"
     "  kellib CrossingPoints(PolyLine) vs GEOS GEOSIntersection of the two\n"
     "  LineStrings and Boost.Geometry intersection into points;\n"
-    "  a noisy closed outline offset inward with trimming\n"
+    "  noisy (shape 0) and wavy (shape 1, a loop to cut at every crest) closed\n"
+    "  outlines offset inward with trimming, 1e3 ... 1e6 vertices\n"
     "  kellib Offset(-d, true) vs GEOS GEOSOffsetCurve with mitre joins;\n"
     "  thinning of a noisy surveyed line\n"
     "  kellib Simplify (one pass) vs Boost.Geometry simplify (Douglas-Peucker).\n"
     "  The BM_Ratio_* benchmarks time both sides alternately on the same data and\n"
-    "  report `ratio` = kellib time / time of the faster peer (target: at most 1).\n");
+    "  report `ratio` = kellib time / time of the faster peer (target: at most 1).\n"
+    "  Data: BM_Ratio_OffsetTrimmed cycles through distinct outlines (about 4e6\n"
+    "  vertices in all, at least three per size); the other benchmarks time the\n"
+    "  same chains every repetition (in cache up to 1e5 vertices). The simplify\n"
+    "  ratio compares equal tolerances, not equal maximum deviation, and its\n"
+    "  vertex counts differ (kept counters).\n");
