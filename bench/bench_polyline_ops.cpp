@@ -95,9 +95,9 @@ std::vector<Point3d> NoisyOutline(unsigned n, unsigned seed = 99) {
 constexpr double kOffset = 2.0;
 
 // A closed counterclockwise outline of n vertices about one unit apart whose
-// radius swings by 4 every 16 vertices: the crests bend tighter than the
+// radius swings by 6 every 16 vertices: the crests bend tighter than the
 // offset, so the inward offset makes a loop to cut at every crest (n / 16
-// loops). The phase and a little noise vary with the seed.
+// loops, all dropped). The phase and a little noise vary with the seed.
 std::vector<Point3d> WavyOutline(unsigned n, unsigned seed) {
   std::mt19937 rng(seed);
   std::uniform_real_distribution<double> noise(-0.02, 0.02), phase(0.0, KelLib::TwoPi);
@@ -106,7 +106,7 @@ std::vector<Point3d> WavyOutline(unsigned n, unsigned seed) {
   pts.reserve(n + 1);
   for (unsigned i = 0; i < n; ++i) {
     const double a = KelLib::TwoPi * i / n;
-    const double rr = r + 4.0 * std::sin(KelLib::TwoPi * i / 16.0 + p0) + noise(rng);
+    const double rr = r + 6.0 * std::sin(KelLib::TwoPi * i / 16.0 + p0) + noise(rng);
     pts.emplace_back(500000.0 + rr * std::cos(a), 5400000.0 + rr * std::sin(a), 50.0);
   }
   pts.push_back(pts.front());
@@ -365,7 +365,12 @@ void BM_Ratio_OffsetTrimmed(benchmark::State& state) {
   const auto [tk, tg] = kellib_bench::Alternate(
       state, k, batch, [&](unsigned j) { return KellibOffset(in.kellib[j]); },
       [&](unsigned j) { return GeosOffset(*in.geos[j]); });
-  state.counters["kellib_pieces"] = double(in.kellib[0].Offset(-kOffset, true).Length());
+  {
+    // Loops cut: pieces of the raw offset before the wrong-way ones go.
+    PolyLine cut = in.kellib[0].Offset(-kOffset, false)[0]->InsertCrossings(
+        *in.kellib[0].Offset(-kOffset, false)[0], nullptr, false, 0);
+    state.counters["loops_cut"] = double(PolyLine::SplitLoops(cut).Length() - 1);
+  }
   state.counters["kellib_ns_per_vertex"] = tk / n * 1e9;
   state.counters["geos_ns_per_vertex"] = tg / n * 1e9;
   kellib_bench::Row(state,
