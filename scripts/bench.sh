@@ -83,6 +83,17 @@ for path in sys.argv[1:]:
             p = r.get("baseline_ms")
             rows.append((f"{program} {name}", "-", k * 1e-3 if k else None,
                          p * 1e-3 if p else None, r["ratio"], goal, "see program legend"))
+        # Ratios named kellib/<peer>, with times per operation <name>_ns.
+        for key, value in r.items():
+            m = re.fullmatch(r"kellib/(\w+)", key)
+            if not m or label.startswith("row|"):
+                continue
+            peer_ns = next((v for k2, v in r.items()
+                            if k2.startswith(m.group(1) + "_") and k2.endswith("_ns")), None)
+            k_ns = r.get("kellib_ns")
+            rows.append((f"{program} {r['name']} vs {m.group(1)}", "-",
+                         k_ns * 1e-9 if k_ns else None, peer_ns * 1e-9 if peer_ns else None,
+                         value, "-", "see program legend"))
     for prog, mine, peer, workload, goal in PAIRS:
         if prog == program and mine in times and peer in times and times[peer] > 0:
             rows.append((workload, "-", times[mine], times[peer], times[mine] / times[peer],
