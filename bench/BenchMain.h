@@ -5,6 +5,8 @@
 //   KELLIB_BENCH_MAIN("ratio = kellib time / baseline time; below 1 kellib is faster\n...")
 // A program with its own reporter takes kellib_bench::ConsoleOptions() for
 // it and calls kellib_bench::Start(argc, argv, legend) before running.
+// A comparison that belongs in the closing table of scripts/bench.sh reports
+// itself with kellib_bench::Row.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -12,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -30,6 +33,13 @@ inline benchmark::ConsoleReporter::OutputOptions ConsoleOptions() {
                           : benchmark::ConsoleReporter::OO_Tabular;
 }
 
+// Debian builds its Google Benchmark library in debug mode, and the library
+// says so about itself on every run.
+inline constexpr const char* DebugWarningNote =
+    "Note: a \"Library was built as DEBUG\" warning below comes from Debian's Google\n"
+    "  Benchmark library describing its own build; kellib and this program are\n"
+    "  built with optimisation (Release, bench preset).\n";
+
 // Prints the legend and initialises the library; colour off unless asked
 // for or writing to a terminal. Returns false on an unknown argument.
 inline bool Start(int& argc, char**& argv, const char* legend) {
@@ -43,7 +53,7 @@ inline bool Start(int& argc, char**& argv, const char* legend) {
   args.push_back(nullptr);
   argc = static_cast<int>(args.size()) - 1;
   argv = args.data();
-  std::printf("%s\n", legend);
+  std::printf("%s\n%s\n", legend, DebugWarningNote);
   std::fflush(stdout);
   benchmark::Initialize(&argc, argv);
   return !benchmark::ReportUnrecognizedArguments(argc, argv);
@@ -57,6 +67,58 @@ double SecondsPerCall(F&& work, int calls) {
   const auto start = Clock::now();
   for (int i = 0; i < calls; ++i) benchmark::DoNotOptimize(work());
   return std::chrono::duration<double>(Clock::now() - start).count() / calls;
+}
+
+// One row of the closing table of scripts/bench.sh: kellib's and the peer's
+// time per call, their ratio, and the row's workload, size, goal and data
+// (how fresh the inputs are) in the label, "row|workload|size|goal|data".
+inline void Row(benchmark::State& state, const std::string& workload, const std::string& size,
+                double kellibSeconds, double peerSeconds, const std::string& goal,
+                const std::string& data) {
+  state.counters["kellib_us"] = kellibSeconds * 1e6;
+  state.counters["peer_us"] = peerSeconds * 1e6;
+  state.counters["ratio"] = peerSeconds > 0 ? kellibSeconds / peerSeconds : 0.0;
+  state.SetLabel("row|" + workload + "|" + size + "|" + goal + "|" + data);
+}
+
+// Distinct inputs to cycle through so that n-element inputs are not all
+// in cache at once: about `budget` elements in all, at least `least`.
+inline unsigned InputsToCycle(std::size_t n, std::size_t budget = std::size_t{1} << 22,
+                              unsigned least = 3) {
+  const std::size_t k = n == 0 ? least : budget / n;
+  return static_cast<unsigned>(k < least ? least : (k > 4096 ? 4096 : k));
+}
+
+// Times kellib(i) and peer(i) alternately on inputs i = 0, 1, ... (modulo
+// `inputs`), in batches of `batch` calls, the side going first swapping each
+// iteration; returns the seconds per call of each.
+template <typename K, typename P>
+std::pair<double, double> Alternate(benchmark::State& state, unsigned inputs, unsigned batch,
+                                    K&& kellib, P&& peer) {
+  using Clock = std::chrono::steady_clock;
+  double tk = 0, tp = 0;
+  std::size_t calls = 0;
+  unsigned next = 0;
+  bool kellibFirst = true;
+  for (auto _ : state) {
+    const unsigned first = next;
+    auto timeSide = [&](auto& fn) {
+      const auto t0 = Clock::now();
+      for (unsigned b = 0; b < batch; ++b) benchmark::DoNotOptimize(fn((first + b) % inputs));
+      return std::chrono::duration<double>(Clock::now() - t0).count();
+    };
+    if (kellibFirst) {
+      tk += timeSide(kellib);
+      tp += timeSide(peer);
+    } else {
+      tp += timeSide(peer);
+      tk += timeSide(kellib);
+    }
+    kellibFirst = !kellibFirst;
+    next = (first + batch) % inputs;
+    calls += batch;
+  }
+  return {tk / double(calls), tp / double(calls)};
 }
 
 inline int Main(int argc, char** argv, const char* legend) {

@@ -178,7 +178,9 @@ int main(int argc, char** argv) {
           "  benchmark reports array storage requests and heap allocations per case;\n"
           "  at the end the program prints ns per case and the Split ratio.\n"
           "  Split ratio = Split time / plain cos-sin loop time (no peer library);\n"
-          "  below 1 Split is faster.\n"))
+          "  below 1 Split is faster.\n"
+          "  Data: the same 1,000,000 cases every repetition, read from memory (they\n"
+          "  exceed the caches).\n"))
     return 1;
   Cases();  // build the data before any timing
   KelLibBench::TimesReporter reporter(kellib_bench::ConsoleOptions());

@@ -368,4 +368,6 @@ KELLIB_BENCH_MAIN(
       "Peer: Boost.ICL interval_map<int64, char> with set() (absent when Boost is not found).\n"
       "height/int: the height map's time over the integer map's for the same writes.\n"
       "kellib/scan: FindFirst against a scan of ICL's slices from the start position.\n"
-      "Memory: heap bytes per slice (kellib map, after random writes, ICL, contiguous list).\n\n");
+      "Memory: heap bytes per slice (kellib map, after random writes, ICL, contiguous list).\n"
+      "Data: the writes cycle through a pool of distinct random targets (64 iterations'\n"
+      "worth), so the maps keep changing between repetitions.\n\n");

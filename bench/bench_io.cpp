@@ -172,7 +172,9 @@ int main(int argc, char** argv) {
           "  MB/s: file size / time, higher is faster. Peer: GEOS's WKT reader (C API),\n"
           "  when GEOS is found. DXF speed per vertex / WKT speed per vertex: at least\n"
           "  0.5 is the goal. ezdxf time / kellib time: above 1 kellib is faster (ezdxf\n"
-          "  timed inside python3, without start-up, on the same file).\n"))
+          "  timed inside python3, without start-up, on the same file).\n"
+          "  Data: the same 1,000,000-vertex text and file every repetition (tens of MB,\n"
+          "  beyond the caches, so each pass reads from memory).\n"))
     return 1;
   WktText();  // build the data before any timing
   DxfText();

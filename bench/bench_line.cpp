@@ -180,7 +180,9 @@ int main(int argc, char** argv) {
           "bench_line: Line::Crossing2d over 1,000,000 random segment pairs.\n"
           "  ratio to baseline = Crossing2d time / time of a plain orientation-test segment\n"
           "  intersection on the same pairs in this program (no peer library); below 1 is\n"
-          "  faster. allocs_per_pair counts heap allocations per pair (expected 0).\n"))
+          "  faster. allocs_per_pair counts heap allocations per pair (expected 0).\n"
+          "  Data: the same 1,000,000 pairs every repetition, read from memory (they\n"
+          "  exceed the caches).\n"))
     return 1;
   Segments();  // build the data before any timing
   KelLibBench::TimesReporter reporter(kellib_bench::ConsoleOptions());

@@ -341,4 +341,5 @@ KELLIB_BENCH_MAIN(
     "  sagitta of 0.01 is handed to GEOS, and the ratios kellib time / GEOS time\n"
     "  are reported by the benchmarks themselves, with the vertex counts each\n"
     "  side works on: GEOSOffsetCurve against Offset, GEOSDistance against\n"
-    "  Distance, GEOSContains against PointInPoly.\n");
+    "  Distance, GEOSContains against PointInPoly.\n"
+    "  Data: every benchmark times the same chains every repetition (warm cache).\n");

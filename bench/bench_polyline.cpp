@@ -13,7 +13,11 @@
 #include <chrono>
 #include <cmath>
 #include <cstddef>
+#include <random>
+#include <string>
+#include <utility>
 #include <vector>
+#include <algorithm>
 
 #ifdef KELLIB_HAVE_BOOST
 #include <boost/geometry.hpp>
@@ -261,6 +265,72 @@ void BM_Ratio_GeomLength(benchmark::State& state) {
   state.counters["boost_ns_per_segment"] = boost / state.iterations() / kVertices * 1e9;
 }
 BENCHMARK(BM_Ratio_GeomLength)->Unit(benchmark::kMillisecond);
+
+// Area of closed noisy outlines at grid coordinates, 1e3 ... 1e6 vertices:
+// kellib Area against boost::geometry::area on the same vertices. With
+// cycle:1 the run cycles through distinct outlines (about 4e6 vertices in
+// all, at least three), so that no call finds its data in cache and both
+// sides stream from memory (kellib's vertices carry a height: 24 bytes
+// against Boost's 16); cycle:0 repeats one outline, in cache.
+struct AreaInputs {
+  std::vector<PolyLine> kellib;
+  std::vector<BRing> boost;
+};
+
+const AreaInputs& AreaOutlines(unsigned n, bool cycle) {
+  static std::vector<std::pair<unsigned, AreaInputs>> made;
+  const unsigned k = cycle ? kellib_bench::InputsToCycle(n) : 1;
+  for (const auto& [size, inputs] : made)
+    if (size == n && inputs.kellib.size() == k) return inputs;
+  AreaInputs in;
+  std::mt19937 rng(n);
+  std::uniform_real_distribution<double> noise(-0.3, 0.3);
+  const double r = n / KelLib::TwoPi;
+  for (unsigned j = 0; j < k; ++j) {
+    PolyLine pl(static_cast<int>(n + 1));
+    BRing ring;
+    ring.reserve(n + 1);
+    const double x0 = 500000.0 + 1000.0 * j, y0 = 5400000.0 + 1000.0 * j;
+    for (unsigned i = 0; i < n; ++i) {
+      const double a = KelLib::TwoPi * i / n, rr = r + noise(rng);
+      pl.Append(Point3d(x0 + rr * std::cos(a), y0 + rr * std::sin(a), 50.0));
+      ring.emplace_back(pl[i].X, pl[i].Y);
+    }
+    pl.Append(pl[0]);
+    ring.push_back(ring.front());
+    in.kellib.push_back(std::move(pl));
+    in.boost.push_back(std::move(ring));
+  }
+  made.emplace_back(n, std::move(in));
+  return made.back().second;
+}
+
+void BM_Ratio_Area(benchmark::State& state) {
+  const unsigned n = static_cast<unsigned>(state.range(0));
+  const bool cycle = state.range(1) != 0;
+  const AreaInputs& in = AreaOutlines(n, cycle);
+  const unsigned k = static_cast<unsigned>(in.kellib.size());
+  for (unsigned j = 0; j < k; ++j) {
+    const double a = in.kellib[j].Area(), b = bg::area(in.boost[j]);
+    // The same outline summed two ways, relative to different origins.
+    if (!(std::fabs(a - b) <= 1e-9 * b)) {
+      state.SkipWithError("kellib and Boost disagree on the area");
+      return;
+    }
+  }
+  const unsigned batch = std::max(1u, 100000u / n);
+  const auto [tk, tb] = kellib_bench::Alternate(
+      state, k, batch, [&](unsigned j) { return in.kellib[j].Area(); },
+      [&](unsigned j) { return bg::area(in.boost[j]); });
+  kellib_bench::Row(state, "Area vs Boost area (noisy outline)", std::to_string(n), tk, tb,
+                    "<= 1.0",
+                    cycle ? "cycles " + std::to_string(k) + " outlines (from memory)"
+                          : "same outline (in cache)");
+}
+BENCHMARK(BM_Ratio_Area)
+    ->ArgsProduct({{1000, 10000, 100000, 1000000}, {1, 0}})
+    ->ArgNames({"n", "cycle"})
+    ->Unit(benchmark::kMicrosecond);
 #endif
 
 }  // namespace
@@ -269,4 +339,6 @@ KELLIB_BENCH_MAIN(
     "bench_polyline: polyline queries on 100,000-vertex chains, ns per segment.\n"
     "  ratio = kellib time / Boost time on the same vertices; below 1 kellib is faster.\n"
     "  Peer: Boost.Geometry (boost::geometry::within with the winding strategy,\n"
-    "  boost::geometry::length), when Boost is found.\n");
+    "  boost::geometry::length, boost::geometry::area), when Boost is found.\n"
+    "  Data: point in outline and length time the same 100,000-vertex chain every\n"
+    "  repetition (warm cache); Area cycles through distinct outlines per size.\n");

@@ -4,12 +4,15 @@
 //   crossings of two wandering chains (a few crossings per 100 segments)
 //     kellib CrossingPoints(PolyLine) vs GEOS GEOSIntersection of the two
 //     LineStrings and Boost.Geometry intersection into points;
-//   a noisy closed outline offset inward with trimming
+//   noisy and wavy closed outlines offset inward with trimming, 1e3 ... 1e6
+//     vertices (the wavy ones with a loop to cut at every crest)
 //     kellib Offset(-d, true) vs GEOS GEOSOffsetCurve with mitre joins;
 //   thinning of a noisy surveyed line
 //     kellib Simplify (one pass) vs Boost.Geometry simplify (Douglas-Peucker).
 // The BM_Ratio_* benchmarks time both sides alternately on the same data and
 // report `ratio` = kellib time / time of the faster peer (target: at most 1).
+// BM_Ratio_OffsetTrimmed cycles through distinct outlines; the others time
+// the same data every repetition (the program's legend says so).
 #include <kellib/GeomEnts/Point3d.h>
 #include <kellib/GeomStructs/PolyArray.h>
 #include <kellib/GeomStructs/PolyLine.h>
@@ -22,6 +25,10 @@
 #include <functional>
 #include <cmath>
 #include <limits>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
 #include <random>
 #include <vector>
 
@@ -71,8 +78,8 @@ std::vector<Point3d> Wander(unsigned n, unsigned seed) {
 // A closed counterclockwise outline of n vertices about one unit apart round
 // a circle, with radial noise; its inward offset by 2 crosses itself at the
 // dents.
-std::vector<Point3d> NoisyOutline(unsigned n) {
-  std::mt19937 rng(99);
+std::vector<Point3d> NoisyOutline(unsigned n, unsigned seed = 99) {
+  std::mt19937 rng(seed);
   std::uniform_real_distribution<double> noise(-0.3, 0.3);
   const double r = n / KelLib::TwoPi;
   std::vector<Point3d> pts;
@@ -86,6 +93,25 @@ std::vector<Point3d> NoisyOutline(unsigned n) {
   return pts;
 }
 constexpr double kOffset = 2.0;
+
+// A closed counterclockwise outline of n vertices about one unit apart whose
+// radius swings by 6 every 16 vertices: the crests bend tighter than the
+// offset, so the inward offset makes a loop to cut at every crest (n / 16
+// loops, all dropped). The phase and a little noise vary with the seed.
+std::vector<Point3d> WavyOutline(unsigned n, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> noise(-0.02, 0.02), phase(0.0, KelLib::TwoPi);
+  const double r = n / KelLib::TwoPi, p0 = phase(rng);
+  std::vector<Point3d> pts;
+  pts.reserve(n + 1);
+  for (unsigned i = 0; i < n; ++i) {
+    const double a = KelLib::TwoPi * i / n;
+    const double rr = r + 6.0 * std::sin(KelLib::TwoPi * i / 16.0 + p0) + noise(rng);
+    pts.emplace_back(500000.0 + rr * std::cos(a), 5400000.0 + rr * std::sin(a), 50.0);
+  }
+  pts.push_back(pts.front());
+  return pts;
+}
 
 // A surveyed line: a gentle curve measured every half unit with 2 cm noise.
 std::vector<Point3d> SurveyedLine(unsigned n) {
@@ -210,6 +236,8 @@ struct GeosGeom {
   GEOSGeometry* g = nullptr;
   explicit GeosGeom(GEOSGeometry* geom) : g(geom) {}
   GeosGeom(const GeosGeom&) = delete;
+  GeosGeom(GeosGeom&& o) noexcept : g(std::exchange(o.g, nullptr)) {}
+  GEOSGeometry* release() noexcept { return std::exchange(g, nullptr); }
   GeosGeom& operator=(const GeosGeom&) = delete;
   ~GeosGeom() {
     if (g) GEOSGeom_destroy_r(Geos(), g);
@@ -306,16 +334,55 @@ BENCHMARK(BM_Ratio_Crossings)->Unit(benchmark::kMillisecond)->Iterations(5);
 #endif
 
 #ifdef KELLIB_HAVE_GEOS
-void BM_Ratio_OffsetTrimmed(benchmark::State& state) {
-  const std::vector<Point3d> pts = NoisyOutline(kRatioN);
-  const PolyLine outline = ToPolyLine(pts);
-  const GeosGeom g = ToGeos(pts);
-  auto kellib = [&] { return KellibOffset(outline); };
-  auto geosFn = [&] { return GeosOffset(g); };
-  const std::function<int()>* none = nullptr;
-  ReportRatio(state, kRatioN, kellib, &geosFn, none, "geos_ns_per_vertex", "unused");
+// Trimmed offsets of noisy (shape 0) and wavy (shape 1) outlines, 1e3 ... 1e6
+// vertices, kellib against GEOS with mitre joins, alternately on the same
+// outlines; the run cycles through distinct outlines (about 4e6 vertices in
+// all, at least three per size), so that no call finds the last call's data.
+struct OffsetInputs {
+  std::vector<PolyLine> kellib;
+  std::vector<std::unique_ptr<GeosGeom>> geos;
+};
+
+const OffsetInputs& OffsetOutlines(unsigned n, int shape) {
+  static std::map<std::pair<unsigned, int>, OffsetInputs> made;
+  auto [it, fresh] = made.try_emplace({n, shape});
+  if (!fresh) return it->second;
+  const unsigned k = kellib_bench::InputsToCycle(n);
+  for (unsigned j = 0; j < k; ++j) {
+    const std::vector<Point3d> pts = shape == 0 ? NoisyOutline(n, 1000 + j) : WavyOutline(n, j);
+    it->second.kellib.push_back(ToPolyLine(pts));
+    it->second.geos.push_back(std::make_unique<GeosGeom>(ToGeos(pts).release()));
+  }
+  return it->second;
 }
-BENCHMARK(BM_Ratio_OffsetTrimmed)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_Ratio_OffsetTrimmed(benchmark::State& state) {
+  const unsigned n = static_cast<unsigned>(state.range(0));
+  const int shape = static_cast<int>(state.range(1));
+  const OffsetInputs& in = OffsetOutlines(n, shape);
+  const unsigned k = static_cast<unsigned>(in.kellib.size());
+  const unsigned batch = std::max(1u, 100000u / n);
+  const auto [tk, tg] = kellib_bench::Alternate(
+      state, k, batch, [&](unsigned j) { return KellibOffset(in.kellib[j]); },
+      [&](unsigned j) { return GeosOffset(*in.geos[j]); });
+  {
+    // Loops cut: pieces of the raw offset before the wrong-way ones go.
+    PolyLine cut = in.kellib[0].Offset(-kOffset, false)[0]->InsertCrossings(
+        *in.kellib[0].Offset(-kOffset, false)[0], nullptr, false, 0);
+    state.counters["loops_cut"] = double(PolyLine::SplitLoops(cut).Length() - 1);
+  }
+  state.counters["kellib_ns_per_vertex"] = tk / n * 1e9;
+  state.counters["geos_ns_per_vertex"] = tg / n * 1e9;
+  kellib_bench::Row(state,
+                    shape == 0 ? "trimmed offset vs GEOS mitre (noisy outline)"
+                               : "trimmed offset vs GEOS mitre (wavy outline)",
+                    std::to_string(n), tk, tg, "<= 1.0, growth <= GEOS's",
+                    "cycles " + std::to_string(k) + " outlines");
+}
+BENCHMARK(BM_Ratio_OffsetTrimmed)
+    ->ArgsProduct({{1000, 10000, 100000, 1000000}, {0, 1}})
+    ->ArgNames({"n", "shape"})
+    ->Unit(benchmark::kMillisecond);
 #endif
 
 #ifdef KELLIB_HAVE_BOOST
@@ -341,9 +408,15 @@ KELLIB_BENCH_MAIN(
     "  crossings of two wandering chains (a few crossings per 100 segments)\n"
     "  kellib CrossingPoints(PolyLine) vs GEOS GEOSIntersection of the two\n"
     "  LineStrings and Boost.Geometry intersection into points;\n"
-    "  a noisy closed outline offset inward with trimming\n"
+    "  noisy (shape 0) and wavy (shape 1, a loop to cut at every crest) closed\n"
+    "  outlines offset inward with trimming, 1e3 ... 1e6 vertices\n"
     "  kellib Offset(-d, true) vs GEOS GEOSOffsetCurve with mitre joins;\n"
     "  thinning of a noisy surveyed line\n"
     "  kellib Simplify (one pass) vs Boost.Geometry simplify (Douglas-Peucker).\n"
     "  The BM_Ratio_* benchmarks time both sides alternately on the same data and\n"
-    "  report `ratio` = kellib time / time of the faster peer (target: at most 1).\n");
+    "  report `ratio` = kellib time / time of the faster peer (target: at most 1).\n"
+    "  Data: BM_Ratio_OffsetTrimmed cycles through distinct outlines (about 4e6\n"
+    "  vertices in all, at least three per size); the other benchmarks time the\n"
+    "  same chains every repetition (in cache up to 1e5 vertices). The simplify\n"
+    "  ratio compares equal tolerances, not equal maximum deviation, and its\n"
+    "  vertex counts differ (kept counters).\n");

@@ -15,6 +15,7 @@
 //         on first use, so its build includes one query of each kind).
 // Each BM_* runs all 1,000,000 queries per iteration; the closing lines give
 // the ratios kellib time / GEOS time measured in this run.
+#include "BenchMain.h"
 #include "BenchSupport.h"
 
 #include <kellib/GeomStructs/PolyArc.h>
@@ -243,8 +244,17 @@ BENCHMARK(BM_GeosPreparedDistance)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  KelLibBench::TimesReporter reporter;
+  if (!kellib_bench::Start(
+          argc, argv,
+          "bench_prepared: prepared outline queries against GEOS's prepared geometries.\n"
+          "  One 100,000-vertex outline at grid coordinates, prepared once (as a prepared\n"
+          "  chain is used), and 1,000,000 distinct query points over its box per\n"
+          "  repetition. Each BM_* runs all queries per iteration; the closing lines give\n"
+          "  ratio = kellib time / GEOS time measured in this run; below 1 kellib is faster.\n"
+          "  Peer: GEOS C API (GEOSPreparedContains, GEOSPreparedDistance; its build time\n"
+          "  includes one query of each kind, since GEOS builds its indexes on first use).\n"))
+    return 1;
+  KelLibBench::TimesReporter reporter(kellib_bench::ConsoleOptions());
   benchmark::RunSpecifiedBenchmarks(&reporter);
   const auto& t = reporter.Times();
   const auto ratio = [&](const char* mine, const char* peer) {

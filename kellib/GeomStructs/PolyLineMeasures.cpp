@@ -18,7 +18,9 @@ inline double SegmentLength(const Point3d& a, const Point3d& b) noexcept {
 // (positive counterclockwise). The shoelace sum is taken relative to vertex
 // 0: the same sum mathematically, but products of coordinates at survey-grid
 // magnitudes would lose the digits of the area. The terms of the two
-// segments at vertex 0 vanish there.
+// segments at vertex 0 vanish there. Terms added in vertex order: the sign
+// of this sum decides orientations (and what the offset keeps), so it stays
+// exactly as it is.
 double TwiceSignedArea(const Point3d* v, unsigned n) noexcept {
   if (n < 3) return 0.0;
   const double x0 = v[0].X, y0 = v[0].Y;
@@ -26,6 +28,41 @@ double TwiceSignedArea(const Point3d* v, unsigned n) noexcept {
   for (unsigned i = 1; i + 1 < n; ++i)
     sum += (v[i].X - x0) * (v[i + 1].Y - y0) - (v[i + 1].X - x0) * (v[i].Y - y0);
   return sum;
+}
+
+// The same terms summed in four interleaved running sums, added up at the
+// end: one chain of additions in vertex order waits on each addition, four
+// do not. Each term is exactly the term above, so the area has the same
+// digits; only the rounding of the additions (well below the terms'
+// own) may differ in the last place. Long outlines stream from memory,
+// where asking for the vertices some way ahead keeps more of them in flight.
+constexpr unsigned PrefetchAhead = 96;
+double TwiceSignedAreaFast(const Point3d* v, unsigned n) noexcept {
+  if (n < 3) return 0.0;
+  const double x0 = v[0].X, y0 = v[0].Y;
+  double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+  double xa = v[1].X - x0, ya = v[1].Y - y0;
+  unsigned i = 1;
+  for (; i + 4 < n; i += 4) {
+    if (i + PrefetchAhead < n) __builtin_prefetch(v + i + PrefetchAhead);
+    const double xb = v[i + 1].X - x0, yb = v[i + 1].Y - y0;
+    const double xc = v[i + 2].X - x0, yc = v[i + 2].Y - y0;
+    const double xd = v[i + 3].X - x0, yd = v[i + 3].Y - y0;
+    const double xe = v[i + 4].X - x0, ye = v[i + 4].Y - y0;
+    s0 += xa * yb - xb * ya;
+    s1 += xb * yc - xc * yb;
+    s2 += xc * yd - xd * yc;
+    s3 += xd * ye - xe * yd;
+    xa = xe;
+    ya = ye;
+  }
+  for (; i + 1 < n; ++i) {
+    const double xb = v[i + 1].X - x0, yb = v[i + 1].Y - y0;
+    s0 += xa * yb - xb * ya;
+    xa = xb;
+    ya = yb;
+  }
+  return (s0 + s1) + (s2 + s3);
 }
 }  // namespace
 
@@ -51,7 +88,7 @@ double PolyLine::Perimeter() const {
 
 double PolyLine::Area() const {
   if (length <= 2) return 0.0;
-  return std::fabs(TwiceSignedArea(data, length)) * 0.5;
+  return std::fabs(TwiceSignedAreaFast(data, length)) * 0.5;
 }
 
 bool PolyLine::GoesClockwise() const {

@@ -3,13 +3,14 @@
 // vertices it visits again, and loops running the wrong way are dropped.
 //
 // Both searches of the trimming are indexed rather than quadratic: the
-// crossing search visits only the segments whose boxes meet (SegmentGrid.h),
+// crossing search visits only the segments whose boxes meet (PackedRTree.h),
 // and the search for a vertex that repeats an earlier one looks it up in a
 // grid of plan cells. Both give the answers of the plain double loops.
 #include <kellib/GeomStructs/PolyArray.h>
 #include <kellib/GeomStructs/PolyLine.h>
 #include <kellib/GeomStructs/detail/CrossingLoops.h>
-#include <kellib/index/SegmentGrid.h>
+#include <kellib/index/PackedRTree.h>
+#include <kellib/index/PlanBox.h>
 #include <kellib/GeomEnts/Tolerances.h>
 #include <kellib/datastruct/Ordering.h>
 
@@ -38,21 +39,54 @@ inline bool CoincideXY(const Point3d& a, const Point3d& b) noexcept {
 
 // Finds, for a vertex, the first later vertex that coincides with it in plan.
 // Vertices are filed in square cells twice the tolerance wide, so any vertex
-// within the tolerance lies in the same or a neighbouring cell. Vertices with
-// a coordinate that is not finite coincide with nothing; vertices too far out
-// for exact cell numbers (and their queries) fall back to a plain scan.
+// within the tolerance lies in the cell of the query or the one beside it on
+// each axis: at most two cells a side, three only where rounding at large
+// coordinates widens the window past a cell. A hash of the occupied cells
+// gives each cell's vertices as an ascending run of indices, filed in vertex
+// order without a sort. Vertices with a coordinate that is not
+// finite coincide with nothing; vertices too far out for exact cell numbers
+// (and their queries) fall back to a plain scan.
 class CoincidenceGrid {
  public:
   CoincidenceGrid(const Point3d* v, unsigned n) : v_(v) {
-    cells_.reserve(n);
+    unsigned slots = 16;
+    while (slots < std::uint64_t{2} * n && slots < (1u << 31)) slots *= 2;
+    mask_ = slots - 1;
+    table_.assign(slots, 0);
+    unsigned filterSlots = 64;
+    while (filterSlots < std::uint64_t{4} * n && filterSlots < (1u << 31)) filterSlots *= 2;
+    filterMask_ = filterSlots - 1;
+    filter_.assign(filterSlots, 0);
+    std::vector<unsigned> cellOf(n, Empty);
     for (unsigned i = 0; i < n; ++i) {
       if (!std::isfinite(v[i].X) || !std::isfinite(v[i].Y)) continue;
-      if (Gridded(v[i]))
-        cells_.push_back({CellOf(v[i].X), CellOf(v[i].Y), i});
-      else
+      if (!Gridded(v[i])) {
         farOut_.push_back(i);
+        continue;
+      }
+      const std::int64_t cx = CellOf(v[i].X), cy = CellOf(v[i].Y);
+      unsigned h = Hash(cx, cy);
+      while (table_[h] != 0 && (cells_[table_[h] - 1].cx != cx || cells_[table_[h] - 1].cy != cy))
+        h = (h + 1) & mask_;
+      if (table_[h] == 0) {
+        cells_.push_back({cx, cy, 0, 0});
+        table_[h] = static_cast<unsigned>(cells_.size());
+      }
+      ++cells_[table_[h] - 1].count;
+      cellOf[i] = table_[h] - 1;
+      std::uint8_t& seen = filter_[FilterSlot(cx, cy)];
+      if (seen < 255) ++seen;
     }
-    std::sort(cells_.begin(), cells_.end());
+    // Each cell's run ends where the next begins; filled from the back in
+    // descending vertex order, so every run ends up ascending.
+    unsigned end = 0;
+    for (Cell& c : cells_) {
+      end += c.count;
+      c.start = end;
+    }
+    indices_.resize(end);
+    for (unsigned i = n; i-- > 0;)
+      if (cellOf[i] != Empty) indices_[--cells_[cellOf[i]].start] = i;
   }
 
   // The smallest index k with from <= k < below whose vertex coincides with
@@ -66,14 +100,31 @@ class CoincidenceGrid {
         if (CoincideXY(v_[k], p)) return k;
       return below;
     }
-    const std::int64_t cx = CellOf(p.X), cy = CellOf(p.Y);
-    for (std::int64_t dx = -1; dx <= 1; ++dx) {
-      for (std::int64_t dy = -1; dy <= 1; ++dy) {
-        const Entry key{cx + dx, cy + dy, from};
-        for (auto it = std::lower_bound(cells_.begin(), cells_.end(), key);
-             it != cells_.end() && it->cx == key.cx && it->cy == key.cy && it->index < best; ++it) {
-          if (CoincideXY(v_[it->index], p)) {
-            best = it->index;
+    // A coinciding vertex's scaled coordinate is within half a cell of the
+    // query's, give or take the rounding of both products.
+    const double sx = p.X * CellsPerUnit, sy = p.Y * CellsPerUnit;
+    const std::int64_t x0 = Floor(sx - Reach), x1 = Floor(sx + Reach);
+    const std::int64_t y0 = Floor(sy - Reach), y1 = Floor(sy + Reach);
+    const std::int64_t ownX = CellOf(p.X), ownY = CellOf(p.Y);
+    for (std::int64_t cx = x0; cx <= x1; ++cx) {
+      for (std::int64_t cy = y0; cy <= y1; ++cy) {
+        // The query vertex itself is filed in its own cell: a cell holds
+        // another vertex only if its filter count says more than that.
+        const unsigned own = cx == ownX && cy == ownY ? 1 : 0;
+        if (filter_[FilterSlot(cx, cy)] <= own) continue;
+        unsigned h = Hash(cx, cy);
+        while (table_[h] != 0 && (cells_[table_[h] - 1].cx != cx || cells_[table_[h] - 1].cy != cy))
+          h = (h + 1) & mask_;
+        if (table_[h] == 0) continue;
+        const Cell& s = cells_[table_[h] - 1];
+        const unsigned* first = indices_.data() + s.start;
+        const unsigned* last = first + s.count;
+        const unsigned* it =
+            s.count > 8 ? std::lower_bound(first, last, from) : first;
+        for (; it != last && *it < best; ++it) {
+          if (*it < from) continue;
+          if (CoincideXY(v_[*it], p)) {
+            best = *it;
             break;
           }
         }
@@ -87,37 +138,67 @@ class CoincidenceGrid {
   }
 
  private:
-  struct Entry {
+  struct Cell {
     std::int64_t cx, cy;
-    unsigned index;
-    bool operator<(const Entry& o) const noexcept {
-      if (cx != o.cx) return cx < o.cx;
-      if (cy != o.cy) return cy < o.cy;
-      return index < o.index;
-    }
+    unsigned start, count;  // the cell's run in indices_
   };
+  static constexpr unsigned Empty = std::numeric_limits<unsigned>::max();
   // Cells per coordinate unit: cells are twice the tolerance wide.
   static constexpr double CellsPerUnit = 0.5 / CoincidenceTolerance;
   // Beyond this magnitude the scaled coordinate's rounding nears a cell.
   static constexpr double GridLimit = 1e10;
+  // Half a cell plus a margin for the rounding of the scaled coordinates
+  // (below GridLimit their spacing is at most 1/128 of a cell).
+  static constexpr double Reach = 0.5 + 1.0 / 16.0;
 
   static bool Gridded(const Point3d& p) noexcept {
     return std::fabs(p.X) < GridLimit && std::fabs(p.Y) < GridLimit;
   }
-  static std::int64_t CellOf(double c) noexcept {
-    return static_cast<std::int64_t>(std::floor(c * CellsPerUnit));
+  static std::int64_t Floor(double scaled) noexcept {
+    return static_cast<std::int64_t>(std::floor(scaled));
+  }
+  static std::int64_t CellOf(double c) noexcept { return Floor(c * CellsPerUnit); }
+  // The cell numbers mixed through every bit (the finaliser of splitmix64),
+  // so that the cells along a chain spread over the table.
+  static std::uint64_t Mix(std::int64_t cx, std::int64_t cy) noexcept {
+    std::uint64_t k = static_cast<std::uint64_t>(cx) * 0x9E3779B97F4A7C15ull +
+                      static_cast<std::uint64_t>(cy);
+    k ^= k >> 30;
+    k *= 0xBF58476D1CE4E5B9ull;
+    k ^= k >> 27;
+    k *= 0x94D049BB133111EBull;
+    k ^= k >> 31;
+    return k;
+  }
+  unsigned Hash(std::int64_t cx, std::int64_t cy) const noexcept {
+    return static_cast<unsigned>(Mix(cx, cy)) & mask_;
+  }
+  std::size_t FilterSlot(std::int64_t cx, std::int64_t cy) const noexcept {
+    return static_cast<std::size_t>(Mix(cx, cy) >> 32) & filterMask_;
   }
 
   const Point3d* v_;
-  std::vector<Entry> cells_;
-  std::vector<unsigned> farOut_;  // ascending
+  unsigned mask_ = 0;
+  std::size_t filterMask_ = 0;
+  // Vertices filed per hashed cell (saturating; cells may share a count): a
+  // small table that settles most queries, which find nothing, without a
+  // look into the large ones.
+  std::vector<std::uint8_t> filter_;
+  std::vector<unsigned> table_;  // open addressing: 1 + the cell's number, 0 when free
+  std::vector<Cell> cells_;
+  std::vector<unsigned> indices_;  // the cells' runs, each ascending
+  std::vector<unsigned> farOut_;   // ascending
 };
 
 // A new polyline of the vertices v[idx] for the given indices.
 std::unique_ptr<PolyLine> PieceOf(const Point3d* v, const std::vector<unsigned>& idx,
                                   int enlargement) {
-  auto piece = std::make_unique<PolyLine>(enlargement);
-  if (!idx.empty()) piece->SetCapacity(static_cast<unsigned>(idx.size()));
+  if (idx.empty()) return std::make_unique<PolyLine>(enlargement);
+  // Room for exactly the piece; the growth step is the one the constructor
+  // would give, without first taking (and clearing) that many slots.
+  auto piece = std::make_unique<PolyLine>(0);
+  piece->SetCapacity(static_cast<unsigned>(idx.size()));
+  piece->SetEnlargement(enlargement < 5 ? 5u : static_cast<unsigned>(enlargement));
   for (unsigned k : idx) piece->Append(v[k]);
   return piece;
 }
@@ -131,7 +212,17 @@ PolyLine PolyLine::InsertCrossings(const PolyLine& other, Array<int>* idx, bool 
   const unsigned firstStored = idx != nullptr ? idx->Length() : 0;
   bool inserted = false;
 
-  SegmentGrid index(other.data, other.length);
+  // The reach boxes of other's segments in a packed R-tree: a query costs
+  // about the logarithm of the chain's length whatever its shape, where a
+  // uniform grid over a long ring-shaped chain fills its few occupied cells
+  // with more segments the longer the chain. The candidates are visited in
+  // ascending order, as a plain loop over all segments would meet them.
+  std::vector<PlanBox> reach(other.length - 1);
+  for (unsigned j = 0; j + 1 < other.length; ++j)
+    reach[j] = PlanBox::Reach(other.data[j], other.data[j + 1]);
+  PackedRTree index;
+  index.Build(reach);
+  std::vector<unsigned> candidates;
   Point3dArrayBase<Point3d> found(10);
   std::vector<std::pair<double, unsigned>> order;
   for (unsigned i = 0; i + 1 < length; ++i) {
@@ -143,7 +234,11 @@ PolyLine PolyLine::InsertCrossings(const PolyLine& other, Array<int>* idx, bool 
     found.SetLogicalLength(0);
     detail::SegmentCrossingScan scan(other.data, seg, wantOnBoundaries, interpolateFrom, nullptr,
                                      found);
-    index.ForEachCandidate(PlanBox::Reach(a, b), [&](unsigned j) { scan.Visit(j); });
+    const PlanBox query = PlanBox::Reach(a, b);
+    candidates.assign(index.Loose().begin(), index.Loose().end());
+    index.Search(query, [&](unsigned j) { candidates.push_back(j); });
+    std::sort(candidates.begin(), candidates.end());
+    for (unsigned j : candidates) scan.Visit(j);
     if (found.Length() >= 2) found.SortUniqueBy(detail::ComparePlan, UniqueKeepOne);
 
     work.Append(a);

@@ -759,6 +759,12 @@ template <class T>
 void Array<T>::Sort() {
   if (length > 1) {
     const int hi = static_cast<int>(length) - 1;
+    if constexpr (std::is_arithmetic_v<T>) {
+      if (compare == &ArrayTraits<T>::Compare && detail::SortNumbers(data, length)) {
+        sorted = true;
+        return;
+      }
+    }
     if (compare == &ArrayTraits<T>::Compare)
       QuickSortWithFunction(data, detail::DefaultOrder<T>(), hi, 0);
     else

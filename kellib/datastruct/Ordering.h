@@ -25,7 +25,12 @@
 // raise KelExpNoMem and the caller's elements are left exactly as they were.
 #include <kellib/datastruct/ArrayStorage.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <type_traits>
 
 namespace KelLib {
 
@@ -323,6 +328,113 @@ void PointerTableSort(T** data, int hi, unsigned* capacity, const Comparator& cm
   *data = block;
   *capacity = count;
 }
+
+namespace detail {
+
+// Numbers whose default order is a total order on their bit patterns once
+// mapped to unsigned keys: integers of 32 or 64 bits and doubles.
+template <class T>
+inline constexpr bool RadixSortable =
+    (std::is_integral_v<T> && !std::is_same_v<T, bool> && (sizeof(T) == 4 || sizeof(T) == 8)) ||
+    std::is_same_v<T, double>;
+
+template <class T>
+using RadixKey = std::conditional_t<sizeof(T) == 8, std::uint64_t, std::uint32_t>;
+
+// The unsigned key whose order is the numeric order of the value (doubles:
+// the sign bit flips the others, so -0 comes just before +0).
+template <class T>
+inline RadixKey<T> ToRadixKey(T value) noexcept {
+  using K = RadixKey<T>;
+  K k;
+  std::memcpy(&k, &value, sizeof k);
+  constexpr K top = K{1} << (8 * sizeof(K) - 1);
+  if constexpr (std::is_same_v<T, double>)
+    return (k & top) != 0 ? ~k : (k | top);
+  else if constexpr (std::is_signed_v<T>)
+    return k ^ top;
+  else
+    return k;
+}
+
+template <class T>
+inline T FromRadixKey(RadixKey<T> k) noexcept {
+  using K = RadixKey<T>;
+  constexpr K top = K{1} << (8 * sizeof(K) - 1);
+  if constexpr (std::is_same_v<T, double>)
+    k = (k & top) != 0 ? (k & ~top) : ~k;
+  else if constexpr (std::is_signed_v<T>)
+    k ^= top;
+  T value;
+  std::memcpy(&value, &k, sizeof value);
+  return value;
+}
+
+// Below this many elements the comparison sort is as quick.
+inline constexpr unsigned RadixSortMinimum = 512;
+
+// Least-significant-digit radix sort of n numbers in their default order,
+// 11 bits a pass, passes where every key has the same digit skipped.
+// Returns false (elements untouched) when its scratch room is refused.
+template <class T>
+bool RadixSort(T* e, unsigned n) {
+  using K = RadixKey<T>;
+  constexpr unsigned bits = 11, buckets = 1u << bits;
+  constexpr unsigned passes = (8 * sizeof(K) + bits - 1) / bits;
+  const std::size_t bytes = std::size_t{2} * n * sizeof(K);
+  auto* keys = static_cast<K*>(ArrayAllocator::Allocate(bytes, 0, sizeof(K)));
+  if (keys == nullptr) return false;
+  K* src = keys;
+  K* dst = keys + n;
+  static thread_local unsigned count[passes][buckets];
+  std::memset(count, 0, sizeof count);
+  for (unsigned i = 0; i < n; ++i) {
+    const K k = ToRadixKey(e[i]);
+    src[i] = k;
+    for (unsigned p = 0; p < passes; ++p) ++count[p][(k >> (p * bits)) & (buckets - 1)];
+  }
+  for (unsigned p = 0; p < passes; ++p) {
+    unsigned* c = count[p];
+    const unsigned digit = static_cast<unsigned>((src[0] >> (p * bits)) & (buckets - 1));
+    if (c[digit] == n) continue;  // one digit everywhere: the pass moves nothing
+    unsigned sum = 0;
+    for (unsigned b = 0; b < buckets; ++b) {
+      const unsigned here = c[b];
+      c[b] = sum;
+      sum += here;
+    }
+    for (unsigned i = 0; i < n; ++i) {
+      const K k = src[i];
+      dst[c[(k >> (p * bits)) & (buckets - 1)]++] = k;
+    }
+    std::swap(src, dst);
+  }
+  for (unsigned i = 0; i < n; ++i) e[i] = FromRadixKey<T>(src[i]);
+  ArrayAllocator::Free(keys, bytes, sizeof(K));
+  return true;
+}
+
+// Array<T>::Sort in the default order of a number type: a radix sort (or
+// std::sort) where that order is total. Returns false, touching nothing,
+// for doubles holding a not-a-number: they have no order, and the caller's
+// quicksort stays inside the block for them. Equal numbers are
+// indistinguishable apart from the two zeros of a floating type, so the
+// result is the quicksort's but for where -0 and +0 stand among themselves.
+template <class T>
+bool SortNumbers(T* e, unsigned n) {
+  if constexpr (std::is_floating_point_v<T>) {
+    bool anyNaN = false;
+    for (unsigned i = 0; i < n; ++i) anyNaN |= std::isnan(e[i]);
+    if (anyNaN) return false;
+  }
+  if constexpr (RadixSortable<T>) {
+    if (n >= RadixSortMinimum && RadixSort(e, n)) return true;
+  }
+  std::sort(e, e + n);
+  return true;
+}
+
+}  // namespace detail
 
 // Unique merge sort of `count` elements (block of `capacity` slots).
 // Fewer than three are sorted in place (mode UniqueKeepOne: two equal ones

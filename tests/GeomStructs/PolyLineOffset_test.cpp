@@ -237,8 +237,25 @@ std::vector<PolyLine> PlainTrimmedOffset(const PolyLine& pl, double dist) {
   return kept;
 }
 
+// A closed outline whose radius swings every 12 to 16 vertices, its crests
+// bending tighter than an inward offset of 2.5: a loop to cut at each crest.
+PolyLine WavyOutline(std::mt19937& rng, unsigned n, const Point3d& at) {
+  std::uniform_real_distribution<double> phase(0.0, 6.283185307179586), amp(5.0, 7.0);
+  const double p0 = phase(rng), a = amp(rng), period = 12.0 + double(rng() % 5);
+  PolyLine pl(0);
+  const double r = n / 6.283185307179586;
+  for (unsigned i = 0; i < n; ++i) {
+    const double t = 6.283185307179586 * i / n;
+    const double rr = r + a * std::sin(6.283185307179586 * i / period + p0);
+    pl.Append(Point3d(at.X + rr * std::cos(t), at.Y + rr * std::sin(t), at.Z));
+  }
+  pl.MakeClosed();
+  return pl;
+}
+
 std::vector<PolyLine> TrimCases(std::mt19937& rng, const Point3d& at) {
   std::vector<PolyLine> cases;
+  cases.push_back(WavyOutline(rng, 400, at));
   for (int round = 0; round < 3; ++round) {
     cases.push_back(RandomStar(rng, 200, at));
     PolyLine walk = KelLibTest::RandomWalk(rng, 300, 15, at);
@@ -276,6 +293,18 @@ TEST(PolyLineOffset, IndexedTrimmingEqualsPlainLoops) {
         ExpectPiecesAsPlain(pl.Offset(dist, true), PlainTrimmedOffset(pl, dist));
       }
     }
+  }
+}
+
+TEST(PolyLineOffset, WavyOutlineCutsALoopAtEveryCrest) {
+  // The case of the differential test above that cuts the most loops: check
+  // that it does cut them (400 vertices, at most 16 a crest).
+  std::mt19937 rng(31);
+  for (const Point3d& at : {Point3d(), kGridShift}) {
+    const PolyLine pl = WavyOutline(rng, 400, at);
+    const PolyLine raw = *pl.Offset(-2.5, false)[0];
+    PolyLine cut = raw.InsertCrossings(raw, nullptr, false, 0);
+    EXPECT_GE(PolyLine::SplitLoops(cut).Length(), 400u / 16u);
   }
 }
 
