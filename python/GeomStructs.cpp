@@ -613,13 +613,18 @@ void BindPolyLine(py::module_& m) {
       .def(
           "offset",
           [](const PyPolyLine& self, double dist, bool trim) {
+            Finite(dist, "dist");
             KelLib::PolyArray pieces = self.Get().Offset(dist, trim);
+            for (unsigned k = 0; k < pieces.Length(); ++k)
+              if (pieces[k] != nullptr)
+                for (unsigned i = 0; i < pieces[k]->Length(); ++i) CheckResult((*pieces[k])[i], "dist");
             return PiecesList(pieces);
           },
           py::arg("dist"), py::arg("trim") = true,
           "The parallel curve at `dist` as a list of PolyLine: right of travel for dist > 0 "
           "on an open chain, outward on a closed one; with trim the self-crossings are cut "
-          "out and reversed loops dropped.")
+          "out and reversed loops dropped. ValueError for a dist that is not finite or so "
+          "large that the result overflows.")
       .def(
           "insert_crossings",
           [](const PyPolyLine& self, const PyPolyLine& other, bool want_on_boundaries,

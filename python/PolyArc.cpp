@@ -487,10 +487,18 @@ void BindPolyArc(py::module_& m) {
           "array; with with_indices, (points, segment numbers of this chain).")
       .def(
           "crossing_points",
-          [](const PyPolyArc& self, const Line& l, bool with_indices) {
-            return ArcCrossings(self.Get(), Arc(0.0, l), with_indices);
+          [](const PyPolyArc& self, const Line& l, bool want_on_boundaries, int interpolate_from,
+             bool with_indices) {
+            // The native line form: the polyline's steps on straight segments,
+            // the arcs' on bent ones (as C++ and the facade answer).
+            KelLib::Array<int> indices;
+            const auto points = self.Get().CrossingPoints(l, with_indices ? &indices : nullptr,
+                                                          want_on_boundaries, interpolate_from);
+            if (!with_indices) return py::object(PointsArray(points));
+            return py::object(py::make_tuple(PointsArray(points), IndexArray(indices)));
           },
-          py::arg("other"), py::arg("with_indices") = false)
+          py::arg("other"), py::arg("want_on_boundaries") = true, py::arg("interpolate_from") = 0,
+          py::arg("with_indices") = false)
       .def(
           "crossing_points",
           [](const PyPolyArc& self, const PyPolyArc& other, bool with_indices) {
@@ -501,7 +509,8 @@ void BindPolyArc(py::module_& m) {
       .def(
           "crossing_points",
           [](const PyPolyArc& self, const PyPolyLine& other, bool with_indices) {
-            return ArcCrossings(self.Get(), PolyArc(other.Get()), with_indices);
+            const auto keep = other.Share();
+            return ArcCrossings(self.Get(), static_cast<const PolyLine&>(*keep), with_indices);
           },
           py::arg("other"), py::arg("with_indices") = false)
       .def(
@@ -515,7 +524,10 @@ void BindPolyArc(py::module_& m) {
       .def(
           "offset",
           [](const PyPolyArc& self, double dist, bool trim) {
+            Finite(dist, "dist");
             std::vector<PolyArc> pieces = self.Get().Offset(dist, trim);
+            for (const PolyArc& piece : pieces)
+              for (unsigned i = 0; i < piece.Length(); ++i) CheckResult(piece[i], "dist");
             py::list out;
             for (PolyArc& piece : pieces) out.append(py::cast(PyPolyArc(std::move(piece))));
             return out;
@@ -525,7 +537,8 @@ void BindPolyArc(py::module_& m) {
           "dist > 0 on an open chain, outward on a closed one (as PolyLine.offset); with trim "
           "the self-crossings are cut out and reversed loops dropped. Without trim the one "
           "untrimmed curve: offset(-d, trim=False)[0] is the classic polyarc offset by d (left "
-          "of an open chain, inward on a closed one).")
+          "of an open chain, inward on a closed one). ValueError for a dist that is not finite "
+          "or so large that the result overflows.")
       .def(
           "to_polyline", [](const PyPolyArc& self) { return PyPolyLine(PolyLine(self.Get())); },
           "The vertices as a PolyLine (the chords).");

@@ -264,10 +264,16 @@ void BindPrepared(py::module_& m) {
           "a (k, 3) array; with with_indices, (points, segment numbers of this chain).")
       .def(
           "crossing_points",
-          [](const PyPreparedPolyArc& self, const Line& l, bool with_indices) {
-            return PreparedCrossings(self.Get(), Arc(0.0, l), with_indices);
+          [](const PyPreparedPolyArc& self, const Line& l, bool want_on_boundaries,
+             int interpolate_from, bool with_indices) {
+            KelLib::Array<int> indices;
+            const auto points = self.Get().CrossingPoints(l, with_indices ? &indices : nullptr,
+                                                          want_on_boundaries, interpolate_from);
+            if (!with_indices) return py::object(PointsArray(points));
+            return py::object(py::make_tuple(PointsArray(points), IndexArray(indices)));
           },
-          py::arg("other"), py::arg("with_indices") = false)
+          py::arg("other"), py::arg("want_on_boundaries") = true, py::arg("interpolate_from") = 0,
+          py::arg("with_indices") = false)
       .def(
           "crossing_points",
           [](const PyPreparedPolyArc& self, const SharedChain<PolyArc>& other, bool with_indices) {
@@ -279,7 +285,8 @@ void BindPrepared(py::module_& m) {
           "crossing_points",
           [](const PyPreparedPolyArc& self, const SharedChain<PolyLine>& other,
              bool with_indices) {
-            return PreparedCrossings(self.Get(), PolyArc(other.Get()), with_indices);
+            const auto keep = other.Share();
+            return PreparedCrossings(self.Get(), static_cast<const PolyLine&>(*keep), with_indices);
           },
           py::arg("other"), py::arg("with_indices") = false);
 }

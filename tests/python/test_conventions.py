@@ -424,3 +424,29 @@ def test_pictures_for_notebooks():
         assert "<svg" in svg and svg.rstrip().endswith("</svg>")
     drawing = kellib.Drawing([Shape(square(), "a"), Shape(lot(), "b")])
     assert "<svg" in drawing._repr_svg_()
+
+
+@pytest.mark.parametrize("dist", [float("nan"), float("inf"), -float("inf")])
+def test_offset_refuses_a_distance_it_cannot_compute(dist):
+    chains = [kellib.PolyLine([(0, 0, 0), (10, 0, 1), (10, 10, 2)]),
+              kellib.PolyArc.from_geo({"type": "LineString", "coordinates": [[0, 0, 0], [10, 0, 1], [10, 10, 2]]})]
+    for chain in chains:
+        with pytest.raises(ValueError, match="dist"):
+            chain.offset(dist)
+
+
+def test_polyarc_line_crossings_follow_the_arcs():
+    # A road bowing 10 m north: the line through the crown meets the curve,
+    # not the chord, and the prepared polyarc answers the same.
+    road = kellib.PolyArc.from_geo({"type": "LineString", "coordinates": [[0, 0], [100, 0]]})
+    road.set_curvature_at(0, 10.0)
+    for shift in ((0.0, 0.0), (512345.678, 5432109.876)):
+        moved = kellib.PolyArc(road)
+        moved.move(kellib.Point3d(shift[0], shift[1], 0))
+        x, y = shift
+        up = kellib.Line((x + 50, y + 5, 0), (x + 50, y + 20, 0))
+        pts = moved.crossing_points(up)
+        assert pts.shape == (1, 3)
+        assert pts[0, 0] == pytest.approx(x + 50, abs=1e-9) and pts[0, 1] == pytest.approx(y + 10, abs=1e-9)
+        assert len(moved.crossing_points(kellib.Line((x + 50, y - 5, 0), (x + 50, y + 5, 0)))) == 0
+        assert np.array_equal(kellib.PreparedPolyArc(moved).crossing_points(up), pts)
