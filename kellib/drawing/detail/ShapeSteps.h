@@ -3,6 +3,7 @@
 // crossings and snap points of a run of segments of one shape. The index
 // runs them on the runs its trees hand out; a scan over all shapes runs
 // them on every run and must give the same answers.
+#include <kellib/Export.h>
 #include <kellib/GeomEnts/Arc.h>
 #include <kellib/GeomEnts/Point3d.h>
 #include <kellib/drawing/DrawingShape.h>
@@ -14,10 +15,13 @@
 
 namespace KelLib::detail {
 
+// Exported (KELLIB_API) so that the tests' brute-force scan, which runs the
+// same steps, links against a shared kellib too.
+
 // Segment i bent (a centre of its own): Arc's straight rule.
-bool SegmentBent(const ShapeView& s, unsigned i) noexcept;
+KELLIB_API bool SegmentBent(const ShapeView& s, unsigned i) noexcept;
 // The box of the centre of bent segment i.
-PlanBox CentreBox(const ShapeView& s, unsigned i) noexcept;
+KELLIB_API PlanBox CentreBox(const ShapeView& s, unsigned i) noexcept;
 
 // Calls f(first, count, centre) for every run the index files for a shape:
 // runs of up to ShapeIndex::RunLength segments (count 0: the shape itself,
@@ -40,7 +44,7 @@ void ForEachRun(const ShapeView& s, F&& f) {
 
 // The box that holds a run's geometry and every point the steps compute on
 // it (feet, crossings, snap points), grown by their rounding.
-PlanBox RunBox(const ShapeView& s, unsigned first, unsigned count) noexcept;
+KELLIB_API PlanBox RunBox(const ShapeView& s, unsigned first, unsigned count) noexcept;
 
 // The nearest point of a run: the least distance, on a tie the smaller
 // segment. `found` stays false for a run whose distances are all not a
@@ -59,35 +63,35 @@ struct RunNearest {
 };
 // `runBox` is RunBox of the run: no distance comes out below the distance
 // of that box (a rounding on overflowing data would let the trees skip it).
-RunNearest NearestOnRun(const ShapeView& s, unsigned first, unsigned count, const PlanBox& runBox,
+KELLIB_API RunNearest NearestOnRun(const ShapeView& s, unsigned first, unsigned count, const PlanBox& runBox,
                         const Point3d& p) noexcept;
 
 // A point of the run lies in the closed box (never when the run's box,
 // `runBox`, does not meet it).
-bool RunMeetsBox(const ShapeView& s, unsigned first, unsigned count, const PlanBox& runBox,
+KELLIB_API bool RunMeetsBox(const ShapeView& s, unsigned first, unsigned count, const PlanBox& runBox,
                  const PlanBox& box) noexcept;
 
 // The pieces a run crosses with: its segments as arcs; a circle as its two
 // half circles (both reported as segment 0); none for a point.
-unsigned PieceCount(const ShapeView& s, unsigned count) noexcept;
+KELLIB_API unsigned PieceCount(const ShapeView& s, unsigned count) noexcept;
 struct Piece {
   Arc Curve;
   unsigned Segment;
   PlanBox Box;
 };
-Piece PieceAt(const ShapeView& s, unsigned first, unsigned k) noexcept;
+KELLIB_API Piece PieceAt(const ShapeView& s, unsigned first, unsigned k) noexcept;
 // The crossing points of two pieces (a's Arc::Crossing with b), those that
 // lie in both boxes; returns the count written.
-int PieceCrossings(const Piece& a, const Piece& b, Point3d (&points)[2]) noexcept;
+KELLIB_API int PieceCrossings(const Piece& a, const Piece& b, Point3d (&points)[2]) noexcept;
 
 // Puts crossings in the order Crossing reports them: by id, segment and
 // query segment, stable within, and drops a repeated point of the same
 // three (a point where two half circles meet).
-void OrderCrossings(std::vector<ShapeCrossing>& crossings);
+KELLIB_API void OrderCrossings(std::vector<ShapeCrossing>& crossings);
 
 // Snap steps. A candidate replaces `best` when it is better (the order the
 // header of ShapeIndex states).
-bool SnapBetter(const SnapResult& a, const SnapResult& b) noexcept;
+KELLIB_API bool SnapBetter(const SnapResult& a, const SnapResult& b) noexcept;
 struct SnapQuery {
   Point3d Cursor;
   double Radius;
@@ -95,13 +99,13 @@ struct SnapQuery {
   const Point3d* From;
 };
 // Every snap of one run except crossings.
-void SnapOnRun(const ShapeView& s, std::uint64_t id, unsigned first, unsigned count,
+KELLIB_API void SnapOnRun(const ShapeView& s, std::uint64_t id, unsigned first, unsigned count,
                bool centreRun, const SnapQuery& q, SnapResult& best) noexcept;
 // Crossing snaps of two runs of different shapes (ids a < b).
-void SnapCrossings(const ShapeView& a, std::uint64_t idA, unsigned firstA, unsigned countA,
+KELLIB_API void SnapCrossings(const ShapeView& a, std::uint64_t idA, unsigned firstA, unsigned countA,
                    const ShapeView& b, std::uint64_t idB, unsigned firstB, unsigned countB,
                    const SnapQuery& q, SnapResult& best) noexcept;
 // The query box of a snap: every point within the radius lies in it.
-PlanBox SnapBox(const SnapQuery& q) noexcept;
+KELLIB_API PlanBox SnapBox(const SnapQuery& q) noexcept;
 
 }  // namespace KelLib::detail
