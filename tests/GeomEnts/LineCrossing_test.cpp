@@ -661,12 +661,22 @@ class SmallCoordinates {
     switch (kind_(rng_)) {
       case 0: return static_cast<double>(small_(rng_));
       case 1: return small_(rng_) / 4.0;
-      case 2: return small_(rng_) + 0.00005 * small_(rng_) / 2;
+      case 2: {
+        // Draws sequenced one by one: an argument list or an operator would
+        // leave their order (and so the cases) to the compiler.
+        const int whole = small_(rng_);
+        const int offset = small_(rng_);
+        return whole + 0.00005 * offset / 2;
+      }
       default: return wide_(rng_);
     }
   }
   Line NextLine() {
-    Line l(Next(), Next(), 0, Next(), Next(), 0);
+    const double y2 = Next();
+    const double x2 = Next();
+    const double y1 = Next();
+    const double x1 = Next();
+    Line l(x1, y1, 0, x2, y2, 0);
     const int shape = shape_(rng_);
     if (shape == 0) l.X2 = l.X1;  // vertical
     if (shape == 1) l.Y2 = l.Y1;  // level
@@ -761,7 +771,9 @@ TEST(LineCrossingTest, ProperCrossingsAreFoundAtEveryMagnitude) {
       const double x0 = unit(rng) * magnitude, y0 = unit(rng) * magnitude;
       double y2 = y0;
       for (int k = ulps(rng); k > 0; --k) y2 = std::nextafter(y2, 1e300);
-      Line level(x0 - share(rng) * magnitude, y0, 0, x0 + share(rng) * magnitude, y2, 0);
+      const double right = share(rng) * magnitude;  // drawn first, as the cases were recorded
+      const double left = share(rng) * magnitude;
+      Line level(x0 - left, y0, 0, x0 + right, y2, 0);
       const double theta = direction(rng), l1 = share(rng) * magnitude,
                    l2 = share(rng) * magnitude;
       Line other(x0 - l1 * std::cos(theta), y0 - l1 * std::sin(theta), 0,

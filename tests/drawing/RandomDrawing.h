@@ -36,10 +36,18 @@ class RandomDrawing {
     const Point3d b = Near(a, U(1, 40));
     const double chord = a.DistanceToXY(b);
     // From nearly straight to more than a half circle.
-    const double c = (I(0, 1) ? 1 : -1) * chord * U(0.001, 0.9);
+    // Each draw its own statement: the order of operands and arguments is the
+    // compiler's, and the drawing must be the same under every compiler.
+    const double sign = I(0, 1) ? 1 : -1;
+    const double share = U(0.001, 0.9);
+    const double c = sign * chord * share;
     return Arc(c, Line(a, b));
   }
-  DrawingShape Circle1() { return Circle(P(), U(0.2, 30)); }
+  DrawingShape Circle1() {
+    const double radius = U(0.2, 30);
+    const Point3d centre = P();
+    return Circle(centre, radius);
+  }
   DrawingShape Contour(int n) {
     PolyLine pl;
     Point3d p = P();
@@ -99,10 +107,16 @@ class RandomDrawing {
     std::uint64_t id = 1;
     // Ids are not dense: a caller's keys.
     const auto next = [&]() { return id++ * 7919 + static_cast<std::uint64_t>(I(0, 7000)); };
-    out.emplace_back(next(), Contour(1500));
-    out.emplace_back(next(), ArcContour(300));
-    for (const DrawingShape& s : Cluster(60)) out.emplace_back(next(), s);
-    while (static_cast<int>(out.size()) < count) out.emplace_back(next(), Any());
+    // The shape is drawn before its key (one draw a statement: the same
+    // drawing under every compiler).
+    const auto add = [&](DrawingShape s) {
+      const std::uint64_t key = next();
+      out.emplace_back(key, std::move(s));
+    };
+    add(Contour(1500));
+    add(ArcContour(300));
+    for (const DrawingShape& s : Cluster(60)) add(s);
+    while (static_cast<int>(out.size()) < count) add(Any());
     return out;
   }
 

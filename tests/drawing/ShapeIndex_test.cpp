@@ -70,8 +70,10 @@ Answered CompareQueries(const ShapeIndex& index, const ShapeScan& scan, RandomDr
   for (const auto& [id, s] : scan.shapes) anchors.push_back(s.Vertices()[0]);
   const auto target = [&]() {
     if (anchors.empty() || r.I(0, 2) == 0) return r.P();
-    return r.Near(anchors[static_cast<std::size_t>(r.I(0, static_cast<int>(anchors.size()) - 1))],
-                  r.U(0.01, 8));
+    // One draw a statement, so that every compiler makes the same queries.
+    const double within = r.U(0.01, 8);
+    const int anchor = r.I(0, static_cast<int>(anchors.size()) - 1);
+    return r.Near(anchors[static_cast<std::size_t>(anchor)], within);
   };
   for (int round = 0; round < rounds; ++round) {
     SCOPED_TRACE(round);
