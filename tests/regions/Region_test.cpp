@@ -174,6 +174,14 @@ const std::vector<Case>& Cases() {
       {"neighbouring lots sharing an edge",
        {Rect(0, 0, 10, 10), Rect(10, 0, 20, 10)}, true, NaN, NaN, 2, {},
        "rings touching along an edge"},
+      {"neighbouring lots sharing a curved edge",
+       {{{0, 0}, {20, 0}, {20, 10, -2}, {0, 10}}, {{0, 10, 2}, {20, 10}, {20, 20}, {0, 20}}},
+       true, NaN, NaN, 2, {}, "rings touching along an edge"},
+      {"lots overlapping", {Rect(0, 0, 10, 10), Rect(5, 5, 15, 15)}, true, NaN, NaN, 2, {},
+       "polygons overlapping"},
+      {"island along its hole's edge",
+       {Rect(0, 0, 100, 100), Rect(20, 20, 80, 80), Rect(20, 40, 40, 60)},
+       true, NaN, NaN, 2, {}, "rings touching along an edge"},
   };
   return cases;
 }
