@@ -177,6 +177,8 @@ const std::vector<Case>& Cases() {
       {"neighbouring lots sharing a curved edge",
        {{{0, 0}, {20, 0}, {20, 10, -2}, {0, 10}}, {{0, 10, 2}, {20, 10}, {20, 20}, {0, 20}}},
        true, NaN, NaN, 2, {}, "rings touching along an edge"},
+      {"the same lot twice", {Rect(0, 0, 10, 10), Reversed(Rect(0, 0, 10, 10))}, true, NaN, NaN,
+       2, {}, "rings touching along an edge"},
       {"lots overlapping", {Rect(0, 0, 10, 10), Rect(5, 5, 15, 15)}, true, NaN, NaN, 2, {},
        "polygons overlapping"},
       {"island along its hole's edge",
