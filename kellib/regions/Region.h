@@ -95,6 +95,13 @@ class KELLIB_API Region {
   // along each other. Rings may touch at single points. When false and
   // reason is not null, *reason says which rule failed and for which rings.
   bool IsValid(std::string* reason = nullptr) const;
+  // The region meant by rings that cross or touch themselves: every ring is
+  // cut at its self-crossings (arcs into arcs of the same circle) into
+  // simple loops, loops enclosing no area are dropped, and the loops of all
+  // rings are nested again by even-odd (FromRings). A valid region comes
+  // back with the same rings. Rings of different polygons that overlap or
+  // run along each other are not merged (that is the overlay's work).
+  Region MakeValid() const;
 
  private:
   std::vector<RegionPolygon> polygons;

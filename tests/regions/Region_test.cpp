@@ -1,5 +1,7 @@
 // Regions: nesting, normalisation, measures along the arcs, containment,
-// distance and validity, each case also run at grid coordinates.
+// distance, validity and repair, each case also run at grid coordinates.
+// The suite carries the name of its program (regions_Region), so that a
+// ctest filter on the module takes these tests too.
 #include <kellib/regions/Region.h>
 
 #include <gtest/gtest.h>
@@ -207,7 +209,7 @@ double DistanceSlack(const Offset& o) {
   return 1e-9 + 64 * 2.220446049250313e-16 * std::max(std::fabs(o.dx), std::fabs(o.dy));
 }
 
-TEST(Region, CasesAtTheOriginAndAtGridCoordinates) {
+TEST(regions_Region, CasesAtTheOriginAndAtGridCoordinates) {
   for (const Case& c : Cases()) {
     const Region origin = Build(c, 0, 0);
     for (const Offset& o : Offsets) {
@@ -249,7 +251,7 @@ TEST(Region, CasesAtTheOriginAndAtGridCoordinates) {
   }
 }
 
-TEST(Region, NormalisingKeepsTheVertexOrderOtherwise) {
+TEST(regions_Region, NormalisingKeepsTheVertexOrderOtherwise) {
   // A clockwise outer ring is reversed, nothing else: its vertices are the
   // given ones in reverse order.
   const PolyArc given = MakeRing(Reversed(Rect(0, 0, 10, 10)), 0, 0);
@@ -265,7 +267,7 @@ TEST(Region, NormalisingKeepsTheVertexOrderOtherwise) {
   EXPECT_DOUBLE_EQ(kept.PolygonAt(0).Outer.CurvatureAt(2), -2);
 }
 
-TEST(Region, RingsComeOuterFirstThenHoles) {
+TEST(regions_Region, RingsComeOuterFirstThenHoles) {
   const Region r = Region::FromRings({MakeRing(Rect(20, 20, 80, 80), 0, 0),
                                       MakeRing(Rect(0, 0, 100, 100), 0, 0),
                                       MakeRing(Rect(40, 40, 60, 60), 0, 0)});
@@ -281,7 +283,7 @@ TEST(Region, RingsComeOuterFirstThenHoles) {
   EXPECT_THROW(static_cast<void>(r.PolygonAt(2)), KelExpRange);
 }
 
-TEST(Region, RefusesRingsItCannotTake) {
+TEST(regions_Region, RefusesRingsItCannotTake) {
   const PolyArc square = MakeRing(Rect(0, 0, 10, 10), 0, 0);
   const PolyArc open = MakeRing(Rect(2, 2, 4, 4), 0, 0, false);
   PolyArc notFinite = MakeRing(Rect(2, 2, 4, 4), 0, 0);
@@ -297,7 +299,7 @@ TEST(Region, RefusesRingsItCannotTake) {
   EXPECT_THROW(Region{PolyArc()}, KelExpBadRing);
 }
 
-TEST(Region, EmptyRegion) {
+TEST(regions_Region, EmptyRegion) {
   const Region r = Region::FromRings({});
   EXPECT_TRUE(r.IsEmpty());
   EXPECT_EQ(r.Area(), 0.0);
@@ -306,6 +308,53 @@ TEST(Region, EmptyRegion) {
   EXPECT_EQ(r.Contains(Point3d(1, 2, 0)), PointContainment::Outside);
   EXPECT_GT(r.Bounds().MinX, r.Bounds().MaxX);
   EXPECT_TRUE(r.IsValid(nullptr));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(regions_Region, MakeValidSplitsSelfCrossingRings) {
+  struct Repair {
+    const char* name;
+    std::vector<RingSpec> rings;  // the outer ring and its holes
+    unsigned polygons;
+    double area;  // NaN: only checked to be positive and the same translated
+  };
+  const Repair repairs[] = {
+      {"bow tie", {{{0, 0}, {10, 10}, {10, 0}, {0, 10}}}, 2, 50},
+      // The rectangle less the arc's bow inside it, and the two caps of the
+      // bow beyond its top and bottom edges.
+      {"arc cutting across its own ring", {{{0, 0}, {20, 0, 15}, {20, 10}, {0, 10}}}, 3, NaN},
+      {"bow tie hole in a parcel", {Rect(-10, -10, 20, 20), {{0, 0}, {10, 10}, {10, 0}, {0, 10}}}, 1,
+       900 - 50},
+      {"valid parcel", {Rect(0, 0, 40, 30), Rect(10, 10, 20, 18)}, 1, 1120},
+  };
+  for (const Repair& c : repairs) {
+    double originArea = NaN;
+    for (const Offset& o : Offsets) {
+      SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(o.dx) + ", " + std::to_string(o.dy));
+      std::vector<PolyArc> rings;
+      for (const RingSpec& r : c.rings) rings.push_back(MakeRing(r, o.dx, o.dy));
+      const Region given(rings[0], std::vector<PolyArc>(rings.begin() + 1, rings.end()));
+      const Region fixed = given.MakeValid();
+      std::string reason;
+      EXPECT_TRUE(fixed.IsValid(&reason)) << reason;
+      EXPECT_EQ(fixed.PolygonCount(), c.polygons);
+      const double area = fixed.Area();
+      EXPECT_GT(area, 0.0);
+      if (!std::isnan(c.area)) {
+        EXPECT_NEAR(area, c.area, 1e-12 * c.area);
+      }
+      // The cut points are computed, so at grid coordinates they carry the
+      // rounding of the coordinates, and the area moves by at most that much
+      // times the perimeter.
+      if (std::isnan(originArea)) originArea = area;
+      const double magnitude = std::max(std::fabs(o.dx), std::fabs(o.dy));
+      EXPECT_NEAR(area, originArea,
+                  1e-12 * originArea + 8 * 2.220446049250313e-16 * magnitude * fixed.Perimeter());
+    }
+  }
 }
 
 }  // namespace

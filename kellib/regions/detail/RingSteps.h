@@ -6,6 +6,8 @@
 #include <kellib/GeomStructs/PolyArc.h>
 #include <kellib/index/PlanBox.h>
 
+#include <vector>
+
 namespace KelLib::detail {
 
 // The plan box of a segment along its arc (exact end points and the
@@ -40,5 +42,16 @@ bool RingInsideRing(const PolyArc& a, const PlanBox& aBox, const PolyArc& b,
 // shared vertices of neighbouring segments; false when there is none.
 // *first and *second receive the segment numbers.
 bool RingSelfCrossing(const PolyArc& ring, unsigned* first, unsigned* second);
+
+}  // namespace KelLib::detail
+
+namespace KelLib::detail {
+
+// The ring cut at the points where it crosses or touches itself (arcs split
+// into arcs of the same circle) and split there into loops that do not
+// cross themselves, appended to `loops` as closed rings in the order they
+// close. Loops that double back on themselves come out flat; the caller
+// drops them.
+void SplitSelfCrossings(const PolyArc& ring, std::vector<PolyArc>& loops);
 
 }  // namespace KelLib::detail
