@@ -60,42 +60,31 @@ void SplitSelfCrossings(const PolyArc& ring, std::vector<PolyArc>& loops) {
   std::vector<PlanBox> boxes;
   for (unsigned i = 0; i < m; ++i) {
     arcs.push_back(ring.ArcAt(i));
-    PlanBox box = ArcPlanBox(arcs.back());
-    const double pad = CoincidenceTolerance +
-                       MagnitudeSlack(CoincidenceTolerance,
-                                      LargestMagnitude(box.MinX, box.MaxX, box.MinY, box.MaxY));
-    boxes.push_back({box.MinX - pad, box.MaxX + pad, box.MinY - pad, box.MaxY + pad});
+    boxes.push_back(ContactBox(arcs.back()));
   }
   std::vector<std::vector<Cut>> cuts(m);
-  std::vector<unsigned> order(m);
-  for (unsigned i = 0; i < m; ++i) order[i] = i;
-  std::sort(order.begin(), order.end(),
-            [&](unsigned x, unsigned y) { return boxes[x].MinX < boxes[y].MinX; });
-  for (unsigned oi = 0; oi < m; ++oi) {
-    const unsigned i = order[oi];
-    for (unsigned oj = oi + 1; oj < m && boxes[order[oj]].MinX <= boxes[i].MaxX; ++oj) {
-      const unsigned j = order[oj];
-      if (!boxes[i].Meets(boxes[j])) continue;
-      const Arc& a = arcs[i];
-      const Arc& b = arcs[j];
-      Point3d points[2];
-      int count = 0;
-      if (!a.IsBent() && !b.IsBent()) {
-        if (a.Crossing2d(b, points[0], true) != PointContainment::Outside) count = 1;
-      } else {
-        count = a.Crossing(b, points);
-      }
-      for (int k = 0; k < count; ++k) {
-        const Point3d p = Snapped(points[k], a, b);
-        // Neighbours meet at their shared vertex: no cut.
-        const bool shared = (j == i + 1 || i == j + 1 || (std::max(i, j) == m - 1 && std::min(i, j) == 0)) &&
-                            ((p == a.Point1() || p == a.Point2()) && (p == b.Point1() || p == b.Point2()));
-        if (shared) continue;
-        cuts[i].push_back({DistAlong(a, p), p});
-        cuts[j].push_back({DistAlong(b, p), p});
-      }
+  FirstMeetingPair(boxes, [&](std::size_t i, std::size_t j) {
+    const Arc& a = arcs[i];
+    const Arc& b = arcs[j];
+    Point3d points[2];
+    int count = 0;
+    if (!a.IsBent() && !b.IsBent()) {
+      if (a.Crossing2d(b, points[0], true) != PointContainment::Outside) count = 1;
+    } else {
+      count = a.Crossing(b, points);
     }
-  }
+    const std::size_t lo = std::min(i, j), hi = std::max(i, j);
+    const bool neighbours = hi == lo + 1 || (lo == 0 && hi == m - 1);
+    for (int k = 0; k < count; ++k) {
+      const Point3d p = Snapped(points[k], a, b);
+      // Neighbours meet at their shared vertex: no cut.
+      if (neighbours && (p == a.Point1() || p == a.Point2()) && (p == b.Point1() || p == b.Point2()))
+        continue;
+      cuts[i].push_back({DistAlong(a, p), p});
+      cuts[j].push_back({DistAlong(b, p), p});
+    }
+    return false;
+  });
   // The ring again, with the cuts as vertices.
   std::vector<Point3d> verts;
   std::vector<double> curvs;  // of the segment leaving each vertex

@@ -106,6 +106,14 @@ PlanBox ArcPlanBox(const Arc& a) noexcept {
   return box;
 }
 
+PlanBox ContactBox(const Arc& a) noexcept {
+  const PlanBox box = ArcPlanBox(a);
+  const double pad = CoincidenceTolerance +
+                     MagnitudeSlack(CoincidenceTolerance,
+                                    LargestMagnitude(box.MinX, box.MaxX, box.MinY, box.MaxY));
+  return {box.MinX - pad, box.MaxX + pad, box.MinY - pad, box.MaxY + pad};
+}
+
 PlanBox RingPlanBox(const PolyArc& ring) noexcept {
   PlanBox box{Inf, -Inf, Inf, -Inf};
   const unsigned n = ring.Length();
@@ -162,12 +170,7 @@ bool RingSelfCrossing(const PolyArc& ring, unsigned* first, unsigned* second) {
   boxes.reserve(m);
   for (const unsigned i : segs) {
     arcs.push_back(ring.ArcAt(i));
-    PlanBox box = ArcPlanBox(arcs.back());
-    const double pad = CoincidenceTolerance +
-                       MagnitudeSlack(CoincidenceTolerance,
-                                      LargestMagnitude(box.MinX, box.MaxX, box.MinY, box.MaxY));
-    box = {box.MinX - pad, box.MaxX + pad, box.MinY - pad, box.MaxY + pad};
-    boxes.push_back(box);
+    boxes.push_back(ContactBox(arcs.back()));
   }
   const auto report = [&](std::size_t i, std::size_t j) {
     if (first) *first = segs[std::min(i, j)];
@@ -202,27 +205,22 @@ bool RingSelfCrossing(const PolyArc& ring, unsigned* first, unsigned* second) {
   if (m == 2) return false;
 
   // The other pairs, swept along X.
-  std::vector<std::size_t> order(m);
-  for (std::size_t i = 0; i < m; ++i) order[i] = i;
-  std::sort(order.begin(), order.end(),
-            [&](std::size_t x, std::size_t y) { return boxes[x].MinX < boxes[y].MinX; });
-  for (std::size_t oi = 0; oi < m; ++oi) {
-    const std::size_t i = order[oi];
-    for (std::size_t oj = oi + 1; oj < m && boxes[order[oj]].MinX <= boxes[i].MaxX; ++oj) {
-      const std::size_t j = order[oj];
-      const std::size_t d = i > j ? i - j : j - i;
-      if (d == 1 || d == m - 1 || !boxes[i].Meets(boxes[j])) continue;
-      const Arc& a = arcs[i];
-      const Arc& b = arcs[j];
-      if (!a.IsBent() && !b.IsBent()) {
-        Point3d p;
-        if (a.Crossing2d(b, p, true) != PointContainment::Outside) return report(i, j);
-      } else {
-        Point3d points[2];
-        if (a.Crossing(b, points) > 0) return report(i, j);
-      }
+  std::size_t hitI = 0, hitJ = 0;
+  const bool hit = FirstMeetingPair(boxes, [&](std::size_t i, std::size_t j) {
+    const std::size_t d = i > j ? i - j : j - i;
+    if (d == 1 || d == m - 1) return false;
+    const Arc& a = arcs[i];
+    const Arc& b = arcs[j];
+    hitI = i;
+    hitJ = j;
+    if (!a.IsBent() && !b.IsBent()) {
+      Point3d p;
+      return a.Crossing2d(b, p, true) != PointContainment::Outside;
     }
-  }
+    Point3d points[2];
+    return a.Crossing(b, points) > 0;
+  });
+  if (hit) return report(hitI, hitJ);
   return false;
 }
 

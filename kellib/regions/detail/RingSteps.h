@@ -6,6 +6,9 @@
 #include <kellib/GeomStructs/PolyArc.h>
 #include <kellib/index/PlanBox.h>
 
+#include <algorithm>
+#include <cstddef>
+#include <numeric>
 #include <vector>
 
 namespace KelLib::detail {
@@ -15,6 +18,27 @@ namespace KelLib::detail {
 PlanBox ArcPlanBox(const Arc& a) noexcept;
 // The box of a whole ring along its arcs; empty (MinX > MaxX) for no vertex.
 PlanBox RingPlanBox(const PolyArc& ring) noexcept;
+// The segment's box grown by the contact tolerance and the rounding at its
+// coordinates: segments that can touch have meeting boxes.
+PlanBox ContactBox(const Arc& a) noexcept;
+
+// Calls visit(i, j) for the pairs of boxes that meet (each pair once, in
+// no particular order), found by a sweep along X, until visit returns
+// true; returns whether it did.
+template <class Visit>
+bool FirstMeetingPair(const std::vector<PlanBox>& boxes, Visit&& visit) {
+  std::vector<std::size_t> order(boxes.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::sort(order.begin(), order.end(),
+            [&boxes](std::size_t x, std::size_t y) { return boxes[x].MinX < boxes[y].MinX; });
+  for (std::size_t oi = 0; oi < order.size(); ++oi) {
+    const std::size_t i = order[oi];
+    for (std::size_t oj = oi + 1; oj < order.size() && boxes[order[oj]].MinX <= boxes[i].MaxX;
+         ++oj)
+      if (boxes[i].Meets(boxes[order[oj]]) && visit(i, order[oj])) return true;
+  }
+  return false;
+}
 // Box a holds box b.
 inline bool BoxHolds(const PlanBox& a, const PlanBox& b) noexcept {
   return a.MinX <= b.MinX && b.MaxX <= a.MaxX && a.MinY <= b.MinY && b.MaxY <= a.MaxY;
