@@ -1,0 +1,110 @@
+#pragma once
+// A plan region: a set of polygons, each one outer ring and any number of
+// holes, every ring a closed polyarc (straight segments and circular arcs).
+// Rings are kept normalised: outer rings run anticlockwise and holes
+// clockwise; apart from a reversal a ring keeps its vertices as given.
+//
+// Measures and queries work along the true arcs, and each ring's area is
+// summed relative to its own first vertex, so a region at grid coordinates
+// keeps the digits it has at the origin.
+//
+// Construction checks what can be checked per ring (closed, finite); how the
+// rings lie to each other (crossings, holes outside their outer ring, ...)
+// is reported by IsValid, as a map being edited is often invalid for a while.
+#include <kellib/Export.h>
+#include <kellib/GeomEnts/Containment.h>
+#include <kellib/GeomEnts/Point3d.h>
+#include <kellib/GeomStructs/PolyArc.h>
+#include <kellib/Kel/KelExceptions.h>
+#include <kellib/index/PlanBox.h>
+
+#include <string>
+#include <vector>
+
+namespace KelLib {
+
+// A ring the region cannot take: too few vertices, not closed, or with a
+// coordinate or curvature that is not finite. The message names the ring
+// (its place in the list given) and the reason.
+class KELLIB_API KelExpBadRing : public KelExpInternal {
+ public:
+  using KelExpInternal::KelExpInternal;
+};
+
+// One polygon of a region: the outer ring (anticlockwise) and its holes
+// (clockwise).
+struct RegionPolygon {
+  PolyArc Outer;
+  std::vector<PolyArc> Holes;
+};
+
+class KELLIB_API Region {
+ public:
+  // The distance below which a point counts as on the boundary.
+  static constexpr double BoundaryTolerance = CoincidenceTolerance;
+
+  // The empty region.
+  Region() = default;
+  // One polygon: the outer ring and its holes, taken as they are meant
+  // (no nesting is searched; IsValid says whether the holes lie inside).
+  // KelExpBadRing for a ring that is not closed or not finite; ring 0 is the
+  // outer ring, ring i the hole i - 1.
+  explicit Region(const PolyArc& outer, const std::vector<PolyArc>& holes = {});
+
+  // Rings in any order and orientation; the nesting is found by
+  // containment, even-odd: a ring inside no other is an outer ring, a ring
+  // whose nearest enclosing ring is an outer ring is one of its holes, and a
+  // ring inside a hole is a new outer ring (an island). Polygons come in the
+  // order of their outer rings in the list, holes in list order.
+  // KelExpBadRing as the constructor. O(n^2) ring containment tests on the
+  // rings whose boxes nest.
+  static Region FromRings(const std::vector<PolyArc>& rings);
+
+  // ---- access ----------------------------------------------------------------
+  bool IsEmpty() const noexcept { return polygons.empty(); }
+  unsigned PolygonCount() const noexcept { return static_cast<unsigned>(polygons.size()); }
+  // KelExpRange unless i names a polygon.
+  const RegionPolygon& PolygonAt(unsigned i) const;
+  const std::vector<RegionPolygon>& Polygons() const noexcept { return polygons; }
+  // Outer rings and holes together.
+  unsigned RingCount() const noexcept;
+  // Every ring, polygon by polygon, the outer ring first and then its holes
+  // (the order of the exchange model's polygon rings).
+  std::vector<PolyArc> Rings() const;
+
+  // ---- measures and queries ---------------------------------------------------
+  // The enclosed area along the arcs: outer rings less their holes.
+  double Area() const;
+  // The length of all rings along the arcs.
+  double Perimeter() const;
+  // OnBoundary within BoundaryTolerance of any ring, else Inside when inside
+  // an outer ring and in none of its holes, else Outside.
+  PointContainment Contains(const Point3d& pt) const;
+  // The plan distance from pt to the nearest ring (0 on the boundary, also
+  // for points inside); 0 for the empty region.
+  double Distance(const Point3d& pt) const;
+  // The plan box of the rings along the arcs, in double precision. The
+  // empty region gives an empty box (MinX > MaxX).
+  PlanBox Bounds() const noexcept;
+
+  // ---- validity -----------------------------------------------------------------
+  // Whether the region is one a cadastre can hold: no degenerate ring (an
+  // area below BoundaryTolerance times its length), no ring crossing or
+  // touching itself, every hole inside its outer ring, no holes that
+  // overlap or nest, no outer rings that overlap, and no two rings that run
+  // along each other. Rings may touch at single points. When false and
+  // reason is not null, *reason says which rule failed and for which rings.
+  bool IsValid(std::string* reason = nullptr) const;
+  // The region meant by rings that cross or touch themselves: every ring is
+  // cut at its self-crossings (arcs into arcs of the same circle) into
+  // simple loops, loops enclosing no area are dropped, and the loops of all
+  // rings are nested again by even-odd (FromRings). A valid region comes
+  // back with the same rings. Rings of different polygons that overlap or
+  // run along each other are not merged (that is the overlay's work).
+  Region MakeValid() const;
+
+ private:
+  std::vector<RegionPolygon> polygons;
+};
+
+}  // namespace KelLib
