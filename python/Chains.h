@@ -115,6 +115,18 @@ inline py::array_t<double> PointsArray(const KelLib::Array<KelLib::Point3d>& poi
 // A new int64 array holding the numbers.
 py::array_t<std::int64_t> IndexArray(const KelLib::Array<int>& indices);
 
+// A chain's (plain or prepared) crossing points with a line, in the
+// polyline's form: a (k, 3) array, or (points, segment numbers) when asked.
+template <class Chain>
+py::object LineCrossings(const Chain& chain, const KelLib::Line& l, bool want_on_boundaries,
+                         int interpolate_from, bool with_indices) {
+  KelLib::Array<int> indices;
+  const auto points =
+      chain.CrossingPoints(l, with_indices ? &indices : nullptr, want_on_boundaries, interpolate_from);
+  if (!with_indices) return PointsArray(points);
+  return py::make_tuple(PointsArray(points), IndexArray(indices));
+}
+
 // ---- shared by the chain bindings (GeomStructs.cpp) ------------------------
 
 // A Python index as the native int; IndexError beyond its range.

@@ -576,11 +576,7 @@ void BindPolyLine(py::module_& m) {
           "crossing_points",
           [](const PyPolyLine& self, const Line& l, bool want_on_boundaries, int interpolate_from,
              bool with_indices) {
-            KelLib::Array<int> indices;
-            KelLib::Array<int>* idx = with_indices ? &indices : nullptr;
-            const auto points =
-                self.Get().CrossingPoints(l, idx, want_on_boundaries, interpolate_from);
-            return CrossingResult(points, idx);
+            return LineCrossings(self.Get(), l, want_on_boundaries, interpolate_from, with_indices);
           },
           py::arg("other"), py::arg("want_on_boundaries") = true, py::arg("interpolate_from") = 0,
           py::arg("with_indices") = false,

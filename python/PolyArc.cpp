@@ -491,11 +491,7 @@ void BindPolyArc(py::module_& m) {
              bool with_indices) {
             // The native line form: the polyline's steps on straight segments,
             // the arcs' on bent ones (as C++ and the facade answer).
-            KelLib::Array<int> indices;
-            const auto points = self.Get().CrossingPoints(l, with_indices ? &indices : nullptr,
-                                                          want_on_boundaries, interpolate_from);
-            if (!with_indices) return py::object(PointsArray(points));
-            return py::object(py::make_tuple(PointsArray(points), IndexArray(indices)));
+            return LineCrossings(self.Get(), l, want_on_boundaries, interpolate_from, with_indices);
           },
           py::arg("other"), py::arg("want_on_boundaries") = true, py::arg("interpolate_from") = 0,
           py::arg("with_indices") = false)

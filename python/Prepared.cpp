@@ -208,11 +208,7 @@ void BindPrepared(py::module_& m) {
           "crossing_points",
           [](const PyPreparedPolyLine& self, const Line& l, bool want_on_boundaries,
              int interpolate_from, bool with_indices) {
-            KelLib::Array<int> indices;
-            const auto points = self.Get().CrossingPoints(l, with_indices ? &indices : nullptr,
-                                                          want_on_boundaries, interpolate_from);
-            if (!with_indices) return py::object(PointsArray(points));
-            return py::object(py::make_tuple(PointsArray(points), IndexArray(indices)));
+            return LineCrossings(self.Get(), l, want_on_boundaries, interpolate_from, with_indices);
           },
           py::arg("other"), py::arg("want_on_boundaries") = true, py::arg("interpolate_from") = 0,
           py::arg("with_indices") = false, "As PolyLine.crossing_points.")
@@ -266,11 +262,7 @@ void BindPrepared(py::module_& m) {
           "crossing_points",
           [](const PyPreparedPolyArc& self, const Line& l, bool want_on_boundaries,
              int interpolate_from, bool with_indices) {
-            KelLib::Array<int> indices;
-            const auto points = self.Get().CrossingPoints(l, with_indices ? &indices : nullptr,
-                                                          want_on_boundaries, interpolate_from);
-            if (!with_indices) return py::object(PointsArray(points));
-            return py::object(py::make_tuple(PointsArray(points), IndexArray(indices)));
+            return LineCrossings(self.Get(), l, want_on_boundaries, interpolate_from, with_indices);
           },
           py::arg("other"), py::arg("want_on_boundaries") = true, py::arg("interpolate_from") = 0,
           py::arg("with_indices") = false)
