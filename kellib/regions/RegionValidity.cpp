@@ -81,7 +81,7 @@ bool Region::IsValid(std::string* reason) const {
       }
   }
   // Polygons: apart, or one inside a hole of the other (an island).
-  const auto inHoleOf = [this](const PolyArc& ring, const RegionPolygon& other, bool* edge) {
+  const auto inHoleOf = [](const PolyArc& ring, const RegionPolygon& other, bool* edge) {
     for (const PolyArc& h : other.Holes) {
       const detail::RingRelation rel = detail::RelateRings(ring, h);
       if (rel == detail::RingRelation::AlongEdge) *edge = true;
