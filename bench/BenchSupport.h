@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <cstdio>
 #include <map>
 #include <new>
 #include <string>
@@ -41,6 +42,13 @@ class TimesReporter : public benchmark::ConsoleReporter {
     ConsoleReporter::ReportRuns(runs);
   }
   const std::map<std::string, double>& Times() const { return times_; }
+
+  // "ratio MINE / PEER = r" for two runs that both ran (peers are optional).
+  void PrintRatio(const char* mine, const char* peer) const {
+    const auto a = times_.find(mine), b = times_.find(peer);
+    if (a != times_.end() && b != times_.end())
+      std::printf("ratio %s / %s = %.3f\n", mine, peer, a->second / b->second);
+  }
 
  private:
   std::map<std::string, double> times_;

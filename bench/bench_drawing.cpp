@@ -352,11 +352,7 @@ int main(int argc, char** argv) {
   KelLibBench::TimesReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   const auto& t = reporter.Times();
-  const auto ratio = [&](const char* mine, const char* peer) {
-    const auto a = t.find(mine), b = t.find(peer);
-    if (a != t.end() && b != t.end())
-      std::printf("ratio %s / %s = %.3f\n", mine, peer, a->second / b->second);
-  };
+  const auto ratio = [&](const char* mine, const char* peer) { reporter.PrintRatio(mine, peer); };
   ratio("BM_KellibBuild/iterations:3", "BM_BoostBuild/iterations:3");
   ratio("BM_KellibBuildChains/iterations:3", "BM_BoostBuild/iterations:3");
   ratio("BM_KellibWindow", "BM_BoostWindow");

@@ -256,12 +256,7 @@ int main(int argc, char** argv) {
     return 1;
   KelLibBench::TimesReporter reporter(kellib_bench::ConsoleOptions());
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  const auto& t = reporter.Times();
-  const auto ratio = [&](const char* mine, const char* peer) {
-    const auto a = t.find(mine), b = t.find(peer);
-    if (a != t.end() && b != t.end())
-      std::printf("ratio %s / %s = %.3f\n", mine, peer, a->second / b->second);
-  };
+  const auto ratio = [&](const char* mine, const char* peer) { reporter.PrintRatio(mine, peer); };
   ratio("BM_KellibPointInPoly", "BM_GeosPreparedContains");
   ratio("BM_KellibDistance", "BM_GeosPreparedDistance");
   ratio("BM_KellibBuild", "BM_GeosBuild");

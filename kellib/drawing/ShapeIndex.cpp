@@ -1,4 +1,5 @@
 #include <kellib/drawing/ShapeIndex.h>
+#include <kellib/index/CurveOrder.h>
 
 #include <kellib/Kel/KelExceptions.h>
 #include <kellib/drawing/detail/ShapeSteps.h>
@@ -125,28 +126,6 @@ void ShapeIndex::Unfile(unsigned slot) {
   s.RunCount = 0;
 }
 
-namespace {
-
-// Position on the Morton (Z) curve through a 65536 x 65536 grid.
-std::uint32_t Morton(std::uint32_t x, std::uint32_t y) noexcept {
-  const auto spread = [](std::uint32_t v) {
-    v = (v | (v << 8)) & 0x00ff00ffu;
-    v = (v | (v << 4)) & 0x0f0f0f0fu;
-    v = (v | (v << 2)) & 0x33333333u;
-    v = (v | (v << 1)) & 0x55555555u;
-    return v;
-  };
-  return spread(x) | (spread(y) << 1);
-}
-
-std::uint32_t GridCell(double v, double lo, double scale) noexcept {
-  const double c = (v - lo) * scale;
-  if (!(c > 0)) return 0;
-  return c >= 65535.0 ? 65535u : static_cast<std::uint32_t>(c);
-}
-
-}  // namespace
-
 void ShapeIndex::Pack(const std::vector<std::pair<std::uint64_t, ShapeView>>& shapes) {
   Clear();
   if (shapes.size() >= NoSlot) throw KelExpRange("", __LINE__, KELLIB_FILE);
@@ -172,20 +151,10 @@ void ShapeIndex::Pack(const std::vector<std::pair<std::uint64_t, ShapeView>>& sh
   for (std::size_t i = 0; i < shapes.size(); ++i) {
     const ShapeView& v = shapes[i].second;
     const std::uint32_t key =
-        v.N == 0 ? 0 : Morton(GridCell(v.V[0].X, x0, sx), GridCell(v.V[0].Y, y0, sy));
+        v.N == 0 ? 0 : MortonKey(GridCell((v.V[0].X - x0) * sx), GridCell((v.V[0].Y - y0) * sy));
     keyed[i] = std::uint64_t{key} << 32 | i;
   }
-  // Stable radix sort by the key (the upper half), eight bits at a time.
-  {
-    std::vector<std::uint64_t> tmp(keyed.size());
-    for (int shift = 32; shift < 64; shift += 8) {
-      std::size_t count[257] = {};
-      for (std::uint64_t k : keyed) ++count[((k >> shift) & 0xff) + 1];
-      for (int b = 0; b < 256; ++b) count[b + 1] += count[b];
-      for (std::uint64_t k : keyed) tmp[count[(k >> shift) & 0xff]++] = k;
-      keyed.swap(tmp);
-    }
-  }
+  SortByUpperHalf(keyed);
   slots_.reserve(shapes.size());
   vertices_.reserve(nv);
   curvatures_.reserve(nc);

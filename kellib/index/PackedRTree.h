@@ -7,6 +7,7 @@
 // changed after it is built: any number of threads may query it at once.
 // Items whose box is not finite on every side are not filed; the tree keeps
 // them in a separate list that every query hands out.
+#include <kellib/index/CurveOrder.h>
 #include <kellib/index/PlanBox.h>
 
 #include <algorithm>
@@ -58,9 +59,9 @@ class PackedRTree {
       // Centres relative to the lower corner: no cancellation at grid coordinates.
       const double cx = ((b.MinX - x0) + (b.MaxX - x0)) * 0.5;
       const double cy = ((b.MinY - y0) + (b.MaxY - y0)) * 0.5;
-      keyed.push_back(Hilbert(Scale(cx * sx), Scale(cy * sy)) << 32 | i);
+      keyed.push_back(std::uint64_t{HilbertKey(GridCell(cx * sx), GridCell(cy * sy))} << 32 | i);
     }
-    RadixSortUpperHalf(keyed);
+    SortByUpperHalf(keyed);
     order_.resize(keyed.size());
     for (std::size_t k = 0; k < keyed.size(); ++k) order_[k] = static_cast<unsigned>(keyed[k]);
     // Level 0: the items' boxes in sorted order; each level above boxes
@@ -201,42 +202,6 @@ class PackedRTree {
   unsigned Levels() const noexcept { return static_cast<unsigned>(levelStart_.size() - 1); }
   std::size_t LevelCount(unsigned level) const noexcept {
     return levelStart_[level + 1] - levelStart_[level];
-  }
-
-  // Stable LSD radix sort by bits 32 ... 63, eight at a time.
-  static void RadixSortUpperHalf(std::vector<std::uint64_t>& a) {
-    std::vector<std::uint64_t> tmp(a.size());
-    for (int shift = 32; shift < 64; shift += 8) {
-      std::size_t count[257] = {};
-      for (std::uint64_t x : a) ++count[((x >> shift) & 0xff) + 1];
-      for (int b = 0; b < 256; ++b) count[b + 1] += count[b];
-      for (std::uint64_t x : a) tmp[count[(x >> shift) & 0xff]++] = x;
-      a.swap(tmp);
-    }
-  }
-
-  static std::uint32_t Scale(double v) noexcept {
-    if (!(v > 0)) return 0;
-    if (v >= 65535.0) return 65535;
-    return static_cast<std::uint32_t>(v);
-  }
-
-  // Position of (x, y) on the Hilbert curve through a 65536 x 65536 grid.
-  static std::uint64_t Hilbert(std::uint32_t x, std::uint32_t y) noexcept {
-    std::uint64_t d = 0;
-    for (std::uint32_t s = 1u << 15; s > 0; s >>= 1) {
-      const std::uint32_t rx = (x & s) ? 1 : 0;
-      const std::uint32_t ry = (y & s) ? 1 : 0;
-      d += std::uint64_t{s} * s * ((3 * rx) ^ ry);
-      if (ry == 0) {
-        if (rx == 1) {
-          x = 65535 - x;
-          y = 65535 - y;
-        }
-        std::swap(x, y);
-      }
-    }
-    return d;
   }
 
   std::vector<unsigned> order_;  // item of each level-0 entry
