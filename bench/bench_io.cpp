@@ -35,7 +35,7 @@ const Shape& Line1M() {
     Shape r;
     r.kind = ShapeKind::Chain;
     for (unsigned i = 0; i < kVertices; ++i)
-      r.chain.Append({512345.678 + i * 0.137, 5432109.876 + 50 * std::sin(i * 0.01), 0}, 0.0, false);
+      r.chain().Append({512345.678 + i * 0.137, 5432109.876 + 50 * std::sin(i * 0.01), 0}, 0.0, false);
     return r;
   }();
   return s;
@@ -152,7 +152,7 @@ double DxfBytesPerVertex() {
   const std::size_t before = mallinfo2().uordblks;
   const Drawing d = ReadDxf(std::string_view(DxfText()));
   const std::size_t after = mallinfo2().uordblks;
-  return static_cast<double>(after - before) / d.shapes[0].chain.Length();
+  return static_cast<double>(after - before) / d.shapes[0].chain().Length();
 }
 
 BENCHMARK(BM_WktRead)->Unit(benchmark::kMillisecond);

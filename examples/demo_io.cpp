@@ -21,7 +21,7 @@ void DemoIo() {
   WritePath(d, (dir / "kellib_demo_parcel.geojson").string());  // arcs within 0.01
   WritePath(d, (dir / "kellib_demo_parcel.svg").string());
   const Drawing back = ReadPath(dxf);
-  const KelLib::PolyArc& ring = back.shapes.at(0).chain;
+  const KelLib::PolyArc& ring = back.shapes.at(0).chain();
   std::printf("io: %u vertices, area %.3f, layer %s, back as %s\n", ring.Length(), ring.Area(),
               back.shapes[0].layer.c_str(), WriteWkt(back.shapes[0]).substr(0, 13).c_str());
 }

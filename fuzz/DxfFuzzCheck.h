@@ -23,8 +23,8 @@ inline void CheckReadsBack(const KelLib::Io::Drawing& d, const std::string& writ
     const Shape& b = back.shapes[i];
     if (a.kind == ShapeKind::Point) Check(b.kind == ShapeKind::Point && a.point == b.point, "a point moved");
     if (a.kind == ShapeKind::Circle)
-      Check(b.kind == ShapeKind::Circle && a.circle.Center() == b.circle.Center() &&
-                a.circle.Radius() == b.circle.Radius(),
+      Check(b.kind == ShapeKind::Circle && a.circle().Center() == b.circle().Center() &&
+                a.circle().Radius() == b.circle().Radius(),
             "a circle changed");
   }
 }

@@ -41,24 +41,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         break;
       case 1:
         s.kind = ShapeKind::Line;
-        s.arc = Arc(0.0, Line(ReadPoint(in, prev), ReadPoint(in, prev)));
+        s.arc() = Arc(0.0, Line(ReadPoint(in, prev), ReadPoint(in, prev)));
         break;
       case 2: {
         s.kind = ShapeKind::Arc;
         const Point3d a = ReadPoint(in, prev);
         Point3d b = ReadPoint(in, prev);
         b.Z = a.Z;
-        s.arc = Arc(in.Coordinate(), Line(a, b));
+        s.arc() = Arc(in.Coordinate(), Line(a, b));
         break;
       }
       case 3:
         s.kind = ShapeKind::Circle;
-        s.circle = Circle(ReadPoint(in, prev), in.Coordinate());
+        s.circle() = Circle(ReadPoint(in, prev), in.Coordinate());
         break;
       default: {
         s.kind = ShapeKind::Chain;
         const int n = static_cast<int>(in.Int(1, 12));
-        for (int i = 0; i < n; ++i) s.chain.Append(ReadPoint(in, prev), in.Byte() % 3 ? 0.0 : in.Coordinate(), false);
+        for (int i = 0; i < n; ++i) s.chain().Append(ReadPoint(in, prev), in.Byte() % 3 ? 0.0 : in.Coordinate(), false);
       }
     }
     d.shapes.push_back(std::move(s));
@@ -69,9 +69,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // but slow under the sanitizers).
   double extent = 0;
   for (const auto& s : d.shapes)
-    for (unsigned i = 0; i < s.chain.Length(); ++i)
-      extent = std::max({extent, std::fabs(s.chain[i].X), std::fabs(s.chain[i].Y), std::fabs(s.chain[i].Z),
-                         i + 1 < s.chain.Length() ? std::fabs(s.chain.CurvatureAt(i)) : 0.0});
+    for (unsigned i = 0; i < s.chain().Length(); ++i)
+      extent = std::max({extent, std::fabs(s.chain()[i].X), std::fabs(s.chain()[i].Y), std::fabs(s.chain()[i].Z),
+                         i + 1 < s.chain().Length() ? std::fabs(s.chain().CurvatureAt(i)) : 0.0});
   DxfWriteOptions options;
   options.maxSagitta = std::isfinite(extent) ? std::max(1e-3, 1e-4 * extent) : 1e-3;
   try {

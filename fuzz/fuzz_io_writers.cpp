@@ -104,7 +104,7 @@ class Builder {
   Shape ChainShape() {
     Shape s;
     s.kind = ShapeKind::Chain;
-    s.chain = Chain(in_.Byte() % 2 == 1);
+    s.chain() = Chain(in_.Byte() % 2 == 1);
     return s;
   }
 
@@ -113,7 +113,7 @@ class Builder {
     s.kind = ShapeKind::Polygon;
     const bool curves = in_.Byte() % 2 == 1;
     const auto rings = in_.Int(0, 3);
-    for (std::int64_t i = 0; i < rings; ++i) s.rings.push_back(Chain(curves));
+    for (std::int64_t i = 0; i < rings; ++i) s.rings().push_back(Chain(curves));
     return s;
   }
 
@@ -124,20 +124,20 @@ class Builder {
       case 1: {
         s.kind = ShapeKind::Line;
         const Point3d a = Next();
-        s.arc = Arc(0.0, Line(a, Next()));
+        s.arc() = Arc(0.0, Line(a, Next()));
         return s;
       }
       case 2: {
         s.kind = ShapeKind::Arc;
         const Point3d a = Next();
         const Point3d b = Next();
-        s.arc = Arc(Curvature(), Line(a, b));
+        s.arc() = Arc(Curvature(), Line(a, b));
         return s;
       }
       case 3: {
         s.kind = ShapeKind::Circle;
         const Point3d c = Next();
-        s.circle = Circle(c, std::fabs(in_.Coordinate(1.0)));
+        s.circle() = Circle(c, std::fabs(in_.Coordinate(1.0)));
         return s;
       }
       case 4: return ChainShape();
@@ -151,10 +151,10 @@ class Builder {
     const auto n = in_.Int(0, 4);
     for (std::int64_t i = 0; i < n; ++i) {
       switch (s.kind) {
-        case ShapeKind::MultiPoint: s.parts.push_back(Point()); break;
-        case ShapeKind::MultiChain: s.parts.push_back(ChainShape()); break;
-        case ShapeKind::MultiPolygon: s.parts.push_back(PolygonShape()); break;
-        default: s.parts.push_back(Any(depth + 1));
+        case ShapeKind::MultiPoint: s.parts().push_back(Point()); break;
+        case ShapeKind::MultiChain: s.parts().push_back(ChainShape()); break;
+        case ShapeKind::MultiPolygon: s.parts().push_back(PolygonShape()); break;
+        default: s.parts().push_back(Any(depth + 1));
       }
     }
     return s;
@@ -174,7 +174,7 @@ class Builder {
 
   static void SetZ(Shape& s, bool z) {
     s.hasZ = z;
-    for (auto& p : s.parts) SetZ(p, z);
+    for (auto& p : s.parts()) SetZ(p, z);
   }
 };
 
@@ -194,13 +194,13 @@ bool Finite(const Shape& s) {
   switch (s.kind) {
     case ShapeKind::Point: return s.empty || Finite(s.point);
     case ShapeKind::Line:
-    case ShapeKind::Arc: return Finite(PolyArc(s.arc));
-    case ShapeKind::Circle: return Finite(s.circle.Center()) && std::isfinite(s.circle.Radius());
-    case ShapeKind::Chain: return Finite(s.chain);
+    case ShapeKind::Arc: return Finite(PolyArc(s.arc()));
+    case ShapeKind::Circle: return Finite(s.circle().Center()) && std::isfinite(s.circle().Radius());
+    case ShapeKind::Chain: return Finite(s.chain());
     case ShapeKind::Polygon:
-      return std::all_of(s.rings.begin(), s.rings.end(), [](const PolyArc& r) { return Finite(r); });
+      return std::all_of(s.rings().begin(), s.rings().end(), [](const PolyArc& r) { return Finite(r); });
     default:
-      return std::all_of(s.parts.begin(), s.parts.end(), [](const Shape& p) { return Finite(p); });
+      return std::all_of(s.parts().begin(), s.parts().end(), [](const Shape& p) { return Finite(p); });
   }
 }
 
@@ -215,13 +215,13 @@ bool HasCurves(const Shape& s) {
   switch (s.kind) {
     case ShapeKind::Point:
     case ShapeKind::Line: return false;
-    case ShapeKind::Arc: return s.arc.Curvature() != 0.0;
+    case ShapeKind::Arc: return s.arc().Curvature() != 0.0;
     case ShapeKind::Circle: return true;
-    case ShapeKind::Chain: return HasCurves(s.chain);
+    case ShapeKind::Chain: return HasCurves(s.chain());
     case ShapeKind::Polygon:
-      return std::any_of(s.rings.begin(), s.rings.end(), [](const PolyArc& r) { return HasCurves(r); });
+      return std::any_of(s.rings().begin(), s.rings().end(), [](const PolyArc& r) { return HasCurves(r); });
     default:
-      return std::any_of(s.parts.begin(), s.parts.end(), [](const Shape& p) { return HasCurves(p); });
+      return std::any_of(s.parts().begin(), s.parts().end(), [](const Shape& p) { return HasCurves(p); });
   }
 }
 
@@ -232,15 +232,15 @@ std::size_t Positions(const Shape& s) {
     case ShapeKind::Line:
     case ShapeKind::Arc: return 2;
     case ShapeKind::Circle: return 4;
-    case ShapeKind::Chain: return s.chain.Length();
+    case ShapeKind::Chain: return s.chain().Length();
     case ShapeKind::Polygon: {
       std::size_t n = 0;
-      for (const auto& r : s.rings) n += r.Length();
+      for (const auto& r : s.rings()) n += r.Length();
       return n;
     }
     default: {
       std::size_t n = 0;
-      for (const auto& p : s.parts) n += Positions(p);
+      for (const auto& p : s.parts()) n += Positions(p);
       return n;
     }
   }
@@ -319,14 +319,14 @@ void CheckShape(const Shape& w, const Shape& r, bool z, bool arcs, const char* w
     case ShapeKind::Line:
     case ShapeKind::Arc:
       Check(r.kind == ShapeKind::Chain, what);
-      CheckChain(PolyArc(w.arc), r.chain, z, arcs, what);
+      CheckChain(PolyArc(w.arc()), r.chain(), z, arcs, what);
       return;
     case ShapeKind::Circle: {
       if (!arcs) Fail("a circle among the linear shapes");
       // Written as the points east, west, east of the centre; read back as
       // the circle on that diameter, so centre and radius are rounded once.
-      const Point3d c = w.circle.Center();
-      const double r0 = w.circle.Radius();
+      const Point3d c = w.circle().Center();
+      const double r0 = w.circle().Radius();
       if (!(c.X + r0 > c.X - r0) || !std::isfinite(c.X + r0) || !std::isfinite(c.X - r0)) return;
       // Known fault, not checked until the readers are fixed: they take the
       // centre as the sum of the diameter's ends halved, which overflows
@@ -335,27 +335,27 @@ void CheckShape(const Shape& w, const Shape& r, bool z, bool arcs, const char* w
       if (std::fabs(c.X) + r0 > half || std::fabs(c.Y) > half) return;
       Check(r.kind == ShapeKind::Circle, what);
       const double tol = 4 * Eps * (std::fabs(c.X) + r0);
-      Check(std::fabs(r.circle.Center().X - c.X) <= tol && r.circle.Center().Y == c.Y, what);
-      Check(!z || r.circle.Center().Z == c.Z, what);
-      Check(std::fabs(r.circle.Radius() - r0) <= tol, what);
+      Check(std::fabs(r.circle().Center().X - c.X) <= tol && r.circle().Center().Y == c.Y, what);
+      Check(!z || r.circle().Center().Z == c.Z, what);
+      Check(std::fabs(r.circle().Radius() - r0) <= tol, what);
       return;
     }
     case ShapeKind::Chain:
       Check(r.kind == ShapeKind::Chain, what);
-      CheckChain(w.chain, r.chain, z, arcs, what);
+      CheckChain(w.chain(), r.chain(), z, arcs, what);
       return;
     case ShapeKind::Polygon:
-      Check(r.kind == ShapeKind::Polygon && r.rings.size() == w.rings.size(), what);
-      for (std::size_t i = 0; i < w.rings.size(); ++i) CheckChain(w.rings[i], r.rings[i], z, arcs, what);
+      Check(r.kind == ShapeKind::Polygon && r.rings().size() == w.rings().size(), what);
+      for (std::size_t i = 0; i < w.rings().size(); ++i) CheckChain(w.rings()[i], r.rings()[i], z, arcs, what);
       return;
     default: {
       // GeoJSON has no empty position: an empty point of a MultiPoint is
       // left out (with a note), the others keep their order.
       std::vector<const Shape*> kept;
-      for (const Shape& p : w.parts)
+      for (const Shape& p : w.parts())
         if (arcs || w.kind != ShapeKind::MultiPoint || !p.empty) kept.push_back(&p);
-      Check(r.kind == w.kind && r.parts.size() == kept.size(), what);
-      for (std::size_t i = 0; i < kept.size(); ++i) CheckShape(*kept[i], r.parts[i], z, arcs, what);
+      Check(r.kind == w.kind && r.parts().size() == kept.size(), what);
+      for (std::size_t i = 0; i < kept.size(); ++i) CheckShape(*kept[i], r.parts()[i], z, arcs, what);
     }
   }
 }
@@ -418,7 +418,7 @@ double StrokeSagitta(const std::vector<Shape>& shapes) {
   double r = 0;
   std::vector<PolyArc> chains;
   for (const auto& s : shapes) {
-    if (s.kind == ShapeKind::Circle) r = std::max(r, s.circle.Radius());
+    if (s.kind == ShapeKind::Circle) r = std::max(r, s.circle().Radius());
     AppendChains(s, chains);
   }
   for (const auto& c : chains)
@@ -462,7 +462,7 @@ void GeoJson(const Drawing& d, bool finite) {
 // curvature below Arc::CentreCurvature, or ends that coincide in plan)
 // comes back straight.
 PolyArc LandXmlChain(const Shape& s) {
-  PolyArc c = s.kind == ShapeKind::Chain ? s.chain : s.rings[0];
+  PolyArc c = s.kind == ShapeKind::Chain ? s.chain() : s.rings()[0];
   if (c.Length() < 2) return PolyArc();
   // A ring is closed by a closing segment, or exactly where its end lies
   // within the tolerance of its start.
@@ -481,7 +481,7 @@ void LandXml(const Drawing& all) {
   bool finite = true;
   for (const auto& s : all.shapes) {
     // A chain without a segment is skip-counted by the writer, not written.
-    if ((s.kind == ShapeKind::Chain || (s.kind == ShapeKind::Polygon && !s.rings.empty())) &&
+    if ((s.kind == ShapeKind::Chain || (s.kind == ShapeKind::Polygon && !s.rings().empty())) &&
         LandXmlChain(s).Length() >= 2) {
       d.shapes.push_back(s);
       finite = finite && Finite(s);
@@ -520,8 +520,8 @@ void LandXml(const Drawing& all) {
     Check(r.layer == name, "LandXML read back a different name");
     Check(r.kind == w.kind, what);
     const PolyArc expected = LandXmlChain(w);
-    Check(r.kind == ShapeKind::Chain || r.rings.size() == 1, what);
-    const PolyArc& got = r.kind == ShapeKind::Chain ? r.chain : r.rings[0];
+    Check(r.kind == ShapeKind::Chain || r.rings().size() == 1, what);
+    const PolyArc& got = r.kind == ShapeKind::Chain ? r.chain() : r.rings()[0];
     bool heights = false;
     for (unsigned v = 0; v < expected.Length(); ++v) heights = heights || expected[v].Z != 0;
     Check(r.hasZ == heights, "LandXML read back a different dimension");

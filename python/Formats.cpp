@@ -108,23 +108,23 @@ void AddShape(const Shape& s, Extents& e) {
       break;
     case ShapeKind::Line:
     case ShapeKind::Arc:
-      AddArc(s.arc, e);
+      AddArc(s.arc(), e);
       break;
     case ShapeKind::Circle: {
-      const Point3d& c = s.circle.Center();
-      const double r = s.circle.Radius();
+      const Point3d& c = s.circle().Center();
+      const double r = s.circle().Radius();
       e.Add(c.X - r, c.Y - r);
       e.Add(c.X + r, c.Y + r);
       break;
     }
     case ShapeKind::Chain:
-      AddChain(s.chain, e);
+      AddChain(s.chain(), e);
       break;
     case ShapeKind::Polygon:
-      for (const PolyArc& ring : s.rings) AddChain(ring, e);
+      for (const PolyArc& ring : s.rings()) AddChain(ring, e);
       break;
     default:
-      for (const Shape& part : s.parts) AddShape(part, e);
+      for (const Shape& part : s.parts()) AddShape(part, e);
   }
 }
 
@@ -138,7 +138,7 @@ Shape ChainShape(const PolyArc& chain) {
   Shape s;
   s.kind = ShapeKind::Chain;
   s.hasZ = HasHeights(chain.Data(), chain.Length());
-  s.chain = chain;
+  s.chain() = chain;
   return s;
 }
 
@@ -154,7 +154,7 @@ Shape ArcShape(const Arc& a) {
   Shape s;
   s.kind = a.IsBent() ? ShapeKind::Arc : ShapeKind::Line;
   s.hasZ = a.Z1 != 0.0 || a.Z2 != 0.0;
-  s.arc = a;
+  s.arc() = a;
   return s;
 }
 
@@ -162,7 +162,7 @@ Shape CircleShape(const Circle& c) {
   Shape s;
   s.kind = ShapeKind::Circle;
   s.hasZ = c.Center().Z != 0.0;
-  s.circle = c;
+  s.circle() = c;
   return s;
 }
 
@@ -196,15 +196,15 @@ py::object GeometryOf(const Shape& s) {
     case ShapeKind::Line:
       // A Line of its own: cast from the Arc's base, pybind11 would take the
       // object for the Arc it is (a copy of the wrong size).
-      return py::cast(Line(s.arc.Point1(), s.arc.Point2()));
+      return py::cast(Line(s.arc().Point1(), s.arc().Point2()));
     case ShapeKind::Arc:
-      return py::cast(s.arc);
+      return py::cast(s.arc());
     case ShapeKind::Circle:
-      return py::cast(s.circle);
+      return py::cast(s.circle());
     case ShapeKind::Chain:
-      return ChainObject(s.chain);
+      return ChainObject(s.chain());
     case ShapeKind::Polygon:
-      if (s.rings.size() == 1) return ChainObject(s.rings[0]);
+      if (s.rings().size() == 1) return ChainObject(s.rings()[0]);
       return py::none();
     default:
       return py::none();
@@ -349,7 +349,7 @@ void BindShape(py::module_& m) {
       .def(py::init([](py::handle geometry, std::string layer, py::object attributes) {
              PyShape s{ToShape(geometry)};
              s.shape.layer = std::move(layer);
-             if (!attributes.is_none()) s.shape.attributes = AttributesFrom(attributes);
+             if (!attributes.is_none()) s.shape.attributes() = AttributesFrom(attributes);
              return s;
            }),
            py::arg("geometry"), py::arg("layer") = "", py::arg("attributes") = py::none(),
@@ -366,7 +366,7 @@ void BindShape(py::module_& m) {
           "rings",
           [](const PyShape& s) {
             py::list out;
-            for (const PolyArc& ring : s.shape.rings) out.append(ChainObject(ring));
+            for (const PolyArc& ring : s.shape.rings()) out.append(ChainObject(ring));
             return out;
           },
           "A polygon's rings, outline first, as closed PolyLine or PolyArc (empty for other "
@@ -375,7 +375,7 @@ void BindShape(py::module_& m) {
           "parts",
           [](const PyShape& s) {
             py::list out;
-            for (const Shape& part : s.shape.parts) out.append(py::cast(PyShape{part}));
+            for (const Shape& part : s.shape.parts()) out.append(py::cast(PyShape{part}));
             return out;
           },
           "The parts of a multi-geometry or collection, as Shape (empty for other kinds).")
@@ -384,8 +384,8 @@ void BindShape(py::module_& m) {
           [](PyShape& s, std::string layer) { s.shape.layer = std::move(layer); },
           "The layer name (\"\" where the format has none).")
       .def_property(
-          "attributes", [](const PyShape& s) { return py::cast(s.shape.attributes); },
-          [](PyShape& s, py::handle a) { s.shape.attributes = AttributesFrom(a); },
+          "attributes", [](const PyShape& s) { return py::cast(s.shape.attributes()); },
+          [](PyShape& s, py::handle a) { s.shape.attributes() = AttributesFrom(a); },
           "The attributes as a new dict of str to str, float or bool; assign a dict to change "
           "them.")
       .def_property_readonly(
@@ -393,7 +393,7 @@ void BindShape(py::module_& m) {
           "The source carried heights (and writers write them).")
       .def("__eq__", EqualOp<PyShape>([](const PyShape& a, const PyShape& b) {
              return KelLib::Io::WriteWkt(a.shape) == KelLib::Io::WriteWkt(b.shape) &&
-                    a.shape.layer == b.shape.layer && a.shape.attributes == b.shape.attributes;
+                    a.shape.layer == b.shape.layer && a.shape.attributes() == b.shape.attributes();
            }),
            py::is_operator())
       .def("__repr__",
@@ -404,7 +404,7 @@ void BindShape(py::module_& m) {
            })
       .def(py::pickle(
           [](const PyShape& s) {
-            return py::make_tuple(WkbOf(s.shape), s.shape.layer, py::cast(s.shape.attributes),
+            return py::make_tuple(WkbOf(s.shape), s.shape.layer, py::cast(s.shape.attributes()),
                                   static_cast<int>(s.shape.kind), s.shape.hasZ);
           },
           [](const py::tuple& t) {
@@ -415,16 +415,16 @@ void BindShape(py::module_& m) {
                   reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
             })};
             s.shape.layer = t[1].cast<std::string>();
-            s.shape.attributes = AttributesFrom(t[2]);
+            s.shape.attributes() = AttributesFrom(t[2]);
             s.shape.hasZ = t[4].cast<bool>();
             // The binary form has no single segment or arc: they come back
             // as two-vertex chains and take their own kind again.
             const int kind = t[3].cast<int>();
             if ((kind == static_cast<int>(ShapeKind::Line) || kind == static_cast<int>(ShapeKind::Arc)) &&
-                s.shape.kind == ShapeKind::Chain && s.shape.chain.Length() == 2) {
-              s.shape.arc = s.shape.chain.ArcAt(0);
+                s.shape.kind == ShapeKind::Chain && s.shape.chain().Length() == 2) {
+              s.shape.arc() = s.shape.chain().ArcAt(0);
               s.shape.kind = static_cast<ShapeKind>(kind);
-              s.shape.chain = PolyArc();
+              s.shape.chain() = PolyArc();
             }
             return s;
           }));

@@ -297,25 +297,25 @@ struct Totals {
         if (!s.empty) Extend(s.point);
         break;
       case ShapeKind::Line:
-      case ShapeKind::Arc: Chain(PolyArc(s.arc)); break;
+      case ShapeKind::Arc: Chain(PolyArc(s.arc())); break;
       case ShapeKind::Circle:
-        length += s.circle.Circumference();
-        area += s.circle.Area();
-        Extend(s.circle.Center() + Point3d(s.circle.Radius(), s.circle.Radius(), 0));
-        Extend(s.circle.Center() - Point3d(s.circle.Radius(), s.circle.Radius(), 0));
+        length += s.circle().Circumference();
+        area += s.circle().Area();
+        Extend(s.circle().Center() + Point3d(s.circle().Radius(), s.circle().Radius(), 0));
+        Extend(s.circle().Center() - Point3d(s.circle().Radius(), s.circle().Radius(), 0));
         break;
       case ShapeKind::Chain:
-        Chain(s.chain);
-        if (s.chain.IsClosed()) area += s.chain.Area();
+        Chain(s.chain());
+        if (s.chain().IsClosed()) area += s.chain().Area();
         break;
       case ShapeKind::Polygon:
-        for (std::size_t i = 0; i < s.rings.size(); ++i) {
-          Chain(s.rings[i]);
-          area += (i == 0 ? 1 : -1) * s.rings[i].Area();  // holes are taken out
+        for (std::size_t i = 0; i < s.rings().size(); ++i) {
+          Chain(s.rings()[i]);
+          area += (i == 0 ? 1 : -1) * s.rings()[i].Area();  // holes are taken out
         }
         break;
       default:
-        for (const auto& p : s.parts) Add(p, depth + 1);
+        for (const auto& p : s.parts()) Add(p, depth + 1);
     }
   }
 };
@@ -352,7 +352,7 @@ Shape ChainShape(PolyArc c, const Shape& from) {
   s.kind = ShapeKind::Chain;
   s.layer = from.layer;
   s.hasZ = from.hasZ;
-  s.chain = std::move(c);
+  s.chain() = std::move(c);
   return s;
 }
 
@@ -386,14 +386,14 @@ Shape SimplifyShape(const Shape& s, const Thinning& how) {
       c.Simplify(how.tol, how.maxLen);
   };
   switch (s.kind) {
-    case ShapeKind::Chain: thin(r.chain); break;
+    case ShapeKind::Chain: thin(r.chain()); break;
     case ShapeKind::Polygon:
-      for (auto& ring : r.rings) thin(ring);
+      for (auto& ring : r.rings()) thin(ring);
       break;
     case ShapeKind::MultiChain:
     case ShapeKind::MultiPolygon:
     case ShapeKind::Collection:
-      for (auto& p : r.parts) p = SimplifyShape(p, how);
+      for (auto& p : r.parts()) p = SimplifyShape(p, how);
       break;
     default: break;
   }
@@ -421,14 +421,15 @@ void Round(PolyArc& c, double scale) {
 
 void Round(Shape& s, double scale) {
   s.point = Round(s.point, scale);
-  s.arc.SetStartPoint(Round(s.arc.Point1(), scale));
-  s.arc.SetEndPoint(Round(s.arc.Point2(), scale));
-  s.arc.SetCurvature(Round(s.arc.Curvature(), scale));
-  s.circle.SetCenter(Round(s.circle.Center(), scale));
-  s.circle.SetRadius(Round(s.circle.Radius(), scale));
-  Round(s.chain, scale);
-  for (auto& r : s.rings) Round(r, scale);
-  for (auto& p : s.parts) Round(p, scale);
+  if (!s.HasBody()) return;  // a point: nothing else to round
+  s.arc().SetStartPoint(Round(s.arc().Point1(), scale));
+  s.arc().SetEndPoint(Round(s.arc().Point2(), scale));
+  s.arc().SetCurvature(Round(s.arc().Curvature(), scale));
+  s.circle().SetCenter(Round(s.circle().Center(), scale));
+  s.circle().SetRadius(Round(s.circle().Radius(), scale));
+  Round(s.chain(), scale);
+  for (auto& r : s.rings()) Round(r, scale);
+  for (auto& p : s.parts()) Round(p, scale);
 }
 
 // ---- files ----------------------------------------------------------------------------
@@ -533,16 +534,16 @@ void AddPieces(const Shape& s, std::size_t entity, std::vector<std::pair<std::ui
     case ShapeKind::Point:
       if (!s.empty) add(s.point);
       break;
-    case ShapeKind::Line: add(static_cast<const Line&>(s.arc)); break;
-    case ShapeKind::Arc: add(s.arc); break;
-    case ShapeKind::Circle: add(s.circle); break;
-    case ShapeKind::Chain: add(s.chain); break;
+    case ShapeKind::Line: add(static_cast<const Line&>(s.arc())); break;
+    case ShapeKind::Arc: add(s.arc()); break;
+    case ShapeKind::Circle: add(s.circle()); break;
+    case ShapeKind::Chain: add(s.chain()); break;
     case ShapeKind::Polygon:
-      for (const PolyArc& ring : s.rings) add(ring);
+      for (const PolyArc& ring : s.rings()) add(ring);
       break;
     default:
       if (depth < MaxNesting)
-        for (const Shape& part : s.parts) AddPieces(part, entity, out, entityOf, depth + 1);
+        for (const Shape& part : s.parts()) AddPieces(part, entity, out, entityOf, depth + 1);
       break;
   }
 }

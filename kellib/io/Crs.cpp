@@ -80,21 +80,21 @@ void Transform(Shape& s, const Transformer& t, double maxSagitta) {
     case ShapeKind::Point:
       if (!s.empty) s.point = t(s.point);
       break;
-    case ShapeKind::Line: s.arc = Arc(0.0, Line(t(s.arc.Point1()), t(s.arc.Point2()))); break;
+    case ShapeKind::Line: s.arc() = Arc(0.0, Line(t(s.arc().Point1()), t(s.arc().Point2()))); break;
     case ShapeKind::Arc:
     case ShapeKind::Circle:
     case ShapeKind::Chain:
     case ShapeKind::Polygon:
       s = Linearized(s, maxSagitta);
       if (s.kind == ShapeKind::Arc) {  // an arc of curvature 0 stays one
-        s.arc = Arc(0.0, Line(t(s.arc.Point1()), t(s.arc.Point2())));
+        s.arc() = Arc(0.0, Line(t(s.arc().Point1()), t(s.arc().Point2())));
         break;
       }
-      chain(s.chain);
-      for (auto& r : s.rings) chain(r);
+      chain(s.chain());
+      for (auto& r : s.rings()) chain(r);
       break;
     default:
-      for (auto& p : s.parts) Transform(p, t, maxSagitta);
+      for (auto& p : s.parts()) Transform(p, t, maxSagitta);
   }
 }
 #endif

@@ -63,8 +63,8 @@ Shape AsOneShape(const Drawing& drawing) {
   if (drawing.shapes.size() == 1) return drawing.shapes[0];
   Shape all;
   all.kind = ShapeKind::Collection;
-  all.parts = drawing.shapes;
-  all.hasZ = std::any_of(all.parts.begin(), all.parts.end(), [](const Shape& s) { return s.hasZ; });
+  all.parts() = drawing.shapes;
+  all.hasZ = std::any_of(all.parts().begin(), all.parts().end(), [](const Shape& s) { return s.hasZ; });
   return all;
 }
 

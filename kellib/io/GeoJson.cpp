@@ -179,18 +179,18 @@ class Reader {
     if (key == "layer" && v.is_string()) {
       s.layer = v.get<std::string>();
     } else if (v.is_string()) {
-      s.attributes[key] = v.get<std::string>();
+      s.attributes()[key] = v.get<std::string>();
     } else if (v.is_boolean()) {
-      s.attributes[key] = v.get<bool>();
+      s.attributes()[key] = v.get<bool>();
     } else if (v.is_number_float()) {
-      s.attributes[key] = v.get<double>();
+      s.attributes()[key] = v.get<double>();
     } else if (v.is_number()) {
       // Integers a double cannot hold exactly are kept as their digits.
       const double d = v.get<double>();
       if (std::fabs(d) <= ExactIntegers) {
-        s.attributes[key] = d;
+        s.attributes()[key] = d;
       } else {
-        s.attributes[key] = v.dump();
+        s.attributes()[key] = v.dump();
         d_.notes.push_back("GeoJSON: the property \"" + key + "\" = " + v.dump() +
                            " is larger than a double holds exactly; kept as text");
       }
@@ -229,7 +229,8 @@ class Reader {
 
   static void Mark(Shape& s, bool z) {
     s.hasZ = z;
-    for (auto& p : s.parts) Mark(p, z);
+    if (s.HasBody())  // a point has none, and gets none here
+      for (auto& p : s.parts()) Mark(p, z);
   }
 
   Point3d Position(const json& c) {
@@ -274,32 +275,32 @@ class Reader {
       else s.point = Position(c);
     } else if (type == "LineString") {
       s.kind = ShapeKind::Chain;
-      s.chain = Positions(Coordinates(g));
+      s.chain() = Positions(Coordinates(g));
     } else if (type == "Polygon") {
       s.kind = ShapeKind::Polygon;
-      s.rings = Rings(Coordinates(g));
+      s.rings() = Rings(Coordinates(g));
     } else if (type == "MultiPoint") {
       s.kind = ShapeKind::MultiPoint;
       for (const json& c : Coordinates(g)) {
         Shape p;
         p.point = Position(c);
-        s.parts.push_back(std::move(p));
+        s.parts().push_back(std::move(p));
       }
     } else if (type == "MultiLineString") {
       s.kind = ShapeKind::MultiChain;
       for (const json& c : Coordinates(g)) {
         Shape p;
         p.kind = ShapeKind::Chain;
-        p.chain = Positions(c);
-        s.parts.push_back(std::move(p));
+        p.chain() = Positions(c);
+        s.parts().push_back(std::move(p));
       }
     } else if (type == "MultiPolygon") {
       s.kind = ShapeKind::MultiPolygon;
       for (const json& c : Coordinates(g)) {
         Shape p;
         p.kind = ShapeKind::Polygon;
-        p.rings = Rings(c);
-        s.parts.push_back(std::move(p));
+        p.rings() = Rings(c);
+        s.parts().push_back(std::move(p));
       }
     } else if (type == "GeometryCollection") {
       s.kind = ShapeKind::Collection;
@@ -307,7 +308,7 @@ class Reader {
       if (!gs.is_array()) Fail("\"geometries\" must be an array");
       for (const json& m : gs) {
         Shape p;
-        if (Geometry(m, p, depth + 1)) s.parts.push_back(std::move(p));
+        if (Geometry(m, p, depth + 1)) s.parts().push_back(std::move(p));
       }
     } else {
       ++d_.skipped[type];
@@ -327,17 +328,17 @@ class Writer {
         return {{"type", "Point"}, {"coordinates", s.empty ? json::array() : Position(s.point)}};
       case ShapeKind::Line:
       case ShapeKind::Arc:
-        return Line(StrokeChain(PolyArc(s.arc), sagitta_));
+        return Line(StrokeChain(PolyArc(s.arc()), sagitta_));
       case ShapeKind::Circle:
-        return Line(StrokeCircle(s.circle, s.circle.Center().Z, sagitta_));
-      case ShapeKind::Chain: return Line(StrokeChain(s.chain, sagitta_));
+        return Line(StrokeCircle(s.circle(), s.circle().Center().Z, sagitta_));
+      case ShapeKind::Chain: return Line(StrokeChain(s.chain(), sagitta_));
       case ShapeKind::Polygon: return {{"type", "Polygon"}, {"coordinates", Rings(s)}};
       case ShapeKind::MultiPoint: {
         // A position cannot be empty: an empty point of a multipoint has no
         // coordinates to keep and is dropped, with a note (never [0, 0]).
         json c = json::array();
         std::size_t dropped = 0;
-        for (const auto& p : s.parts) {
+        for (const auto& p : s.parts()) {
           if (p.empty) ++dropped;
           else c.push_back(Position(p.point));
         }
@@ -348,17 +349,17 @@ class Writer {
       }
       case ShapeKind::MultiChain: {
         json c = json::array();
-        for (const auto& p : s.parts) c.push_back(Positions(StrokeChain(p.chain, sagitta_)));
+        for (const auto& p : s.parts()) c.push_back(Positions(StrokeChain(p.chain(), sagitta_)));
         return {{"type", "MultiLineString"}, {"coordinates", c}};
       }
       case ShapeKind::MultiPolygon: {
         json c = json::array();
-        for (const auto& p : s.parts) c.push_back(Rings(p));
+        for (const auto& p : s.parts()) c.push_back(Rings(p));
         return {{"type", "MultiPolygon"}, {"coordinates", c}};
       }
       case ShapeKind::Collection: {
         json g = json::array();
-        for (const auto& p : s.parts) g.push_back(Geometry(p));
+        for (const auto& p : s.parts()) g.push_back(Geometry(p));
         return {{"type", "GeometryCollection"}, {"geometries", g}};
       }
     }
@@ -381,7 +382,7 @@ class Writer {
   json Line(const PolyArc& c) const { return {{"type", "LineString"}, {"coordinates", Positions(c)}}; }
   json Rings(const Shape& p) const {
     json r = json::array();
-    for (const auto& ring : p.rings) r.push_back(Positions(StrokeChain(ring, sagitta_)));
+    for (const auto& ring : p.rings()) r.push_back(Positions(StrokeChain(ring, sagitta_)));
     return r;
   }
 };
@@ -402,7 +403,7 @@ Drawing ReadGeoJson(std::string_view text) {
 namespace {
 json Properties(const Shape& s) {
   json p = json::object();
-  for (const auto& [key, value] : s.attributes) {
+  for (const auto& [key, value] : s.attributes()) {
     if (const auto* number = std::get_if<double>(&value)) {
       if (!std::isfinite(*number)) throw FormatError("GeoJSON: the attribute \"" + key + "\" is not a finite number");
       p[key] = *number;

@@ -209,7 +209,7 @@ Shape ChainOrPieces(std::vector<PolyArc> pieces, const std::string& layer) {
   s.hasZ = AnyZ(pieces);
   if (pieces.size() == 1) {
     s.kind = ShapeKind::Chain;
-    s.chain = std::move(pieces[0]);
+    s.chain() = std::move(pieces[0]);
     return s;
   }
   s.kind = ShapeKind::MultiChain;
@@ -217,8 +217,8 @@ Shape ChainOrPieces(std::vector<PolyArc> pieces, const std::string& layer) {
     Shape part;
     part.kind = ShapeKind::Chain;
     part.hasZ = s.hasZ;
-    part.chain = std::move(p);
-    s.parts.push_back(std::move(part));
+    part.chain() = std::move(p);
+    s.parts().push_back(std::move(part));
   }
   return s;
 }
@@ -256,7 +256,7 @@ void ReadItems(const pugi::xml_node& group, const char* itemName, Reader& reader
         s.kind = ShapeKind::Polygon;
         s.layer = name;
         s.hasZ = AnyZ(pieces);
-        s.rings.push_back(std::move(ring));
+        s.rings().push_back(std::move(ring));
         d.shapes.push_back(std::move(s));
         continue;
       }
@@ -286,7 +286,7 @@ void ReadCgPoints(const pugi::xml_node& group, Drawing& d) {
     s.point = ParseText(text, "the CgPoint \"" + std::string(p.attribute("name").value()) + "\"", &count);
     s.hasZ = count == 3;
     for (const char* key : {"name", "code", "desc"})
-      if (const pugi::xml_attribute a = p.attribute(key)) s.attributes[key] = std::string(a.value());
+      if (const pugi::xml_attribute a = p.attribute(key)) s.attributes()[key] = std::string(a.value());
     d.shapes.push_back(std::move(s));
   }
 }
@@ -393,27 +393,27 @@ class Writer {
         else Point(s);
         break;
       case ShapeKind::Line:
-      case ShapeKind::Arc: Feature("PlanFeatures", "PlanFeature", name, {PolyArc(s.arc)}, s.hasZ); break;
+      case ShapeKind::Arc: Feature("PlanFeatures", "PlanFeature", name, {PolyArc(s.arc())}, s.hasZ); break;
       case ShapeKind::Circle:
-        Feature("PlanFeatures", "PlanFeature", name, {CircleAsChain(s.circle, s.circle.Center().Z)}, s.hasZ);
+        Feature("PlanFeatures", "PlanFeature", name, {CircleAsChain(s.circle(), s.circle().Center().Z)}, s.hasZ);
         break;
-      case ShapeKind::Chain: Feature("Alignments", "Alignment", name, {s.chain}, s.hasZ); break;
+      case ShapeKind::Chain: Feature("Alignments", "Alignment", name, {s.chain()}, s.hasZ); break;
       case ShapeKind::MultiChain: {
         std::vector<PolyArc> pieces;
-        for (const auto& p : s.parts) pieces.push_back(p.chain);
+        for (const auto& p : s.parts()) pieces.push_back(p.chain());
         Feature("Alignments", "Alignment", name, pieces, s.hasZ);
         break;
       }
       case ShapeKind::Polygon:
-        if (s.rings.size() > 1)
-          Fail("the polygon \"" + name + "\" has " + std::to_string(s.rings.size() - 1) +
+        if (s.rings().size() > 1)
+          Fail("the polygon \"" + name + "\" has " + std::to_string(s.rings().size() - 1) +
                " hole(s), and a Parcel's CoordGeom holds one boundary: write it to another format, or without "
                "its holes");
-        if (s.rings.empty()) Skip("POLYGON EMPTY");
-        else Feature("Parcels", "Parcel", name, {ClosedRing(s.rings[0])}, s.hasZ);
+        if (s.rings().empty()) Skip("POLYGON EMPTY");
+        else Feature("Parcels", "Parcel", name, {ClosedRing(s.rings()[0])}, s.hasZ);
         break;
       default:
-        for (const auto& p : s.parts) {
+        for (const auto& p : s.parts()) {
           Shape part = p;
           if (part.layer.empty()) part.layer = s.layer;
           Add(part, fallbackName);
@@ -447,8 +447,8 @@ class Writer {
   void Point(const Shape& s) {
     pugi::xml_node p = PointGroup(s.layer).append_child("CgPoint");
     for (const char* key : {"name", "code", "desc"}) {
-      const auto it = s.attributes.find(key);
-      if (it != s.attributes.end()) p.append_attribute(key) = AttributeText(it->second).c_str();
+      const auto it = s.attributes().find(key);
+      if (it != s.attributes().end()) p.append_attribute(key) = AttributeText(it->second).c_str();
     }
     p.text() = PointText(s.point, s.hasZ).c_str();
   }

@@ -53,6 +53,22 @@ std::size_t Total(const std::map<std::string, std::size_t>& counts) noexcept {
 }
 }  // namespace
 
+Shape::Shape(const Shape& other)
+    : kind(other.kind), hasZ(other.hasZ), empty(other.empty), layer(other.layer), point(other.point),
+      body_(other.body_ ? std::make_unique<Body>(*other.body_) : nullptr) {}
+
+Shape& Shape::operator=(const Shape& other) {
+  if (this != &other) *this = Shape(other);
+  return *this;
+}
+
+Shape::~Shape() = default;
+
+const Shape::Body& Shape::NoBody() noexcept {
+  static const Body none;
+  return none;
+}
+
 std::size_t Drawing::SkippedCount() const noexcept { return Total(skipped); }
 std::size_t WriteReport::SkippedCount() const noexcept { return Total(skipped); }
 
@@ -118,21 +134,21 @@ Shape Linearized(const Shape& shape, double maxSagitta) {
     case ShapeKind::Point: break;
     case ShapeKind::Line:
     case ShapeKind::Arc:
-      if (shape.arc.Curvature() != 0.0) {
+      if (shape.arc().Curvature() != 0.0) {
         s.kind = ShapeKind::Chain;
-        s.chain = StrokeChain(PolyArc(shape.arc), maxSagitta);
+        s.chain() = StrokeChain(PolyArc(shape.arc()), maxSagitta);
       }
       break;
     case ShapeKind::Circle:
       s.kind = ShapeKind::Chain;
-      s.chain = StrokeCircle(shape.circle, shape.circle.Center().Z, maxSagitta);
+      s.chain() = StrokeCircle(shape.circle(), shape.circle().Center().Z, maxSagitta);
       break;
-    case ShapeKind::Chain: s.chain = StrokeChain(shape.chain, maxSagitta); break;
+    case ShapeKind::Chain: s.chain() = StrokeChain(shape.chain(), maxSagitta); break;
     case ShapeKind::Polygon:
-      for (auto& r : s.rings) r = StrokeChain(r, maxSagitta);
+      for (auto& r : s.rings()) r = StrokeChain(r, maxSagitta);
       break;
     default:
-      for (auto& p : s.parts) p = Linearized(p, maxSagitta);
+      for (auto& p : s.parts()) p = Linearized(p, maxSagitta);
   }
   return s;
 }
@@ -141,14 +157,14 @@ void AppendChains(const Shape& shape, std::vector<PolyArc>& out) {
   switch (shape.kind) {
     case ShapeKind::Point: break;
     case ShapeKind::Line:
-    case ShapeKind::Arc: out.emplace_back(shape.arc); break;
-    case ShapeKind::Circle: out.push_back(CircleAsChain(shape.circle, shape.circle.Center().Z)); break;
-    case ShapeKind::Chain: out.push_back(shape.chain); break;
+    case ShapeKind::Arc: out.emplace_back(shape.arc()); break;
+    case ShapeKind::Circle: out.push_back(CircleAsChain(shape.circle(), shape.circle().Center().Z)); break;
+    case ShapeKind::Chain: out.push_back(shape.chain()); break;
     case ShapeKind::Polygon:
-      for (const auto& r : shape.rings) out.push_back(r);
+      for (const auto& r : shape.rings()) out.push_back(r);
       break;
     default:
-      for (const auto& p : shape.parts) AppendChains(p, out);
+      for (const auto& p : shape.parts()) AppendChains(p, out);
   }
 }
 

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <map>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <variant>
@@ -43,19 +44,74 @@ using AttributeValue = std::variant<std::string, double, bool>;
 // A shape's attributes by key; sorted, so that writers are deterministic.
 using Attributes = std::map<std::string, AttributeValue>;
 
+// A value type (copied deeply, moved cheaply). A point keeps only its
+// fields; whatever else a shape holds lives in one body allocated when first
+// written, so that a million survey points cost little more than their
+// coordinates. The const accessors give an empty value when there is no
+// body (and never allocate); the others create it.
 struct Shape {
   ShapeKind kind = ShapeKind::Point;
   bool hasZ = false;   // the source carried (or the writer should write) Z
   bool empty = false;  // a point without coordinates
   std::string layer;   // "" when the format has no layers
-  Attributes attributes;  // filled by readers, kept by writers that can
   Point3d point;
+
+  Shape() noexcept = default;
+  Shape(const Shape& other);
+  Shape(Shape&& other) noexcept = default;
+  Shape& operator=(const Shape& other);
+  Shape& operator=(Shape&& other) noexcept = default;
+  ~Shape();
+
+  // Filled by readers, kept by writers that can.
+  const Attributes& attributes() const noexcept;
+  Attributes& attributes();
+  const Arc& arc() const noexcept;  // Line, Arc
+  Arc& arc();
+  const Circle& circle() const noexcept;
+  Circle& circle();
+  const PolyArc& chain() const noexcept;
+  PolyArc& chain();
+  const std::vector<PolyArc>& rings() const noexcept;  // Polygon
+  std::vector<PolyArc>& rings();
+  const std::vector<Shape>& parts() const noexcept;  // multi-geometries, collections
+  std::vector<Shape>& parts();
+
+  // Whether the body exists (for tests of what reading allocates).
+  bool HasBody() const noexcept { return body_ != nullptr; }
+
+ private:
+  struct Body;
+  std::unique_ptr<Body> body_;
+  static const Body& NoBody() noexcept;
+  Body& MakeBody();
+};
+
+struct Shape::Body {
+  Attributes attributes;
   Arc arc;
   Circle circle;
   PolyArc chain;
   std::vector<PolyArc> rings;
   std::vector<Shape> parts;
 };
+
+inline Shape::Body& Shape::MakeBody() {
+  if (!body_) body_ = std::make_unique<Body>();
+  return *body_;
+}
+inline const Attributes& Shape::attributes() const noexcept { return (body_ ? *body_ : NoBody()).attributes; }
+inline Attributes& Shape::attributes() { return MakeBody().attributes; }
+inline const Arc& Shape::arc() const noexcept { return (body_ ? *body_ : NoBody()).arc; }
+inline Arc& Shape::arc() { return MakeBody().arc; }
+inline const Circle& Shape::circle() const noexcept { return (body_ ? *body_ : NoBody()).circle; }
+inline Circle& Shape::circle() { return MakeBody().circle; }
+inline const PolyArc& Shape::chain() const noexcept { return (body_ ? *body_ : NoBody()).chain; }
+inline PolyArc& Shape::chain() { return MakeBody().chain; }
+inline const std::vector<PolyArc>& Shape::rings() const noexcept { return (body_ ? *body_ : NoBody()).rings; }
+inline std::vector<PolyArc>& Shape::rings() { return MakeBody().rings; }
+inline const std::vector<Shape>& Shape::parts() const noexcept { return (body_ ? *body_ : NoBody()).parts; }
+inline std::vector<Shape>& Shape::parts() { return MakeBody().parts; }
 
 // What a reader returns: the shapes in file order, and what it skipped.
 struct Drawing {

@@ -40,14 +40,14 @@ struct Extents {
         if (!s.empty) Add(s.point);
         break;
       case ShapeKind::Circle:
-        Add(s.circle.Center().X - s.circle.Radius(), s.circle.Center().Y - s.circle.Radius());
-        Add(s.circle.Center().X + s.circle.Radius(), s.circle.Center().Y + s.circle.Radius());
+        Add(s.circle().Center().X - s.circle().Radius(), s.circle().Center().Y - s.circle().Radius());
+        Add(s.circle().Center().X + s.circle().Radius(), s.circle().Center().Y + s.circle().Radius());
         break;
       default: {
         std::vector<PolyArc> chains;
         AppendChains(s, chains);
         for (const auto& c : chains) Add(c);
-        for (const auto& p : s.parts)
+        for (const auto& p : s.parts())
           if (p.kind == ShapeKind::Point && !p.empty) Add(p.point);
       }
     }
@@ -85,21 +85,21 @@ class Painter {
         break;
       case ShapeKind::Circle:
         out_ += "<circle";
-        Attr("cx", v_.PixelX(s.circle.Center().X));
-        Attr("cy", v_.PixelY(s.circle.Center().Y));
-        Attr("r", s.circle.Radius() * v_.scale);
+        Attr("cx", v_.PixelX(s.circle().Center().X));
+        Attr("cy", v_.PixelY(s.circle().Center().Y));
+        Attr("r", s.circle().Radius() * v_.scale);
         out_ += "/>\n";
         break;
       case ShapeKind::Line:
       case ShapeKind::Arc:
-        Path(PolyArc(s.arc), false);
+        Path(PolyArc(s.arc()), false);
         break;
-      case ShapeKind::Chain: Path(s.chain, false); break;
+      case ShapeKind::Chain: Path(s.chain(), false); break;
       case ShapeKind::Polygon: {
         out_ += "<path fill-rule=\"evenodd\" fill=\"currentColor\"";
         Attr("fill-opacity", o_.fillOpacity);
         out_ += " d=\"";
-        for (const auto& r : s.rings) {
+        for (const auto& r : s.rings()) {
           Data(r);
           out_ += "Z ";
         }
@@ -107,7 +107,7 @@ class Painter {
         break;
       }
       default:
-        for (const auto& p : s.parts) Shape(p);
+        for (const auto& p : s.parts()) Shape(p);
     }
   }
 

@@ -171,7 +171,7 @@ class WkbReader {
       }
       case WkbLineString:
         s.kind = ShapeKind::Chain;
-        detail::AppendLinear(s.chain, PointList(h.z));
+        detail::AppendLinear(s.chain(), PointList(h.z));
         break;
       case WkbCircularString: {
         const auto pts = PointList(h.z);
@@ -188,7 +188,7 @@ class WkbReader {
       case WkbCompoundCurve:
         pos_ = start;
         s.kind = ShapeKind::Chain;
-        CurveInto(s.chain, depth, z);
+        CurveInto(s.chain(), depth, z);
         break;
       case WkbPolygon: {
         s.kind = ShapeKind::Polygon;
@@ -196,7 +196,7 @@ class WkbReader {
         for (std::uint32_t i = 0; i < n; ++i) {
           PolyArc ring;
           detail::AppendLinear(ring, PointList(h.z));
-          s.rings.push_back(std::move(ring));
+          s.rings().push_back(std::move(ring));
         }
         break;
       }
@@ -206,7 +206,7 @@ class WkbReader {
         for (std::uint32_t i = 0; i < n; ++i) {
           PolyArc ring;
           CurveInto(ring, depth + 1, z);
-          s.rings.push_back(std::move(ring));
+          s.rings().push_back(std::move(ring));
         }
         break;
       }
@@ -224,7 +224,7 @@ class WkbReader {
         for (std::uint32_t i = 0; i < n; ++i) {
           Shape part = Geometry(depth + 1, z);
           if (!PartFits(s.kind, part.kind)) Fail(std::string("a ") + KindName(part.kind) + " inside a " + KindName(s.kind));
-          s.parts.push_back(std::move(part));
+          s.parts().push_back(std::move(part));
         }
         break;
       }
@@ -243,7 +243,8 @@ class WkbReader {
   }
   static void Mark(Shape& s, bool z) {
     s.hasZ = z;
-    for (auto& p : s.parts) Mark(p, z);
+    if (s.HasBody())  // a point has none, and gets none here
+      for (auto& p : s.parts()) Mark(p, z);
   }
 };
 
@@ -263,19 +264,19 @@ class WkbWriter {
         break;
       case ShapeKind::Line:
       case ShapeKind::Arc:
-        if (s.arc.Curvature() != 0.0) {
+        if (s.arc().Curvature() != 0.0) {
           Header(WkbCircularString);
-          Points({s.arc.Point1(), detail::ArcMiddle(s.arc), s.arc.Point2()});
+          Points({s.arc().Point1(), detail::ArcMiddle(s.arc()), s.arc().Point2()});
         } else {
           Header(WkbLineString);
-          Points({s.arc.Point1(), s.arc.Point2()});
+          Points({s.arc().Point1(), s.arc().Point2()});
         }
         break;
       case ShapeKind::Circle:
         Header(WkbCircularString);
-        Points(detail::CirclePoints(s.circle));
+        Points(detail::CirclePoints(s.circle()));
         break;
-      case ShapeKind::Chain: Chain(s.chain); break;
+      case ShapeKind::Chain: Chain(s.chain()); break;
       case ShapeKind::Polygon: Polygon(s); break;
       case ShapeKind::MultiPoint:
       case ShapeKind::MultiChain:
@@ -286,8 +287,8 @@ class WkbWriter {
                : s.kind == ShapeKind::MultiChain   ? (curved ? WkbMultiCurve : WkbMultiLineString)
                : s.kind == ShapeKind::MultiPolygon ? (curved ? WkbMultiSurface : WkbMultiPolygon)
                                                    : WkbCollection);
-        U32(static_cast<std::uint32_t>(s.parts.size()));
-        for (const auto& p : s.parts) Geometry(p);
+        U32(static_cast<std::uint32_t>(s.parts().size()));
+        for (const auto& p : s.parts()) Geometry(p);
         break;
       }
     }
@@ -347,13 +348,13 @@ class WkbWriter {
   void Polygon(const Shape& p) {
     if (!detail::HasCurves(p)) {
       Header(WkbPolygon);
-      U32(static_cast<std::uint32_t>(p.rings.size()));
-      for (const auto& r : p.rings) ChainPoints(r);
+      U32(static_cast<std::uint32_t>(p.rings().size()));
+      for (const auto& r : p.rings()) ChainPoints(r);
       return;
     }
     Header(WkbCurvePolygon);
-    U32(static_cast<std::uint32_t>(p.rings.size()));
-    for (const auto& r : p.rings) Chain(r);
+    U32(static_cast<std::uint32_t>(p.rings().size()));
+    for (const auto& r : p.rings()) Chain(r);
   }
 };
 

@@ -193,7 +193,7 @@ class WktParser {
         PointList(true);
         AppendLinear(ring, pts_);
       }
-      s.rings.push_back(std::move(ring));
+      s.rings().push_back(std::move(ring));
     } while (Accept(','));
     Expect(')');
   }
@@ -214,7 +214,7 @@ class WktParser {
       }
     } else if (w == "LINESTRING") {
       s.kind = ShapeKind::Chain;
-      s.chain = LinearChain();
+      s.chain() = LinearChain();
     } else if (w == "CIRCULARSTRING") {
       PointList(true);
       if (pts_.empty()) {
@@ -231,7 +231,7 @@ class WktParser {
       if (!Empty()) {
         Expect('(');
         do {
-          CurveInto(s.chain, depth + 1, false);
+          CurveInto(s.chain(), depth + 1, false);
         } while (Accept(','));
         Expect(')');
       }
@@ -247,7 +247,7 @@ class WktParser {
           if (!wrapped && Empty()) p.empty = true;
           else p.point = Coordinate();
           if (wrapped) Expect(')');
-          s.parts.push_back(std::move(p));
+          s.parts().push_back(std::move(p));
         } while (Accept(','));
         Expect(')');
       }
@@ -258,9 +258,9 @@ class WktParser {
         do {
           Shape c;
           c.kind = ShapeKind::Chain;
-          if (w == "MULTICURVE") CurveInto(c.chain, depth + 1, true);
-          else c.chain = LinearChain();
-          s.parts.push_back(std::move(c));
+          if (w == "MULTICURVE") CurveInto(c.chain(), depth + 1, true);
+          else c.chain() = LinearChain();
+          s.parts().push_back(std::move(c));
         } while (Accept(','));
         Expect(')');
       }
@@ -273,7 +273,7 @@ class WktParser {
           bool curved = false;
           if (w == "MULTISURFACE" && Empty()) {
             p.kind = ShapeKind::Polygon;  // an empty member
-            s.parts.push_back(std::move(p));
+            s.parts().push_back(std::move(p));
             continue;
           }
           if (w == "MULTISURFACE" && IsWordAhead()) {
@@ -283,7 +283,7 @@ class WktParser {
             curved = t == "CURVEPOLYGON";
           }
           PolygonBody(p, curved || w == "MULTISURFACE", depth + 1);
-          s.parts.push_back(std::move(p));
+          s.parts().push_back(std::move(p));
         } while (Accept(','));
         Expect(')');
       }
@@ -292,7 +292,7 @@ class WktParser {
       if (!Empty()) {
         Expect('(');
         do {
-          s.parts.push_back(Geometry(depth + 1));
+          s.parts().push_back(Geometry(depth + 1));
         } while (Accept(','));
         Expect(')');
       }
@@ -306,7 +306,8 @@ class WktParser {
 
   static void MarkZ(Shape& s, bool z) {
     s.hasZ = z;
-    for (auto& p : s.parts) MarkZ(p, z);
+    if (s.HasBody())  // a point has none, and gets none here
+      for (auto& p : s.parts()) MarkZ(p, z);
   }
 };
 
@@ -329,23 +330,23 @@ class WktWriter {
         break;
       case ShapeKind::Line:
       case ShapeKind::Arc:
-        if (s.arc.Curvature() != 0.0) {
+        if (s.arc().Curvature() != 0.0) {
           Tag("CIRCULARSTRING");
-          Points({s.arc.Point1(), detail::ArcMiddle(s.arc), s.arc.Point2()});
+          Points({s.arc().Point1(), detail::ArcMiddle(s.arc()), s.arc().Point2()});
         } else {
           Tag("LINESTRING");
-          Points({s.arc.Point1(), s.arc.Point2()});
+          Points({s.arc().Point1(), s.arc().Point2()});
         }
         break;
       case ShapeKind::Circle:
         Tag("CIRCULARSTRING");
-        Points(detail::CirclePoints(s.circle));
+        Points(detail::CirclePoints(s.circle()));
         break;
-      case ShapeKind::Chain: Chain(s.chain, true); break;
+      case ShapeKind::Chain: Chain(s.chain(), true); break;
       case ShapeKind::Polygon: Polygon(s, true); break;
       case ShapeKind::MultiPoint:
         Tag("MULTIPOINT");
-        List(s.parts, [&](const Shape& p) {
+        List(s.parts(), [&](const Shape& p) {
           if (p.empty) out_ += "EMPTY";
           else {
             out_ += '(';
@@ -357,13 +358,13 @@ class WktWriter {
       case ShapeKind::MultiChain: {
         const bool curved = detail::HasCurves(s);
         Tag(curved ? "MULTICURVE" : "MULTILINESTRING");
-        List(s.parts, [&](const Shape& p) { Chain(p.chain, false); });
+        List(s.parts(), [&](const Shape& p) { Chain(p.chain(), false); });
         break;
       }
       case ShapeKind::MultiPolygon: {
         const bool curved = detail::HasCurves(s);
         Tag(curved ? "MULTISURFACE" : "MULTIPOLYGON");
-        List(s.parts, [&](const Shape& p) {
+        List(s.parts(), [&](const Shape& p) {
           if (curved && detail::HasCurves(p)) Polygon(p, true);
           else Polygon(p, false);
         });
@@ -371,7 +372,7 @@ class WktWriter {
       }
       case ShapeKind::Collection:
         Tag("GEOMETRYCOLLECTION");
-        List(s.parts, [&](const Shape& p) { Geometry(p); });
+        List(s.parts(), [&](const Shape& p) { Geometry(p); });
         break;
     }
   }
@@ -468,14 +469,14 @@ class WktWriter {
   void Polygon(const Shape& p, bool tagged) {
     const bool curved = detail::HasCurves(p);
     if (tagged) Tag(curved ? "CURVEPOLYGON" : "POLYGON");
-    if (p.rings.empty()) {
+    if (p.rings().empty()) {
       out_ += "EMPTY";
       return;
     }
     out_ += '(';
-    for (std::size_t i = 0; i < p.rings.size(); ++i) {
+    for (std::size_t i = 0; i < p.rings().size(); ++i) {
       if (i > 0) out_ += ", ";
-      Chain(p.rings[i], false);
+      Chain(p.rings()[i], false);
     }
     out_ += ')';
   }

@@ -79,35 +79,35 @@ void Append(const Shape& s, std::vector<Record>& rs) {
       break;
     case ShapeKind::Line:
       r.type = "LINE";
-      r.v = {s.arc.Point1(), s.arc.Point2()};
+      r.v = {s.arc().Point1(), s.arc().Point2()};
       break;
     case ShapeKind::Arc:
       r.type = "ARC";
-      r.v = {s.arc.Point1(), s.arc.Point2()};
-      r.m = {detail::ArcMiddle(s.arc)};
-      r.r = s.arc.Radius();
+      r.v = {s.arc().Point1(), s.arc().Point2()};
+      r.m = {detail::ArcMiddle(s.arc())};
+      r.r = s.arc().Radius();
       break;
     case ShapeKind::Circle:
       r.type = "CIRCLE";
-      r.v = {s.circle.Center()};
-      r.r = s.circle.Radius();
+      r.v = {s.circle().Center()};
+      r.r = s.circle().Radius();
       break;
     case ShapeKind::Chain:
       r.type = "CHAIN";
-      for (unsigned i = 0; i < s.chain.Length(); ++i) r.v.push_back(s.chain[i]);
-      for (unsigned i = 0; i + 1 < s.chain.Length(); ++i) r.m.push_back(detail::ArcMiddle(s.chain, i));
+      for (unsigned i = 0; i < s.chain().Length(); ++i) r.v.push_back(s.chain()[i]);
+      for (unsigned i = 0; i + 1 < s.chain().Length(); ++i) r.m.push_back(detail::ArcMiddle(s.chain(), i));
       break;
     case ShapeKind::Polygon:
-      for (const auto& ring : s.rings) {
+      for (const auto& ring : s.rings()) {
         Shape c;
         c.kind = ShapeKind::Chain;
         c.layer = s.layer;
-        c.chain = ring;
+        c.chain() = ring;
         Append(c, rs);
       }
       return;
     default:
-      for (const auto& p : s.parts) Append(p, rs);
+      for (const auto& p : s.parts()) Append(p, rs);
       return;
   }
   rs.push_back(std::move(r));
@@ -170,16 +170,16 @@ TEST(DxfEzdxf, KellibReadsEzdxfFilesToTheSameWorldCoordinates) {
       // The INSERT with ATTRIBs gives its shapes the values by tag.
       std::size_t tagged = 0;
       for (const auto& s : d.shapes) {
-        if (s.attributes.empty()) continue;
+        if (s.attributes().empty()) continue;
         ++tagged;
-        EXPECT_EQ(std::get<std::string>(s.attributes.at("NUMBER")), "P17");
-        EXPECT_EQ(std::get<std::string>(s.attributes.at("HEIGHT")), "101.25");
+        EXPECT_EQ(std::get<std::string>(s.attributes().at("NUMBER")), "P17");
+        EXPECT_EQ(std::get<std::string>(s.attributes().at("HEIGHT")), "101.25");
       }
       EXPECT_EQ(tagged, 3u);  // the symbol's line, circle and polyline
       // The contours keep their heights.
       std::vector<double> heights;
       for (const auto& s : d.shapes)
-        if (s.layer == "contours") heights.push_back(s.chain[1].Z);
+        if (s.layer == "contours") heights.push_back(s.chain()[1].Z);
       EXPECT_EQ(heights, (std::vector<double>{100.0, 100.5, 101.0}));
     }
   }
@@ -193,14 +193,14 @@ Drawing Written(const Point3d& at) {
   d.shapes[0].layer = "Straße";
   d.shapes[0].hasZ = true;
   d.shapes[1].layer = "Дорога";
-  d.shapes[3].circle.SetRadius(5e-18);
+  d.shapes[3].circle().SetRadius(5e-18);
   d.shapes[4].layer = "road/main";
   d.shapes[4].hasZ = true;
-  d.shapes[6].chain.SetCurvatureAt(0, 0.5);
+  d.shapes[6].chain().SetCurvatureAt(0, 0.5);
   Shape poly;
   poly.kind = ShapeKind::Polygon;
   poly.layer = "parcel";
-  poly.rings.push_back(d.shapes[5].chain);
+  poly.rings().push_back(d.shapes[5].chain());
   d.shapes.push_back(poly);
   return d;
 }
@@ -228,12 +228,12 @@ TEST(DxfEzdxf, EzdxfAuditsSavesAndReadsWhatKellibWrites) {
     // the file); the ARC comes back counterclockwise, ends from centre and angles.
     ASSERT_EQ(back.shapes.size(), d.shapes.size());
     IoTest::ExpectSameShape(back.shapes[0], d.shapes[0]);
-    EXPECT_EQ(back.shapes[3].circle.Radius(), 5e-18);
+    EXPECT_EQ(back.shapes[3].circle().Radius(), 5e-18);
     EXPECT_EQ(back.shapes[4].layer, "road_main");
     IoTest::ExpectSameShape(back.shapes[4], d.shapes[4], 0.0, 1e-12);
     // The pipe's chords stay within the sagitta of its arc.
-    const Arc arc = d.shapes[6].chain.ArcAt(0);
-    const PolyArc& chords = back.shapes[6].chain;
+    const Arc arc = d.shapes[6].chain().ArcAt(0);
+    const PolyArc& chords = back.shapes[6].chain();
     EXPECT_GT(chords.Length(), 3u);
     for (unsigned i = 0; i + 2 < chords.Length(); ++i) {  // the last segment is straight
       const Point3d mid((chords[i].X + chords[i + 1].X) / 2, (chords[i].Y + chords[i + 1].Y) / 2, 0);

@@ -134,7 +134,7 @@ TEST(DxfStrict, UnequalInsertScalesMakeEllipsesOfCircles) {
   ASSERT_EQ(d.shapes.size(), 1u);
   ASSERT_EQ(d.shapes[0].kind, ShapeKind::Chain);
   EXPECT_EQ(d.notes.size(), 1u);
-  const PolyArc& e = d.shapes[0].chain;
+  const PolyArc& e = d.shapes[0].chain();
   EXPECT_GT(e.Length(), 50u);
   for (unsigned i = 0; i < e.Length(); ++i) {
     const double x = (e[i].X - 512345.678) / 2, y = e[i].Y - 5432109.876;
@@ -146,20 +146,20 @@ TEST(DxfStrict, EntityCoordinateSystemsGiveWorldCoordinates) {
   // A mirrored CIRCLE: OCS x = -world x.
   const Drawing c = ReadDxf(std::string_view(File("0\nCIRCLE\n10\n-512345.678\n20\n5432109.876\n30\n0\n40\n2\n210\n0\n220\n0\n230\n-1\n")));
   ASSERT_EQ(c.shapes.size(), 1u);
-  EXPECT_EQ(c.shapes[0].circle.Center().X, 512345.678);
-  EXPECT_EQ(c.shapes[0].circle.Center().Y, 5432109.876);
+  EXPECT_EQ(c.shapes[0].circle().Center().X, 512345.678);
+  EXPECT_EQ(c.shapes[0].circle().Center().Y, 5432109.876);
   // A mirrored ARC from 0 to 90 degrees in its OCS runs clockwise in plan
   // from (-x0 - r, y0) to (-x0, y0 + r).
   const Drawing a = ReadDxf(std::string_view(File("0\nARC\n10\n-100\n20\n50\n40\n2\n50\n0\n51\n90\n230\n-1\n")));
   ASSERT_EQ(a.shapes[0].kind, ShapeKind::Arc);
-  EXPECT_EQ(a.shapes[0].arc.X1, 98);
-  EXPECT_NEAR(a.shapes[0].arc.X2, 100, 1e-13);
-  EXPECT_NEAR(a.shapes[0].arc.Y2, 52, 1e-13);
-  EXPECT_GT(a.shapes[0].arc.Curvature(), 0);  // clockwise: bows left
-  EXPECT_NEAR(a.shapes[0].arc.Radius(), 2, 1e-12);
+  EXPECT_EQ(a.shapes[0].arc().X1, 98);
+  EXPECT_NEAR(a.shapes[0].arc().X2, 100, 1e-13);
+  EXPECT_NEAR(a.shapes[0].arc().Y2, 52, 1e-13);
+  EXPECT_GT(a.shapes[0].arc().Curvature(), 0);  // clockwise: bows left
+  EXPECT_NEAR(a.shapes[0].arc().Radius(), 2, 1e-12);
   // A mirrored LWPOLYLINE with elevation: x and z flip, the bulge turns.
   const Drawing p = ReadDxf(std::string_view(File("0\nLWPOLYLINE\n90\n2\n38\n5\n10\n1\n20\n0\n42\n1\n10\n3\n20\n0\n230\n-1\n")));
-  const PolyArc& ch = p.shapes[0].chain;
+  const PolyArc& ch = p.shapes[0].chain();
   EXPECT_EQ(ch[0], Point3d(-1, 0, -5));
   EXPECT_EQ(ch[1], Point3d(-3, 0, -5));
   EXPECT_EQ(ch.CurvatureAt(0), -CurvatureFromBulge(1, ch[0], ch[1]));
@@ -171,7 +171,7 @@ TEST(DxfStrict, EntityCoordinateSystemsGiveWorldCoordinates) {
   ASSERT_EQ(e.shapes[0].kind, ShapeKind::Chain);
   ASSERT_EQ(e.notes.size(), 1u);
   EXPECT_NE(e.notes[0].find("ellipses in plan"), std::string::npos);
-  const PolyArc& el = e.shapes[0].chain;
+  const PolyArc& el = e.shapes[0].chain();
   EXPECT_TRUE(el.IsClosed());
   double maxX = 0, maxY = 0;
   for (unsigned i = 0; i + 1 < el.Length(); ++i) {
@@ -190,7 +190,7 @@ TEST(DxfStrict, WhatTheOldReaderLostIsRead) {
   const Drawing c = ReadDxf(std::string_view(File(
       "0\nPOLYLINE\n66\n1\n10\n0\n20\n0\n30\n100.5\n70\n0\n0\nVERTEX\n10\n1\n20\n2\n0\nVERTEX\n10\n3\n20\n4\n0\nSEQEND\n")));
   ASSERT_EQ(c.shapes.size(), 1u);
-  EXPECT_EQ(c.shapes[0].chain[1], Point3d(3, 4, 100.5));
+  EXPECT_EQ(c.shapes[0].chain()[1], Point3d(3, 4, 100.5));
   // Paper space is counted, not merged, and read when asked for.
   const std::string paper = File("0\nLINE\n67\n1\n10\n0\n20\n0\n11\n1\n21\n1\n0\nPOINT\n10\n5\n20\n5\n");
   const Drawing m = ReadDxf(std::string_view(paper));
@@ -204,8 +204,8 @@ TEST(DxfStrict, WhatTheOldReaderLostIsRead) {
   const Drawing g = ReadDxf(std::string_view(File("0\nLWPOLYLINE\n90\n3\n10\n0\n20\n0\n10\n1\n20\n0\n10\n2\n20\n0\n"
                                                   "0\nLWPOLYLINE\n10\n7\n20\n7\n10\n8\n20\n8\n")));
   ASSERT_EQ(g.shapes.size(), 2u);
-  ASSERT_EQ(g.shapes[1].chain.Length(), 2u);
-  EXPECT_EQ(g.shapes[1].chain[0], Point3d(7, 7, 0));
+  ASSERT_EQ(g.shapes[1].chain().Length(), 2u);
+  EXPECT_EQ(g.shapes[1].chain()[0], Point3d(7, 7, 0));
   // Right-aligned codes and padded values as writers put them; comments;
   // a 5000-character TEXT value (the old reader looped on 1024).
   const Drawing r = ReadDxf(std::string_view(File("999\na comment\n  0\nTEXT\n  1\n" + std::string(5000, 'x') +
@@ -252,15 +252,15 @@ TEST(DxfStrict, WriterKeepsEveryDigitAndNeverWritesHalfAFile) {
   // A tiny chord with a huge bulge (a fixed buffer overflowed on these).
   Shape tight;
   tight.kind = ShapeKind::Chain;
-  tight.chain.Append({0, 0, 0}, 0, false);
-  tight.chain.Append({1e-12, 0, 0}, 1e280, false);
+  tight.chain().Append({0, 0, 0}, 0, false);
+  tight.chain().Append({1e-12, 0, 0}, 1e280, false);
   d.shapes.push_back(tight);
   std::string text;
   WriteDxf(d, text);
   const Drawing back = ReadDxf(std::string_view(text));
   ASSERT_EQ(back.shapes.size(), d.shapes.size());
   for (std::size_t i = 0; i + 1 < d.shapes.size(); ++i) EXPECT_EQ(back.shapes[i].point, d.shapes[i].point) << i;
-  EXPECT_EQ(back.shapes.back().chain.CurvatureAt(0), 1e280);
+  EXPECT_EQ(back.shapes.back().chain().CurvatureAt(0), 1e280);
 
   // A layer name far beyond any line buffer reads back whole.
   Drawing longName;

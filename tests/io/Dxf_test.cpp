@@ -52,7 +52,7 @@ TEST(Dxf, EzdxfReadsWhatKellibWrites) {
     EXPECT_TRUE(Near(e[1]["p"][3], at.X + 10) && Near(e[1]["p"][5], 1));
     // The arc bows left of (0,0)->(10,0): centre below the chord, ezdxf's
     // counterclockwise run goes from (10,0) to (0,0).
-    const Arc& arc = d.shapes[2].arc;
+    const Arc& arc = d.shapes[2].arc();
     EXPECT_TRUE(Near(e[2]["c"][0], arc.Center().X) && Near(e[2]["c"][1], arc.Center().Y));
     EXPECT_TRUE(Near(e[2]["r"], arc.Radius()));
     const double sweep = std::fmod(double(e[2]["a"][1]) - double(e[2]["a"][0]) + 360.0, 360.0);
@@ -83,7 +83,7 @@ TEST(Dxf, EzdxfReadsWhatKellibWrites) {
       if (i == 2) {
         // An ARC has no direction: it comes back counterclockwise, from the
         // other end, its ends computed from centre and angles.
-        want.arc = Arc(-want.arc.Curvature(), Line(want.arc.Point2(), want.arc.Point1()));
+        want.arc() = Arc(-want.arc().Curvature(), Line(want.arc().Point2(), want.arc().Point1()));
         IoTest::ExpectSameShape(back.shapes[i], want, UlpTol(at), 1e-9);
         continue;
       }
@@ -111,26 +111,26 @@ TEST(Dxf, KellibReadsWhatEzdxfWrites) {
     EXPECT_EQ(d.shapes[0].layer, "pts");
     EXPECT_NEAR(d.shapes[0].point.Z, 3, tol);
     EXPECT_EQ(d.shapes[1].kind, ShapeKind::Line);
-    EXPECT_NEAR(d.shapes[1].arc.Z2, 1, tol);
+    EXPECT_NEAR(d.shapes[1].arc().Z2, 1, tol);
     ASSERT_EQ(d.shapes[2].kind, ShapeKind::Arc);
-    const Arc& a = d.shapes[2].arc;
+    const Arc& a = d.shapes[2].arc();
     EXPECT_NEAR(a.Radius(), 2.5, 1e-9);
     EXPECT_NEAR(a.Center().X, at.X + 5, tol);
     EXPECT_NEAR(a.CenterAngle(), 90 * Pi / 180, 1e-9);
     EXPECT_NEAR(a.X1, at.X + 5 + 2.5 * std::cos(Pi / 6), tol);  // starts at 30 degrees
     EXPECT_LT(a.Curvature(), 0);                                // counterclockwise
     ASSERT_EQ(d.shapes[3].kind, ShapeKind::Circle);
-    EXPECT_NEAR(d.shapes[3].circle.Radius(), 1.25, 1e-12);
+    EXPECT_NEAR(d.shapes[3].circle().Radius(), 1.25, 1e-12);
     ASSERT_EQ(d.shapes[4].kind, ShapeKind::Chain);
-    const PolyArc& pl = d.shapes[4].chain;
+    const PolyArc& pl = d.shapes[4].chain();
     EXPECT_EQ(d.shapes[4].layer, "parcel");
     ASSERT_EQ(pl.Length(), 4u);  // closed: the first vertex again
     EXPECT_TRUE(pl.IsClosed());
     EXPECT_NEAR(pl[2].Z, 12.5, 1e-12);  // the elevation
     EXPECT_NEAR(pl.CurvatureAt(0), CurvatureFromBulge(0.5, pl[0], pl[1]), 1e-12);
     EXPECT_NEAR(pl.CurvatureAt(2), CurvatureFromBulge(-0.25, pl[2], pl[3]), 1e-9);
-    ASSERT_EQ(d.shapes[5].chain.Length(), 3u);
-    EXPECT_NEAR(d.shapes[5].chain[2].Z, 3, 1e-12);
+    ASSERT_EQ(d.shapes[5].chain().Length(), 3u);
+    EXPECT_NEAR(d.shapes[5].chain()[2].Z, 3, 1e-12);
   }
 }
 

@@ -39,18 +39,18 @@ TEST(GeoJson, ArcsAreStrokedWithinTheSagitta) {
   Drawing d;
   Shape s;
   s.kind = ShapeKind::Arc;
-  s.arc = Arc(-20.0, Line(0, 0, 0, 100, 0, 0));  // bows right by 20 m
+  s.arc() = Arc(-20.0, Line(0, 0, 0, 100, 0, 0));  // bows right by 20 m
   IoTest::Translate(s, IoTest::Grid);
   d.shapes.push_back(s);
   const double sagitta = 0.01;
   const Drawing back = ReadGeoJson(WriteGeoJson(d, sagitta));
   ASSERT_EQ(back.shapes.size(), 1u);
-  const PolyArc& c = back.shapes[0].chain;
+  const PolyArc& c = back.shapes[0].chain();
   ASSERT_GT(c.Length(), 10u);
-  EXPECT_EQ(c[0], s.arc.Point1());
-  EXPECT_EQ(c[c.Length() - 1], s.arc.Point2());
-  const Point3d centre = s.arc.Center();
-  const double r = s.arc.Radius();
+  EXPECT_EQ(c[0], s.arc().Point1());
+  EXPECT_EQ(c[c.Length() - 1], s.arc().Point2());
+  const Point3d centre = s.arc().Center();
+  const double r = s.arc().Radius();
   for (unsigned i = 0; i + 1 < c.Length(); ++i) {
     // Every chord's middle lies inside the circle by at most the sagitta.
     const Point3d m{0.5 * (c[i].X + c[i + 1].X), 0.5 * (c[i].Y + c[i + 1].Y), 0};
@@ -93,19 +93,19 @@ TEST(GeoJson, PropertiesAreKeptAsAttributesAndWrittenBack) {
   ASSERT_EQ(d.shapes.size(), 1u);
   const Shape& s = d.shapes[0];
   EXPECT_EQ(s.layer, "control");
-  EXPECT_EQ(s.attributes.count("layer"), 0u);
-  EXPECT_EQ(std::get<std::string>(s.attributes.at("name")), "101");
-  EXPECT_EQ(std::get<double>(s.attributes.at("height")), 312.5);
-  EXPECT_EQ(std::get<double>(s.attributes.at("count")), 7.0);
-  EXPECT_EQ(std::get<bool>(s.attributes.at("found")), true);
-  EXPECT_EQ(std::get<std::string>(s.attributes.at("big")), "12345678901234567890");  // more digits than a double
+  EXPECT_EQ(s.attributes().count("layer"), 0u);
+  EXPECT_EQ(std::get<std::string>(s.attributes().at("name")), "101");
+  EXPECT_EQ(std::get<double>(s.attributes().at("height")), 312.5);
+  EXPECT_EQ(std::get<double>(s.attributes().at("count")), 7.0);
+  EXPECT_EQ(std::get<bool>(s.attributes().at("found")), true);
+  EXPECT_EQ(std::get<std::string>(s.attributes().at("big")), "12345678901234567890");  // more digits than a double
   EXPECT_EQ(d.skipped.at("property of type null"), 1u);
   EXPECT_EQ(d.skipped.at("property of type array"), 1u);
   EXPECT_EQ(d.skipped.at("property of type object"), 1u);
 
   const Drawing back = ReadGeoJson(WriteGeoJson(d, 0.01));
   ASSERT_EQ(back.shapes.size(), 1u);
-  EXPECT_EQ(back.shapes[0].attributes, s.attributes);
+  EXPECT_EQ(back.shapes[0].attributes(), s.attributes());
   EXPECT_EQ(back.shapes[0].layer, "control");
   EXPECT_EQ(back.shapes[0].point, s.point);
 }
@@ -115,14 +115,14 @@ TEST(GeoJson, AnEmptyPointOfAMultipointIsDroppedWithANoteNeverInvented) {
     Drawing d;
     d.shapes.push_back(ReadWkt("MULTIPOINT ((1 2), EMPTY, (3 4))"));
     IoTest::Translate(d.shapes[0], at);
-    d.shapes[0].parts[1].point = Point3d();  // the empty one stays without coordinates
+    d.shapes[0].parts()[1].point = Point3d();  // the empty one stays without coordinates
     WriteReport report;
     const std::string text = WriteGeoJson(d, 0.01, &report);
     EXPECT_EQ(text.find("[0.0,0.0]"), std::string::npos) << text;
     const Drawing back = ReadGeoJson(text);
     ASSERT_EQ(back.shapes.size(), 1u);
-    ASSERT_EQ(back.shapes[0].parts.size(), 2u);
-    EXPECT_EQ(back.shapes[0].parts[1].point, d.shapes[0].parts[2].point);
+    ASSERT_EQ(back.shapes[0].parts().size(), 2u);
+    EXPECT_EQ(back.shapes[0].parts()[1].point, d.shapes[0].parts()[2].point);
     bool noted = false;
     for (const auto& n : report.notes) noted = noted || n.find("1 empty point(s) of a MULTIPOINT dropped") != std::string::npos;
     EXPECT_TRUE(noted);
@@ -176,7 +176,7 @@ TEST(GeoJson, AKnownCrsIsWrittenAsWgs84LongitudeLatitude) {
   d.shapes.push_back(ReadWkt("POINT (500000 5400000)"));
   Shape arc;
   arc.kind = ShapeKind::Arc;
-  arc.arc = Arc(-20.0, Line(500000, 5400000, 0, 500100, 5400000, 0));
+  arc.arc() = Arc(-20.0, Line(500000, 5400000, 0, 500100, 5400000, 0));
   d.shapes.push_back(arc);
   WriteReport report;
   const Drawing lonLat = ReadGeoJson(WriteGeoJson(d, 0.01, &report));
@@ -195,11 +195,11 @@ TEST(GeoJson, AKnownCrsIsWrittenAsWgs84LongitudeLatitude) {
   const Drawing grid = Reproject(again, "EPSG:25832", 0.01);
   EXPECT_NEAR(grid.shapes[0].point.X, 500000.0, 1e-6);
   EXPECT_NEAR(grid.shapes[0].point.Y, 5400000.0, 1e-6);
-  const PolyArc& c = grid.shapes[1].chain;
+  const PolyArc& c = grid.shapes[1].chain();
   ASSERT_GT(c.Length(), 10u);
-  const Point3d centre = arc.arc.Center();
+  const Point3d centre = arc.arc().Center();
   for (unsigned i = 0; i < c.Length(); ++i)
-    EXPECT_NEAR(std::hypot(c[i].X - centre.X, c[i].Y - centre.Y), arc.arc.Radius(), 1e-6);
+    EXPECT_NEAR(std::hypot(c[i].X - centre.X, c[i].Y - centre.Y), arc.arc().Radius(), 1e-6);
   // Without a CRS there is nothing to reproject from.
   Drawing unknown = d;
   unknown.crs.clear();

@@ -28,11 +28,12 @@ inline void Translate(PolyArc& c, const Point3d& by) {
 
 inline void Translate(Shape& s, const Point3d& by) {
   s.point = s.point + by;
-  s.arc.Move(by);
-  s.circle.SetCenter(s.circle.Center() + by);
-  Translate(s.chain, by);
-  for (auto& r : s.rings) Translate(r, by);
-  for (auto& p : s.parts) Translate(p, by);
+  if (!s.HasBody()) return;  // a point
+  s.arc().Move(by);
+  s.circle().SetCenter(s.circle().Center() + by);
+  Translate(s.chain(), by);
+  for (auto& r : s.rings()) Translate(r, by);
+  for (auto& p : s.parts()) Translate(p, by);
 }
 
 // Coordinates equal within `tol` (0: bit for bit), curvatures within
@@ -64,23 +65,23 @@ inline void ExpectSameShape(const Shape& a, const Shape& b, double tol = 0.0, do
       break;
     case ShapeKind::Line:
     case ShapeKind::Arc: {
-      PolyArc ca(a.arc), cb(b.arc);
+      PolyArc ca(a.arc()), cb(b.arc());
       ExpectSameChain(ca, cb, tol, curvTol);
       break;
     }
     case ShapeKind::Circle:
-      EXPECT_LE(std::fabs(a.circle.Center().X - b.circle.Center().X), tol);
-      EXPECT_LE(std::fabs(a.circle.Center().Y - b.circle.Center().Y), tol);
-      EXPECT_LE(std::fabs(a.circle.Radius() - b.circle.Radius()), tol + curvTol);
+      EXPECT_LE(std::fabs(a.circle().Center().X - b.circle().Center().X), tol);
+      EXPECT_LE(std::fabs(a.circle().Center().Y - b.circle().Center().Y), tol);
+      EXPECT_LE(std::fabs(a.circle().Radius() - b.circle().Radius()), tol + curvTol);
       break;
-    case ShapeKind::Chain: ExpectSameChain(a.chain, b.chain, tol, curvTol); break;
+    case ShapeKind::Chain: ExpectSameChain(a.chain(), b.chain(), tol, curvTol); break;
     case ShapeKind::Polygon:
-      ASSERT_EQ(a.rings.size(), b.rings.size());
-      for (std::size_t i = 0; i < a.rings.size(); ++i) ExpectSameChain(a.rings[i], b.rings[i], tol, curvTol);
+      ASSERT_EQ(a.rings().size(), b.rings().size());
+      for (std::size_t i = 0; i < a.rings().size(); ++i) ExpectSameChain(a.rings()[i], b.rings()[i], tol, curvTol);
       break;
     default:
-      ASSERT_EQ(a.parts.size(), b.parts.size());
-      for (std::size_t i = 0; i < a.parts.size(); ++i) ExpectSameShape(a.parts[i], b.parts[i], tol, curvTol);
+      ASSERT_EQ(a.parts().size(), b.parts().size());
+      for (std::size_t i = 0; i < a.parts().size(); ++i) ExpectSameShape(a.parts()[i], b.parts()[i], tol, curvTol);
   }
 }
 

@@ -59,7 +59,7 @@ TEST(LandXml, AlignmentsAndParcelsBecomeChainsAndPolygons) {
     ASSERT_EQ(road.kind, ShapeKind::Chain);
     // The quarter circle: 100 + 25 pi, then the spiral's 40 m (its chords
     // are within 1 mm of the curve, so the length is a hair short).
-    const PolyArc& c = road.chain;
+    const PolyArc& c = road.chain();
     EXPECT_GT(c.Length(), 4u);
     EXPECT_NEAR(c.GeomLengthAtVertex(2), 100 + 25 * Pi, 1e-9 * std::max(1.0, at.Y / 1e3));
     EXPECT_LT(c.CurvatureAt(1), 0);  // counterclockwise: bows right
@@ -67,9 +67,9 @@ TEST(LandXml, AlignmentsAndParcelsBecomeChainsAndPolygons) {
     EXPECT_NEAR(c.GeomLength() - c.GeomLengthAtVertex(2), 40, 0.01);
     const Shape& lot = d.shapes[1];
     ASSERT_EQ(lot.kind, ShapeKind::Polygon);
-    ASSERT_EQ(lot.rings.size(), 1u);
+    ASSERT_EQ(lot.rings().size(), 1u);
     // 30 x 30 plus a half disc of radius 15 bowing east.
-    EXPECT_NEAR(lot.rings[0].Area(), 900 + Pi * 225 / 2, 1e-6);
+    EXPECT_NEAR(lot.rings()[0].Area(), 900 + Pi * 225 / 2, 1e-6);
 
     const Drawing back = ReadLandXml(WriteLandXml(d));
     ASSERT_EQ(back.shapes.size(), 2u);
@@ -118,11 +118,11 @@ TEST(LandXml, AGapStartsANewPieceAndIsNeverBridged) {
     ASSERT_EQ(d.shapes.size(), 1u);
     const Shape& s = d.shapes[0];
     ASSERT_EQ(s.kind, ShapeKind::MultiChain);
-    ASSERT_EQ(s.parts.size(), 2u);
-    EXPECT_EQ(s.parts[0].chain.Length(), 2u);
-    EXPECT_EQ(s.parts[1].chain.Length(), 3u);
+    ASSERT_EQ(s.parts().size(), 2u);
+    EXPECT_EQ(s.parts()[0].chain().Length(), 2u);
+    EXPECT_EQ(s.parts()[1].chain().Length(), 3u);
     // Nothing between the pieces: 100 m + 150 m of road, not 350 m.
-    EXPECT_NEAR(s.parts[0].chain.GeomLength() + s.parts[1].chain.GeomLength(), 250.0, 1e-9);
+    EXPECT_NEAR(s.parts()[0].chain().GeomLength() + s.parts()[1].chain().GeomLength(), 250.0, 1e-9);
     ASSERT_EQ(d.notes.size(), 1u);
     EXPECT_NE(d.notes[0].find("alignment Gap Rd: a gap of 100.0000 m at station 1100.0000"), std::string::npos)
         << d.notes[0];
@@ -131,7 +131,7 @@ TEST(LandXml, AGapStartsANewPieceAndIsNeverBridged) {
                                          LineXml(at, 10, 0, 10, 10) + "</CoordGeom></Parcel></Parcels>"));
     ASSERT_EQ(open.shapes.size(), 1u);
     EXPECT_EQ(open.shapes[0].kind, ShapeKind::Chain);
-    EXPECT_EQ(open.shapes[0].chain.Length(), 3u);
+    EXPECT_EQ(open.shapes[0].chain().Length(), 3u);
     ASSERT_EQ(open.notes.size(), 1u);
     EXPECT_NE(open.notes[0].find("parcel Lot 3: the boundary does not close"), std::string::npos) << open.notes[0];
     // Written back as one alignment, read back as the same two pieces.
@@ -162,15 +162,15 @@ TEST(LandXml, PointsPlanFeaturesAndTheCoordinateSystemAreReadAndTheRestCounted) 
     EXPECT_TRUE(pin.hasZ);
     EXPECT_EQ(pin.point, Point3d(at.X + 10, at.Y + 20, 312.5));
     EXPECT_EQ(pin.layer, "control");
-    EXPECT_EQ(std::get<std::string>(pin.attributes.at("name")), "101");
-    EXPECT_EQ(std::get<std::string>(pin.attributes.at("code")), "IP");
-    EXPECT_EQ(std::get<std::string>(pin.attributes.at("desc")), "iron pin");
+    EXPECT_EQ(std::get<std::string>(pin.attributes().at("name")), "101");
+    EXPECT_EQ(std::get<std::string>(pin.attributes().at("code")), "IP");
+    EXPECT_EQ(std::get<std::string>(pin.attributes().at("desc")), "iron pin");
     EXPECT_FALSE(d.shapes[1].hasZ);
-    EXPECT_EQ(d.shapes[1].attributes.size(), 1u);
+    EXPECT_EQ(d.shapes[1].attributes().size(), 1u);
     const Shape& fence = d.shapes[2];
     ASSERT_EQ(fence.kind, ShapeKind::Chain);
     EXPECT_EQ(fence.layer, "fence");
-    EXPECT_NEAR(fence.chain.GeomLength(), 5 + 2.5 * Pi, 1e-9 * std::max(1.0, at.Y / 1e3));
+    EXPECT_NEAR(fence.chain().GeomLength(), 5 + 2.5 * Pi, 1e-9 * std::max(1.0, at.Y / 1e3));
     EXPECT_EQ(d.skipped.at("Surfaces"), 1u);
     EXPECT_EQ(d.skipped.at("Roadways"), 1u);
     EXPECT_EQ(d.skipped.at("CgPoint without coordinates"), 1u);
@@ -184,28 +184,28 @@ TEST(LandXml, EveryKindIsWrittenWithTheShortestDigits) {
   d.crs = "EPSG:25832";
   Shape pin;
   pin.point = {512345.678, 5432209.876, 0};
-  pin.attributes = {{"name", std::string("101")}, {"code", std::string("IP")}, {"desc", 7.5}};
+  pin.attributes() = {{"name", std::string("101")}, {"code", std::string("IP")}, {"desc", 7.5}};
   Shape empty;
   empty.empty = true;
   Shape line;
   line.kind = ShapeKind::Line;
-  line.arc = Arc(0.0, Line(512300.1, 5432200.2, 0, 512400.3, 5432200.2, 0));
+  line.arc() = Arc(0.0, Line(512300.1, 5432200.2, 0, 512400.3, 5432200.2, 0));
   line.layer = "kerb";
   Shape arc = line;
   arc.kind = ShapeKind::Arc;
-  arc.arc.SetCurvature(-20.0);
+  arc.arc().SetCurvature(-20.0);
   Shape circle;
   circle.kind = ShapeKind::Circle;
-  circle.circle = Circle({512350.5, 5432250.25, 0}, 3.5);
+  circle.circle() = Circle({512350.5, 5432250.25, 0}, 3.5);
   Shape lot;
   lot.kind = ShapeKind::Polygon;
-  lot.rings.push_back(PolyArc());
+  lot.rings().push_back(PolyArc());
   for (const Point3d& p : {Point3d(0, 0, 0), Point3d(10, 0, 0), Point3d(10, 10, 0), Point3d(0, 0, 0)})
-    lot.rings[0].Append(p + IoTest::Grid, 0.0, false);
+    lot.rings()[0].Append(p + IoTest::Grid, 0.0, false);
   Shape multi;
   multi.kind = ShapeKind::MultiPoint;
-  multi.parts = {pin, pin};
-  for (Shape& p : multi.parts) p.layer = "control";
+  multi.parts() = {pin, pin};
+  for (Shape& p : multi.parts()) p.layer = "control";
   d.shapes = {pin, empty, line, arc, circle, lot, multi};
   WriteReport report;
   const std::string xml = WriteLandXml(d, 0.0, &report);
@@ -235,13 +235,13 @@ TEST(LandXml, EveryKindIsWrittenWithTheShortestDigits) {
   EXPECT_EQ(layers["POINT control"], 2);
   EXPECT_EQ(layers["POINT "], 1);
   EXPECT_EQ(layers["CHAIN kerb"], 2);
-  EXPECT_EQ(std::get<std::string>(point->attributes.at("desc")), "7.5");
+  EXPECT_EQ(std::get<std::string>(point->attributes().at("desc")), "7.5");
   for (const Shape& s : back.shapes) {
     if (s.kind != ShapeKind::Chain) continue;
-    if (s.chain.IsClosed()) {
-      EXPECT_NEAR(std::fabs(s.chain.Area()), Pi * 3.5 * 3.5, 1e-6);  // the circle, exact as two curves
-    } else if (s.chain.CurvatureAt(0) != 0.0) {
-      EXPECT_NEAR(s.chain.CurvatureAt(0), -20.0, 1e-6);
+    if (s.chain().IsClosed()) {
+      EXPECT_NEAR(std::fabs(s.chain().Area()), Pi * 3.5 * 3.5, 1e-6);  // the circle, exact as two curves
+    } else if (s.chain().CurvatureAt(0) != 0.0) {
+      EXPECT_NEAR(s.chain().CurvatureAt(0), -20.0, 1e-6);
       EXPECT_EQ(s.layer, "kerb");
     }
   }
@@ -260,7 +260,7 @@ TEST(LandXml, HolesAreRefusedWithAMessage) {
   for (const Point3d& p : {Point3d(0, 0, 0), Point3d(10, 0, 0), Point3d(10, 10, 0), Point3d(0, 10, 0), Point3d(0, 0, 0)})
     outer.Append(p, 0.0, false);
   for (const Point3d& p : {Point3d(1, 1, 0), Point3d(1, 2, 0), Point3d(2, 1, 0), Point3d(1, 1, 0)}) hole.Append(p, 0.0, false);
-  lot.rings = {outer, hole};
+  lot.rings() = {outer, hole};
   d.shapes.push_back(lot);
   try {
     (void)WriteLandXml(d);

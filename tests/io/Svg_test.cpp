@@ -92,13 +92,13 @@ Drawing Scene(const Point3d& at) {
   outer.Append({0, 0, 0}, 0, false);
   outer.Append({100, 0, 0}, 0, false);
   outer.Append({0, 0, 0}, 50.0, false);  // back along a half circle bowing left of west: south
-  field.rings.push_back(outer);
-  field.rings.push_back(CircleAsChain(Circle({50, -25, 0}, 10), 0));
+  field.rings().push_back(outer);
+  field.rings().push_back(CircleAsChain(Circle({50, -25, 0}, 10), 0));
   d.shapes.push_back(field);
   Shape line;
   line.kind = ShapeKind::Line;
   line.layer = "survey";
-  line.arc = Arc(0.0, Line(0, 20, 0, 100, 20, 0));
+  line.arc() = Arc(0.0, Line(0, 20, 0, 100, 20, 0));
   d.shapes.push_back(line);
   for (auto& s : d.shapes) IoTest::Translate(s, at);
   return d;
@@ -164,10 +164,10 @@ TEST(Svg, LinearDrawsArcsAndCirclesAsChords) {
   Drawing d;
   Shape circle;
   circle.kind = ShapeKind::Circle;
-  circle.circle = Circle({512345.678 + 5, 5432109.876 + 5, 0}, 5);
+  circle.circle() = Circle({512345.678 + 5, 5432109.876 + 5, 0}, 5);
   Shape arc;
   arc.kind = ShapeKind::Arc;
-  arc.arc = Arc(-2.0, Line(512345.678, 5432109.876, 0, 512345.678 + 10, 5432109.876, 0));
+  arc.arc() = Arc(-2.0, Line(512345.678, 5432109.876, 0, 512345.678 + 10, 5432109.876, 0));
   d.shapes = {circle, arc};
   SvgOptions o;
   const std::string exact = WriteSvg(d, o);

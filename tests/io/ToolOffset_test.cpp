@@ -66,17 +66,17 @@ TEST(ToolOffset, OneSignRuleForEveryKindOfChain) {
         // keeps as the polyline offset does with a single piece.)
         bool found = false;
         for (const auto& shape : d.shapes)
-          if (std::fabs(shape.chain.Area() - k.rect) < 1e-4) found = true;
+          if (std::fabs(shape.chain().Area() - k.rect) < 1e-4) found = true;
         EXPECT_TRUE(found);
         continue;
       }
       ASSERT_EQ(d.shapes.size(), 4u);
-      EXPECT_NEAR(d.shapes[0].chain.Area(), k.square, 1e-4);
-      EXPECT_NEAR(d.shapes[1].chain.Area(), k.circle, 1e-4);
-      EXPECT_TRUE(d.shapes[1].chain.HasCurves());
-      EXPECT_NEAR(d.shapes[2].chain.Area(), k.rect, 1e-4);
+      EXPECT_NEAR(d.shapes[0].chain().Area(), k.square, 1e-4);
+      EXPECT_NEAR(d.shapes[1].chain().Area(), k.circle, 1e-4);
+      EXPECT_TRUE(d.shapes[1].chain().HasCurves());
+      EXPECT_NEAR(d.shapes[2].chain().Area(), k.rect, 1e-4);
       // The line: right of travel for a positive distance.
-      const KelLib::PolyArc& line = d.shapes[3].chain;
+      const KelLib::PolyArc& line = d.shapes[3].chain();
       ASSERT_EQ(line.Length(), 2u);
       EXPECT_NEAR(line[0].Y - shift.Y, -k.dist, 1e-6);
     }

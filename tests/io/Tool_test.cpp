@@ -91,8 +91,8 @@ TEST(Tool, CommandsWorkAndFailuresAreClear) {
   // The simplified line lost its 1 cm wiggle; the arc kept its curve.
   const Drawing s = ReadPath(IoTest::Scratch("s.wkt").string());
   ASSERT_EQ(s.shapes.size(), 3u);
-  EXPECT_EQ(s.shapes[1].chain.Length(), 2u);
-  EXPECT_NE(s.shapes[2].chain.CurvatureAt(0), 0.0);
+  EXPECT_EQ(s.shapes[1].chain().Length(), 2u);
+  EXPECT_NE(s.shapes[2].chain().CurvatureAt(0), 0.0);
 }
 
 TEST(Tool, LargeFilesReportProgress) {
@@ -162,7 +162,7 @@ TEST(Tool, OutputOntoTheInput) {
   EXPECT_NE(Text("inplace.dxf"), dxf);
   const Drawing d = ReadPath(IoTest::Scratch("inplace.dxf").string());
   ASSERT_EQ(d.shapes.size(), 2u);
-  EXPECT_EQ(d.shapes[0].chain.Length(), 2u);
+  EXPECT_EQ(d.shapes[0].chain().Length(), 2u);
   // The hard link kept the old file: a rename replaces one name.
   EXPECT_EQ(Text("inplace_hard.dxf"), dxf);
 }
@@ -244,10 +244,10 @@ TEST(Tool, SimplifyMaxDeviationIsABound) {
                     "LINESTRING (512000 5432000, 512001 5432000, 512005 5432000.019, 512010 5431999.981, "
                     "512010 5432005)\n");
   const Drawing in = ReadPath(IoTest::Scratch("bend.wkt").string());
-  const KelLib::PolyArc& original = in.shapes[0].chain;
+  const KelLib::PolyArc& original = in.shapes[0].chain();
   auto worst = [&](const char* file) {
     const Drawing out = ReadPath(IoTest::Scratch(file).string());
-    const KelLib::PolyArc& thinned = out.shapes[0].chain;
+    const KelLib::PolyArc& thinned = out.shapes[0].chain();
     double d = 0;
     for (unsigned i = 0; i < original.Length(); ++i) d = std::max(d, thinned.Distance(original[i]));
     return d;

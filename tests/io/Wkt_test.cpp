@@ -58,9 +58,9 @@ TEST(Wkt, ReadsTheUsualSpellings) {
   ExpectSameShape(ReadWkt("MULTIPOINT (1 2, 3 4)"), ReadWkt("MULTIPOINT ((1 2), (3 4))"));
   const Shape e = ReadWkt("POINT EMPTY");
   EXPECT_TRUE(e.empty);
-  EXPECT_EQ(ReadWkt("LINESTRING EMPTY").chain.Length(), 0u);
-  EXPECT_EQ(ReadWkt("GEOMETRYCOLLECTION EMPTY").parts.size(), 0u);
-  EXPECT_EQ(ReadWkt(" LINESTRING(+1 -2,3E2 4e-1)").chain[1].X, 300.0);
+  EXPECT_EQ(ReadWkt("LINESTRING EMPTY").chain().Length(), 0u);
+  EXPECT_EQ(ReadWkt("GEOMETRYCOLLECTION EMPTY").parts().size(), 0u);
+  EXPECT_EQ(ReadWkt(" LINESTRING(+1 -2,3E2 4e-1)").chain()[1].X, 300.0);
 }
 
 #ifdef KELLIB_IO_HAVE_GEOS
@@ -126,31 +126,31 @@ PolyArc Road() {
 TEST(Wkt, CurvesRoundTripWithoutStroking) {
   Shape chain;
   chain.kind = ShapeKind::Chain;
-  chain.chain = Road();
+  chain.chain() = Road();
   Shape allArcs;
   allArcs.kind = ShapeKind::Chain;
-  allArcs.chain.Append({0, 0, 0}, 0, false);
-  allArcs.chain.Append({10, 0, 0}, 2.0, false);
-  allArcs.chain.Append({20, 0, 0}, -1.0e-7, false);  // far flatter than any bulge rounding
+  allArcs.chain().Append({0, 0, 0}, 0, false);
+  allArcs.chain().Append({10, 0, 0}, 2.0, false);
+  allArcs.chain().Append({20, 0, 0}, -1.0e-7, false);  // far flatter than any bulge rounding
   Shape arc;  // an arc reads back as a one-segment chain
   arc.kind = ShapeKind::Arc;
-  arc.arc = Arc(0.5, Line(0, 0, 0, 4, 3, 0));
+  arc.arc() = Arc(0.5, Line(0, 0, 0, 4, 3, 0));
   Shape arcChain;
   arcChain.kind = ShapeKind::Chain;
-  arcChain.chain = PolyArc(arc.arc);
+  arcChain.chain() = PolyArc(arc.arc());
   EXPECT_EQ(WriteWkt(arc), WriteWkt(arcChain));
   Shape circle;
   circle.kind = ShapeKind::Circle;
-  circle.circle = Circle({5, 6, 0}, 2.5);
+  circle.circle() = Circle({5, 6, 0}, 2.5);
   Shape polygon;
   polygon.kind = ShapeKind::Polygon;
   PolyArc outer = Road();
   outer.Append({0, 0, 0}, 0.0, false);
-  polygon.rings.push_back(outer);
-  polygon.rings.push_back(CircleAsChain(Circle({200, 20, 0}, 3), 0));
+  polygon.rings().push_back(outer);
+  polygon.rings().push_back(CircleAsChain(Circle({200, 20, 0}, 3), 0));
   Shape multi;
   multi.kind = ShapeKind::MultiChain;
-  multi.parts = {chain, allArcs};
+  multi.parts() = {chain, allArcs};
   struct Case {
     const char* name;
     Shape shape;
@@ -261,7 +261,7 @@ TEST(Wkt, ANearlyFullCircleKeepsItsMiddlePoint) {
     Shape moved = ReadWkt(WriteWkt(s));
     for (const Shape* r : {&moved, &s}) {
       ASSERT_EQ(r->kind, ShapeKind::Chain);
-      const PolyArc& chain = r->chain;
+      const PolyArc& chain = r->chain();
       ASSERT_EQ(chain.Length(), 3u);
       EXPECT_EQ(chain[1].X, c.at.X);
       EXPECT_EQ(chain[1].Y, 1 + c.at.Y);
@@ -270,21 +270,21 @@ TEST(Wkt, ANearlyFullCircleKeepsItsMiddlePoint) {
       EXPECT_NEAR(chain.GeomLength(), Pi, 2e-5);
     }
     const Shape wkb = ReadWkb(WriteWkb(s));
-    EXPECT_NEAR(wkb.chain.GeomLength(), Pi, 2e-5);
+    EXPECT_NEAR(wkb.chain().GeomLength(), Pi, 2e-5);
   }
   // The direction follows the points: the middle left of the ends' chord
   // goes round clockwise (the arcs bow left), right of it counterclockwise.
-  EXPECT_GT(ReadWkt("CIRCULARSTRING (0 0, 0 1, 1e-6 0)").chain.CurvatureAt(0), 0.0);
-  EXPECT_LT(ReadWkt("CIRCULARSTRING (0 0, 0 1, -1e-6 0)").chain.CurvatureAt(0), 0.0);
+  EXPECT_GT(ReadWkt("CIRCULARSTRING (0 0, 0 1, 1e-6 0)").chain().CurvatureAt(0), 0.0);
+  EXPECT_LT(ReadWkt("CIRCULARSTRING (0 0, 0 1, -1e-6 0)").chain().CurvatureAt(0), 0.0);
   // A circle through three points with the middle not opposite the start.
-  const PolyArc quarter = ReadWkt("CIRCULARSTRING (0 0, 1 1, 1e-6 0)").chain;
+  const PolyArc quarter = ReadWkt("CIRCULARSTRING (0 0, 1 1, 1e-6 0)").chain();
   EXPECT_NEAR(quarter.GeomLength(), 2 * Pi, 1e-5);  // radius 1, centre (0 1)
 }
 
 TEST(Wkt, LinearOutputHasNoCurves) {
   Shape circle;
   circle.kind = ShapeKind::Circle;
-  circle.circle = Circle({5, 6, 0}, 2.5);
+  circle.circle() = Circle({5, 6, 0}, 2.5);
   Shape polygon = ReadWkt("CURVEPOLYGON (COMPOUNDCURVE (CIRCULARSTRING (0 0, 5 -5, 10 0), (10 0, 10 10, 0 0)))");
   Shape multi = ReadWkt("MULTICURVE (CIRCULARSTRING (0 0, 1 1, 2 0), (5 5, 6 6))");
   for (Shape s : {circle, polygon, multi}) {

@@ -101,11 +101,11 @@ Io::Shape CircularShape(const std::vector<Point3d>& pts, bool hasZ) {
   if (pts.size() == 3 && SamePlanPoint(pts[0], pts[2]) && !SamePlanPoint(pts[0], pts[1])) {
     s.kind = Io::ShapeKind::Circle;
     const Point3d c{0.5 * (pts[0].X + pts[1].X), 0.5 * (pts[0].Y + pts[1].Y), pts[0].Z};
-    s.circle = Circle(c, 0.5 * std::hypot(pts[1].X - pts[0].X, pts[1].Y - pts[0].Y));
+    s.circle() = Circle(c, 0.5 * std::hypot(pts[1].X - pts[0].X, pts[1].Y - pts[0].Y));
     return s;
   }
   s.kind = Io::ShapeKind::Chain;
-  AppendCircular(s.chain, pts);
+  AppendCircular(s.chain(), pts);
   return s;
 }
 
@@ -117,15 +117,15 @@ bool HasCurves(const PolyArc& chain) noexcept {
 
 bool HasCurves(const Io::Shape& shape) noexcept {
   switch (shape.kind) {
-    case Io::ShapeKind::Arc: return shape.arc.Curvature() != 0.0;
+    case Io::ShapeKind::Arc: return shape.arc().Curvature() != 0.0;
     case Io::ShapeKind::Circle: return true;
-    case Io::ShapeKind::Chain: return HasCurves(shape.chain);
+    case Io::ShapeKind::Chain: return HasCurves(shape.chain());
     case Io::ShapeKind::Polygon:
-      for (const auto& r : shape.rings)
+      for (const auto& r : shape.rings())
         if (HasCurves(r)) return true;
       return false;
     default:
-      for (const auto& p : shape.parts)
+      for (const auto& p : shape.parts())
         if (HasCurves(p)) return true;
       return false;
   }

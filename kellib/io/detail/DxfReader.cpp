@@ -563,19 +563,19 @@ class Reader {
 
   void Add(Shape s, const Entity& e, const std::string* insertLayer, const Attributes* attrs, int depth) {
     s.layer = insertLayer && e.layer == "0" ? *insertLayer : e.layer;
-    if (attrs) s.attributes = *attrs;
+    if (attrs) s.attributes() = *attrs;
     std::size_t vertices = 1;
     switch (s.kind) {
       case ShapeKind::Point: s.hasZ = s.point.Z != 0; break;
       case ShapeKind::Line:
       case ShapeKind::Arc:
-        s.hasZ = s.arc.Z1 != 0 || s.arc.Z2 != 0;
+        s.hasZ = s.arc().Z1 != 0 || s.arc().Z2 != 0;
         vertices = 2;
         break;
-      case ShapeKind::Circle: s.hasZ = s.circle.Center().Z != 0; break;
+      case ShapeKind::Circle: s.hasZ = s.circle().Center().Z != 0; break;
       default:
-        for (unsigned i = 0; i < s.chain.Length() && !s.hasZ; ++i) s.hasZ = s.chain[i].Z != 0;
-        vertices = s.chain.Length();
+        for (unsigned i = 0; i < s.chain().Length() && !s.hasZ; ++i) s.hasZ = s.chain()[i].Z != 0;
+        vertices = s.chain().Length();
     }
     if (depth > 0) {
       expanded_ += vertices;
@@ -613,7 +613,7 @@ class Reader {
         chain = Mapped(chain, a);
       }
     }
-    s.chain = std::move(chain);
+    s.chain() = std::move(chain);
     Add(std::move(s), e, insertLayer, attrs, depth);
   }
 
@@ -637,7 +637,7 @@ class Reader {
       ++stroked_;
       Shape s;
       s.kind = ShapeKind::Chain;
-      s.chain = Mapped(c, a);
+      s.chain() = Mapped(c, a);
       Add(std::move(s), e, insertLayer, attrs, depth);
       return;
     }
@@ -650,7 +650,7 @@ class Reader {
     Shape s;
     if (full || sweep == 360.0) {
       s.kind = ShapeKind::Circle;
-      s.circle = Circle(centre, r);
+      s.circle() = Circle(centre, r);
       Add(std::move(s), e, insertLayer, attrs, depth);
       return;
     }
@@ -664,7 +664,7 @@ class Reader {
     const double q = std::sin(0.25 * sweep * DegToRad);
     const double sag = 2.0 * r * q * q;
     s.kind = ShapeKind::Arc;
-    s.arc = Arc(plan.mirrored ? sag : -sag, Line(at(e.a1), at(e.a2)));
+    s.arc() = Arc(plan.mirrored ? sag : -sag, Line(at(e.a1), at(e.a2)));
     Add(std::move(s), e, insertLayer, attrs, depth);
   }
 
@@ -681,7 +681,7 @@ class Reader {
       case Kind::Line: {
         Shape s;
         s.kind = ShapeKind::Line;
-        s.arc = Arc(0.0, Line(t.Apply(e.p), t.Apply(e.q)));
+        s.arc() = Arc(0.0, Line(t.Apply(e.p), t.Apply(e.q)));
         Add(std::move(s), e, insertLayer, attrs, depth);
         return;
       }

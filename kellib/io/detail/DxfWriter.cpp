@@ -307,38 +307,38 @@ class Writer {
         break;
       case ShapeKind::Line:
         Entity("LINE", layer, modelRecord_, "AcDbLine");
-        w_.Point(10, s.arc.Point1());
-        w_.Point(11, s.arc.Point2());
+        w_.Point(10, s.arc().Point1());
+        w_.Point(11, s.arc().Point2());
         break;
       case ShapeKind::Arc: {
-        if (s.arc.Curvature() == 0.0 || s.arc.Z1 != s.arc.Z2) {
-          Chain(PolyArc(s.arc), layer);
+        if (s.arc().Curvature() == 0.0 || s.arc().Z1 != s.arc().Z2) {
+          Chain(PolyArc(s.arc()), layer);
           break;
         }
         // DXF arcs run counterclockwise from the start angle.
-        const Point3d c = s.arc.Center();
-        double a1 = std::atan2(s.arc.Y1 - c.Y, s.arc.X1 - c.X), a2 = std::atan2(s.arc.Y2 - c.Y, s.arc.X2 - c.X);
-        if (s.arc.Curvature() > 0) std::swap(a1, a2);  // bows left: clockwise from Point1
+        const Point3d c = s.arc().Center();
+        double a1 = std::atan2(s.arc().Y1 - c.Y, s.arc().X1 - c.X), a2 = std::atan2(s.arc().Y2 - c.Y, s.arc().X2 - c.X);
+        if (s.arc().Curvature() > 0) std::swap(a1, a2);  // bows left: clockwise from Point1
         Entity("ARC", layer, modelRecord_, "AcDbCircle");
-        w_.Point(10, {c.X, c.Y, s.arc.Z1});
-        w_.Real(40, s.arc.Radius());
+        w_.Point(10, {c.X, c.Y, s.arc().Z1});
+        w_.Real(40, s.arc().Radius());
         w_.Str(100, "AcDbArc");
         w_.Real(50, a1 * RadToDeg);
         w_.Real(51, a2 * RadToDeg);
         break;
       }
       case ShapeKind::Circle:
-        if (!(s.circle.Radius() > 0)) throw FormatError("DXF: a circle to write has no positive radius");
+        if (!(s.circle().Radius() > 0)) throw FormatError("DXF: a circle to write has no positive radius");
         Entity("CIRCLE", layer, modelRecord_, "AcDbCircle");
-        w_.Point(10, s.circle.Center());
-        w_.Real(40, s.circle.Radius());
+        w_.Point(10, s.circle().Center());
+        w_.Real(40, s.circle().Radius());
         break;
-      case ShapeKind::Chain: Chain(s.chain, layer); break;
+      case ShapeKind::Chain: Chain(s.chain(), layer); break;
       case ShapeKind::Polygon:
-        for (const auto& r : s.rings) Chain(r, layer);
+        for (const auto& r : s.rings()) Chain(r, layer);
         break;
       default:
-        for (const auto& p : s.parts) Shape(p, layer);
+        for (const auto& p : s.parts()) Shape(p, layer);
     }
   }
 

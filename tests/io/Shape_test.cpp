@@ -1,0 +1,126 @@
+// The exchange shape as a value: a point holds no body, the others one
+// body that copies deeply and moves without copying; reading points from
+// any format allocates no body.
+#include <kellib/io/Files.h>
+#include <kellib/io/Wkb.h>
+
+#include "IoTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <utility>
+
+using namespace KelLib;
+using namespace KelLib::Io;
+
+namespace {
+
+Shape Polygon() {
+  Shape s;
+  s.kind = ShapeKind::Polygon;
+  s.layer = "PARCELS";
+  PolyArc ring;
+  ring.Append(IoTest::Grid, 0.0, false);
+  ring.Append(IoTest::Grid + Point3d(10, 0, 0), -1.5, false);
+  ring.Append(IoTest::Grid + Point3d(0, 10, 0), 0.0, false);
+  ring.Append(IoTest::Grid, 0.0, false);
+  s.rings().push_back(ring);
+  s.attributes()["name"] = std::string("lot 7");
+  Shape part;
+  part.kind = ShapeKind::Chain;
+  part.chain() = ring;
+  s.parts().push_back(part);
+  return s;
+}
+
+TEST(Shape, ReadingWithoutABodyGivesEmptyValuesAndAllocatesNone) {
+  const Shape p;
+  EXPECT_FALSE(p.HasBody());
+  EXPECT_EQ(p.chain().Length(), 0u);
+  EXPECT_TRUE(p.rings().empty());
+  EXPECT_TRUE(p.parts().empty());
+  EXPECT_TRUE(p.attributes().empty());
+  EXPECT_EQ(p.circle().Radius(), 0.0);
+  EXPECT_EQ(p.arc().Curvature(), 0.0);
+  EXPECT_FALSE(p.HasBody());
+  // Copies and moves of a point stay without one.
+  Shape q = p;
+  Shape r = std::move(q);
+  EXPECT_FALSE(r.HasBody());
+  // Writing through an accessor creates it.
+  r.attributes()["code"] = 3.0;
+  EXPECT_TRUE(r.HasBody());
+}
+
+TEST(Shape, CopiesAreDeepAndMovesTakeTheBody) {
+  const Shape original = Polygon();
+  Shape copy = original;
+  copy.rings()[0][1] = Point3d(0, 0, 0);
+  copy.parts()[0].chain().SetCurvatureAt(0, 2.0);
+  copy.attributes()["name"] = std::string("lot 8");
+  EXPECT_EQ(original.rings()[0][1], IoTest::Grid + Point3d(10, 0, 0));
+  EXPECT_EQ(original.parts()[0].chain().CurvatureAt(0), -1.5);
+  EXPECT_EQ(std::get<std::string>(original.attributes().at("name")), "lot 7");
+
+  // Assignment over a shape with a body, over one without, and to itself.
+  Shape target = Polygon();
+  target = copy;
+  EXPECT_EQ(std::get<std::string>(target.attributes().at("name")), "lot 8");
+  Shape point;
+  point = original;
+  IoTest::ExpectSameShape(point, original);
+  const Shape& alias = point;
+  point = alias;
+  IoTest::ExpectSameShape(point, original);
+  point = Shape();
+  EXPECT_FALSE(point.HasBody());
+  EXPECT_EQ(point.kind, ShapeKind::Point);
+
+  Shape moved = std::move(copy);
+  EXPECT_EQ(moved.rings().size(), 1u);
+  EXPECT_FALSE(copy.HasBody());  // NOLINT(bugprone-use-after-move): a moved-from shape holds nothing
+}
+
+// One point, or a multipoint, in every format that reads them.
+TEST(Shape, PointsReadFromEveryFormatHaveNoBody) {
+  Shape grid;
+  grid.point = IoTest::Grid + Point3d(0.25, 0.5, 12.125);
+  grid.hasZ = true;
+  const std::vector<std::uint8_t> wkb = WriteWkb(grid);
+  struct Case {
+    const char* name;
+    FileFormat format;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"DXF", FileFormat::Dxf,
+       "0\nSECTION\n2\nENTITIES\n0\nPOINT\n8\nSURVEY\n10\n512345.928\n20\n5432110.376\n30\n12.125\n"
+       "0\nPOINT\n8\nSURVEY\n10\n512346\n20\n5432110\n0\nENDSEC\n0\nEOF\n"},
+      {"WKT", FileFormat::Wkt, "POINT Z (512345.928 5432110.376 12.125)\nPOINT (512346 5432110)\nPOINT EMPTY\n"},
+      {"WKB", FileFormat::Wkb, std::string(wkb.begin(), wkb.end())},
+      {"GeoJSON", FileFormat::GeoJson,
+       R"({"type":"FeatureCollection","features":[)"
+       R"({"type":"Feature","properties":{},"geometry":{"type":"Point","coordinates":[512345.928,5432110.376,12.125]}},)"
+       R"({"type":"Feature","properties":null,"geometry":{"type":"Point","coordinates":[512346,5432110]}}]})"},
+      {"GeoJSON geometry", FileFormat::GeoJson, R"({"type":"Point","coordinates":[512346,5432110]})"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Drawing d = ReadBytes(c.bytes, c.format, c.name);
+    ASSERT_FALSE(d.shapes.empty());
+    for (const Shape& s : d.shapes) {
+      EXPECT_EQ(s.kind, ShapeKind::Point);
+      EXPECT_FALSE(s.HasBody());
+    }
+  }
+  // The parts of a multipoint are points without bodies too.
+  const Drawing multi = ReadBytes("MULTIPOINT Z ((512345 5432109 1), (512346 5432110 2))", FileFormat::Wkt, "multi");
+  ASSERT_EQ(multi.shapes.size(), 1u);
+  ASSERT_EQ(multi.shapes[0].parts().size(), 2u);
+  for (const Shape& part : multi.shapes[0].parts()) {
+    EXPECT_TRUE(part.hasZ);
+    EXPECT_FALSE(part.HasBody());
+  }
+}
+
+}  // namespace
