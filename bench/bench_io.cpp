@@ -1,8 +1,10 @@
-// Reading and writing a 1,000,000-vertex chain: WKT LINESTRING and DXF
-// LWPOLYLINE (MB/s), WKT parsing against GEOS's WKT reader on the same
-// text, DXF per vertex against WKT per vertex and against ezdxf reading the
-// same file, and the memory a read drawing takes per vertex, in one run.
+// Reading and writing a 1,000,000-vertex chain: WKT LINESTRING, DXF
+// LWPOLYLINE and GeoJSON LineString (MB/s), WKT parsing against GEOS's WKT
+// reader on the same text, DXF and GeoJSON per vertex against WKT per
+// vertex, DXF against ezdxf reading the same file, and the memory a read
+// drawing takes per vertex and per survey point, in one run.
 #include <kellib/io/Dxf.h>
+#include <kellib/io/GeoJson.h>
 #include <kellib/io/Wkt.h>
 
 #include "BenchMain.h"
@@ -98,6 +100,36 @@ const std::string& DxfText() {
   return t;
 }
 
+const Drawing& Line1MDrawing() {
+  static const Drawing d = [] {
+    Drawing r;
+    r.shapes.push_back(Line1M());
+    return r;
+  }();
+  return d;
+}
+const std::string& GeoJsonText() {
+  static const std::string t = WriteGeoJson(Line1MDrawing(), 0.01);
+  return t;
+}
+
+// The same coordinates as BM_WktRead, as one GeoJSON feature.
+void BM_GeoJsonRead(benchmark::State& state) {
+  const std::string& t = GeoJsonText();
+  for (auto _ : state) benchmark::DoNotOptimize(ReadGeoJson(t));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * t.size()));
+}
+
+void BM_GeoJsonWrite(benchmark::State& state) {
+  std::size_t size = 0;
+  for (auto _ : state) {
+    const std::string out = WriteGeoJson(Line1MDrawing(), 0.01);
+    size = out.size();
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
+}
+
 // From a file: what a user's read costs.
 void BM_DxfRead(benchmark::State& state) {
   const std::string& p = DxfPath();
@@ -147,37 +179,77 @@ EzdxfTimes EzdxfSeconds(const std::string& path) {
   return e;
 }
 
+// The heap in use: small blocks and the large ones the allocator maps apart.
+std::size_t HeapBytes() {
+  const auto m = mallinfo2();
+  return m.uordblks + m.hblkhd;
+}
+
 // Heap bytes a drawing read from the text holds, per vertex.
 double DxfBytesPerVertex() {
-  const std::size_t before = mallinfo2().uordblks;
+  const std::size_t before = HeapBytes();
   const Drawing d = ReadDxf(std::string_view(DxfText()));
-  const std::size_t after = mallinfo2().uordblks;
+  const std::size_t after = HeapBytes();
   return static_cast<double>(after - before) / d.shapes[0].chain().Length();
 }
 
 BENCHMARK(BM_WktRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GeoJsonRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WktWrite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GeoJsonWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DxfRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DxfReadText)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DxfWrite)->Unit(benchmark::kMillisecond);
 
+// Survey points, one shape each: the heap bytes a drawing read from the
+// text holds per point, for the same points in three formats.
+constexpr unsigned kPoints = 1000000;
+Drawing SurveyPoints() {
+  Drawing d;
+  d.shapes.reserve(kPoints);
+  for (unsigned i = 0; i < kPoints; ++i) {
+    Shape s;
+    s.point = {512345.678 + (i % 1000) * 1.037, 5432109.876 + (i / 1000) * 0.913, 312.25 + (i % 37) * 0.01};
+    s.hasZ = true;
+    s.layer = "SURVEY";
+    d.shapes.push_back(std::move(s));
+  }
+  return d;
+}
+template <class Read>
+double BytesPerPoint(const std::string& text, Read read) {
+  const std::size_t before = HeapBytes();
+  const Drawing d = read(text);
+  const std::size_t after = HeapBytes();
+  return static_cast<double>(after - before) / static_cast<double>(d.shapes.size());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Freed memory stays with the process: every reader then fills memory it
+  // had before, so that the times compare the parsers, not the page faults
+  // of whichever benchmark first grows the heap (which moved WKT's time
+  // between 60 and 118 ms from one order of the benchmarks to another).
+  mallopt(M_MMAP_THRESHOLD, 1 << 30);
+  mallopt(M_TRIM_THRESHOLD, -1);
   if (!kellib_bench::Start(argc, argv,
           "bench_io:\n"
-          "  Reading and writing a 1,000,000-vertex chain: WKT LINESTRING and DXF\n"
-          "  LWPOLYLINE (MB/s), and WKT parsing against GEOS's WKT reader on the same\n"
-          "  text in the same run.\n"
+          "  Reading and writing a 1,000,000-vertex chain: WKT LINESTRING, DXF\n"
+          "  LWPOLYLINE and GeoJSON LineString (MB/s), and WKT parsing against GEOS's\n"
+          "  WKT reader on the same text in the same run.\n"
           "  MB/s: file size / time, higher is faster. Peer: GEOS's WKT reader (C API),\n"
           "  when GEOS is found. DXF speed per vertex / WKT speed per vertex: at least\n"
           "  0.5 is the goal. ezdxf time / kellib time: above 1 kellib is faster (ezdxf\n"
-          "  timed inside python3, without start-up, on the same file).\n"
+          "  timed inside python3, without start-up, on the same file). GeoJSON time /\n"
+          "  WKT time on the same coordinates: at most 1.5 is the goal. Memory: heap\n"
+          "  bytes a read drawing holds per vertex and per survey point.\n"
           "  Data: the same 1,000,000-vertex text and file every repetition (tens of MB,\n"
           "  beyond the caches, so each pass reads from memory).\n"))
     return 1;
   WktText();  // build the data before any timing
   DxfText();
+  GeoJsonText();
   KelLibBench::TimesReporter reporter(kellib_bench::ConsoleOptions());
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
@@ -195,6 +267,8 @@ int main(int argc, char** argv) {
   rate("BM_DxfRead", dxfMB);
   rate("BM_DxfReadText", dxfMB);
   rate("BM_DxfWrite", dxfMB);
+  rate("BM_GeoJsonRead", GeoJsonText().size() / 1e6);
+  rate("BM_GeoJsonWrite", GeoJsonText().size() / 1e6);
   const auto ours = t.find("BM_WktRead"), geos = t.find("BM_GeosWktRead");
   if (ours != t.end() && geos != t.end() && ours->second > 0)
     std::printf("WKT read: GEOS time / kellib time = %.2f (target at least 1)\n", geos->second / ours->second);
@@ -207,6 +281,15 @@ int main(int argc, char** argv) {
   };
   perVertex("DXF read", "BM_DxfReadText", "BM_WktRead");
   perVertex("DXF write", "BM_DxfWrite", "BM_WktWrite");
+  // GeoJSON against WKT on the same coordinates: time / time, 1.5 at most is the goal.
+  auto againstWkt = [&](const char* what, const char* geo, const char* wkt) {
+    const auto g = t.find(geo), w = t.find(wkt);
+    if (g != t.end() && w != t.end() && w->second > 0)
+      std::printf("%s: %.1f ns per vertex, WKT %.1f; GeoJSON time / WKT time = %.2f (goal at most 1.5)\n", what,
+                  g->second * 1e6 / kVertices, w->second * 1e6 / kVertices, g->second / w->second);
+  };
+  againstWkt("GeoJSON read", "BM_GeoJsonRead", "BM_WktRead");
+  againstWkt("GeoJSON write", "BM_GeoJsonWrite", "BM_WktWrite");
   const auto file = t.find("BM_DxfRead"), write = t.find("BM_DxfWrite");
   const EzdxfTimes ez = EzdxfSeconds(DxfPath());
   if (ez.read > 0 && file != t.end() && file->second > 0)
@@ -220,6 +303,17 @@ int main(int argc, char** argv) {
                 ez.write * 1e3, write->second, ez.write * 1e3 / write->second);
   std::printf("DXF read: %.1f heap bytes per vertex held by the drawing (file: %.1f bytes per vertex)\n",
               DxfBytesPerVertex(), static_cast<double>(DxfText().size()) / kVertices);
+  {
+    const Drawing points = SurveyPoints();
+    std::string dxf;
+    WriteDxf(points, dxf);
+    const std::string wkt = WriteWktLines(points), geojson = WriteGeoJson(points, 0.01);
+    std::printf("1,000,000 survey points read, heap bytes per point held by the drawing (24 of coordinates): "
+                "DXF %.1f, WKT %.1f, GeoJSON %.1f\n",
+                BytesPerPoint(dxf, [](const std::string& x) { return ReadDxf(std::string_view(x)); }),
+                BytesPerPoint(wkt, [](const std::string& x) { return ReadWktLines(x); }),
+                BytesPerPoint(geojson, [](const std::string& x) { return ReadGeoJson(x); }));
+  }
   std::filesystem::remove(DxfPath());
   return 0;
 }

@@ -160,10 +160,9 @@ class Builder {
     return s;
   }
 
-  // Layer names with the characters XML and JSON escape, and UTF-8. Known
-  // fault, avoided until the GeoJSON writer is fixed: a layer that is not
-  // UTF-8 makes nlohmann-json throw its type_error out of WriteGeoJson
-  // instead of a FormatError.
+  // Layer names with the characters XML and JSON escape, and UTF-8 (text
+  // that is not UTF-8 is refused by the GeoJSON writer with a FormatError;
+  // what the other writers make of it is not checked here).
   std::string Layer() {
     static const char* const pieces[] = {"", "road", "lot 7", "<&>", "\"q'", "Stra\xc3\x9f\x65", "\t"};
     std::string layer;
@@ -439,10 +438,8 @@ void GeoJson(const Drawing& d, bool finite) {
   try {
     back = ReadGeoJson(text);
   } catch (const FormatError& e) {
-    // nlohmann-json writes a number that is not finite as null.
-    if (finite && text.find("null") == std::string::npos)
-      Refused("GeoJSON: the reader refuses the writer's text of finite shapes", e);
-    return;
+    // The writer refuses what is not finite: whatever it wrote must read.
+    Refused("GeoJSON: the reader refuses the writer's text", e);
   }
   if (!finite) return;
   Check(back.shapes.size() == d.shapes.size(), "GeoJSON read back a different number of shapes");

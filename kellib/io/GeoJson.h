@@ -15,11 +15,16 @@
 // Features without geometry, geometry types it does not know and
 // properties that are null, arrays or objects are skipped and counted in
 // Drawing::skipped; integers beyond 2^53 are kept as their digits (a
-// note). Malformed JSON (invalid UTF-8, a number out of the range of a
-// double, ...) raises FormatError with the byte, line and column; so do
-// coordinates that are not 2 or 3 finite numbers and nesting deeper than
-// MaxJsonNesting. An empty point of a MULTIPOINT has no GeoJSON position:
-// the writer drops it with a note rather than invent one.
+// note). The text is read in one pass, without a document tree, and
+// members may come in any order. Malformed JSON (invalid UTF-8, a broken
+// escape, a number JSON does not allow or out of the range of a double,
+// ...) raises FormatError with the byte, line and column; so do
+// coordinates that are not 2 or 3 finite numbers, members a type needs and
+// nesting deeper than MaxJsonNesting. What a document holds is checked as
+// it is read: a fault inside it may be named before a syntax error after it.
+// An empty point of a MULTIPOINT has no GeoJSON position: the writer drops
+// it with a note rather than invent one; text that is not UTF-8 and
+// coordinates that are not finite are refused.
 #include <kellib/io/Shape.h>
 
 #include <string>

@@ -119,6 +119,7 @@ TEST(GeoJson, AnEmptyPointOfAMultipointIsDroppedWithANoteNeverInvented) {
     WriteReport report;
     const std::string text = WriteGeoJson(d, 0.01, &report);
     EXPECT_EQ(text.find("[0.0,0.0]"), std::string::npos) << text;
+    EXPECT_EQ(text.find("[0,0]"), std::string::npos) << text;
     const Drawing back = ReadGeoJson(text);
     ASSERT_EQ(back.shapes.size(), 1u);
     ASSERT_EQ(back.shapes[0].parts().size(), 2u);
@@ -152,6 +153,135 @@ TEST(GeoJson, ParserErrorsAreOurOwnWithThePosition) {
       EXPECT_EQ(what.find("json.exception"), std::string::npos) << what;
     }
   }
+}
+
+// Members come in any order in JSON: a type after the coordinates, the
+// geometries or the features reads as the type first, at grid coordinates.
+TEST(GeoJson, MembersInAnyOrderReadAlike) {
+  const struct {
+    const char* typeFirst;
+    const char* typeLast;
+  } cases[] = {
+      {R"({"type":"LineString","coordinates":[[512345.5,5432109.25,1],[512346.5,5432110.25,2]]})",
+       R"({"coordinates":[[512345.5,5432109.25,1],[512346.5,5432110.25,2]],"type":"LineString"})"},
+      {R"({"type":"Point","coordinates":[]})", R"({"coordinates":[],"type":"Point"})"},
+      {R"({"type":"GeometryCollection","geometries":[{"type":"Point","coordinates":[512345,5432109]},)"
+       R"({"type":"MultiPolygon","coordinates":[[[[0,0],[1,0],[1,1],[0,0]]]]}]})",
+       R"({"geometries":[{"coordinates":[512345,5432109],"type":"Point"},)"
+       R"({"coordinates":[[[[0,0],[1,0],[1,1],[0,0]]]],"type":"MultiPolygon"}],"type":"GeometryCollection"})"},
+      {R"({"type":"Feature","geometry":{"type":"MultiLineString","coordinates":[[[0,0],[1,1]]]},)"
+       R"("properties":{"layer":"roads","w":7.5}})",
+       R"({"properties":{"w":7.5,"layer":"roads"},"geometry":{"coordinates":[[[0,0],[1,1]]],)"
+       R"("type":"MultiLineString"},"type":"Feature"})"},
+      {R"({"type":"FeatureCollection","features":[{"type":"Feature","geometry":{"type":"MultiPoint",)"
+       R"("coordinates":[[512345,5432109],[512346,5432110]]},"properties":{"a":"x","a":true}}]})",
+       R"({"features":[{"geometry":{"coordinates":[[512345,5432109],[512346,5432110]],"type":"MultiPoint"},)"
+       R"("properties":{"a":"x","a":true},"type":"Feature"}],"type":"FeatureCollection"})"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typeLast);
+    const Drawing first = ReadGeoJson(c.typeFirst), last = ReadGeoJson(c.typeLast);
+    ASSERT_EQ(first.shapes.size(), 1u);
+    ASSERT_EQ(last.shapes.size(), 1u);
+    IoTest::ExpectSameShape(last.shapes[0], first.shapes[0]);
+    EXPECT_EQ(last.shapes[0].layer, first.shapes[0].layer);
+    EXPECT_EQ(last.shapes[0].attributes(), first.shapes[0].attributes());
+  }
+  // A repeated key: the last one wins, as in any JSON object.
+  const Drawing twice = ReadGeoJson(R"({"type":"Feature","geometry":{"type":"Point","coordinates":[1,2]},)"
+                                    R"("properties":{"a":"x","layer":"p","a":true,"layer":"q"}})");
+  ASSERT_EQ(twice.shapes.size(), 1u);
+  EXPECT_EQ(twice.shapes[0].layer, "q");
+  EXPECT_EQ(std::get<bool>(twice.shapes[0].attributes().at("a")), true);
+}
+
+// The JSON grammar itself: what RFC 8259 allows reads, what it does not is
+// refused with where and why.
+TEST(GeoJson, StringsNumbersAndTheGrammarAreCheckedStrictly) {
+  auto layerOf = [](const std::string& json) {
+    const Drawing d =
+        ReadGeoJson(R"({"type":"Feature","geometry":{"type":"Point","coordinates":[1,2]},"properties":{"layer":)" +
+                    json + "}}");
+    return d.shapes.at(0).layer;
+  };
+  const struct {
+    std::string json, layer;
+  } good[] = {
+      {R"("Stra\u00dfe")", "Stra\xc3\x9f" "e"},
+      {R"("\ud83d\ude00 \/\\\"\b\f\n\r\t")", "\xf0\x9f\x98\x80 /\\\"\b\f\n\r\t"},
+      {"\"Stra\xc3\x9f" "e \xe2\x82\xac \xf4\x8f\xbf\xbf\"", "Stra\xc3\x9f" "e \xe2\x82\xac \xf4\x8f\xbf\xbf"},
+  };
+  for (const auto& c : good) {
+    SCOPED_TRACE(c.json);
+    EXPECT_EQ(layerOf(c.json), c.layer);
+  }
+  // Numbers: below the smallest double is zero, as strtod reads it; a byte
+  // order mark before the document is passed over.
+  const Drawing tiny = ReadGeoJson("\xEF\xBB\xBF{\"type\":\"Point\",\"coordinates\":[1e-400,-0.5E+2]}");
+  EXPECT_EQ(tiny.shapes.at(0).point, Point3d(0, -50, 0));
+
+  const struct {
+    std::string text;
+    const char* message;
+  } bad[] = {
+      {R"({"type":"Point","coordinates":[01,2]})", "unexpected \"1\" at byte 32"},
+      {R"({"type":"Point","coordinates":[1.,2]})", "a malformed number at byte 33"},
+      {R"({"type":"Point","coordinates":[-,2]})", "a malformed number at byte 32"},
+      {R"({"type":"Point","coordinates":[1e,2]})", "a malformed number at byte 33"},
+      {R"({"type":"Point","coordinates":[+1,2]})", "unexpected \"+\" at byte 31"},
+      {R"({"type":"Point","coordinates":[1,2,]})", "unexpected \"]\" at byte 35"},
+      {R"({"type":"Point","coordinates":[1,2],})", "unexpected \"}\" at byte 36"},
+      {R"({"type":"Point" "coordinates":[1,2]})", "unexpected \"\"\" at byte 16"},
+      {R"({'type':"Point"})", "unexpected \"'\" at byte 1"},
+      {R"({"type":"Point","coordinates":[1,2]} x)", "an unknown word"},
+      {R"({"type":"Po\uD800int"})", "a broken \\u escape (an unpaired surrogate) in a string at byte 11"},
+      {R"({"type":"Po\uDC00int"})", "a broken \\u escape (an unpaired surrogate) in a string"},
+      {R"({"type":"Po\u12G4"})", "a broken \\u escape in a string at byte 11"},
+      {R"({"type":"Po\x"})", "a broken escape in a string at byte 11"},
+      {"{\"type\":\"Po\xc0\xafint\"}", "invalid UTF-8 in a string at byte 11"},       // overlong '/'
+      {"{\"type\":\"Po\xed\xa0\x80int\"}", "invalid UTF-8 in a string at byte 12"},   // a surrogate
+      {"{\"type\":\"Po\xe2\x82int\"}", "invalid UTF-8 in a string at byte 13"},       // cut short
+      {"{\"type\":\"Po\xf4\x90\x80\x80\"}", "invalid UTF-8 in a string at byte 12"},  // above U+10FFFF
+      {"{\"type\":\"Point", "a string is not closed at byte 14"},
+      {"\xEF\xBB{}", "a broken byte order mark at byte 0"},
+      {"", "the text ends too early at byte 0"},
+      {R"({"type":"Point","coordinates":[1]})", "a position must be an array of 2 or 3 numbers at byte 30"},
+      {R"({"type":"LineString","coordinates":[[0,0],[1,true]]})", "a coordinate is not a number at byte 42"},
+      {R"({"coordinates":{},"type":"Polygon"})", "\"coordinates\" must be an array at byte 15"},
+  };
+  for (const auto& c : bad) {
+    SCOPED_TRACE(c.text);
+    try {
+      (void)ReadGeoJson(c.text);
+      ADD_FAILURE() << "no error";
+    } catch (const FormatError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+    }
+  }
+}
+
+// The writer escapes what JSON must, refuses what it cannot hold, and what
+// it writes reads back exactly.
+TEST(GeoJson, TheWriterEscapesTextAndRefusesWhatJsonCannotHold) {
+  Drawing d;
+  d.shapes.push_back(ReadWkt("POINT Z (512345.678 5432109.876 0.1)"));
+  d.shapes[0].layer = "a\"b\\c\n\x01 Stra\xc3\x9f" "e";
+  d.shapes[0].attributes()["note"] = std::string("tab\there");
+  d.shapes[0].attributes()["h"] = 1e-300;
+  const std::string text = WriteGeoJson(d, 0.01);
+  EXPECT_NE(text.find(R"("a\"b\\c\n\u0001 Stra)"), std::string::npos) << text;
+  const Drawing back = ReadGeoJson(text);
+  ASSERT_EQ(back.shapes.size(), 1u);
+  IoTest::ExpectSameShape(back.shapes[0], d.shapes[0]);  // bit for bit
+  EXPECT_EQ(back.shapes[0].layer, d.shapes[0].layer);
+  EXPECT_EQ(back.shapes[0].attributes(), d.shapes[0].attributes());
+
+  Drawing notUtf8 = d;
+  notUtf8.shapes[0].layer = "Stra\xdf" "e";  // Latin-1
+  EXPECT_THROW(WriteGeoJson(notUtf8, 0.01), FormatError);
+  Drawing notFinite = d;
+  notFinite.shapes[0].point.Y = std::nan("");
+  EXPECT_THROW(WriteGeoJson(notFinite, 0.01), FormatError);
 }
 
 TEST(GeoJson, WithoutAKnownCrsTheCoordinatesStayAndANoteSaysSo) {

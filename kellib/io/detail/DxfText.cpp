@@ -1,4 +1,5 @@
 #include <kellib/io/detail/DxfText.h>
+#include <kellib/io/detail/Utf8.h>
 
 #include <kellib/io/Shape.h>
 
@@ -25,24 +26,6 @@ const CodePage CodePages[] = {
 
 [[noreturn]] void Fail(std::size_t line, const std::string& what) {
   throw Io::FormatError("DXF: line " + std::to_string(line) + ": " + what);
-}
-
-void AppendUtf8(std::string& out, std::uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
 }
 
 // One UTF-8 sequence at s[i]; advances i. Returns false for an invalid one
@@ -75,23 +58,10 @@ bool NextUtf8(std::string_view s, std::size_t& i, std::uint32_t& cp) {
   return true;
 }
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // \U+XXXX at s[i] (four hex digits); -1 when s[i] does not start one.
 long Escape(std::string_view s, std::size_t i) {
   if (i + 7 > s.size() || s[i] != '\\' || (s[i + 1] != 'U' && s[i + 1] != 'u') || s[i + 2] != '+') return -1;
-  long v = 0;
-  for (std::size_t k = 3; k < 7; ++k) {
-    const int d = HexDigit(s[i + k]);
-    if (d < 0) return -1;
-    v = v * 16 + d;
-  }
-  return v;
+  return Hex4(s, i + 3);
 }
 
 }  // namespace
