@@ -29,4 +29,27 @@ inline void CheckReadsBack(const KelLib::Io::Drawing& d, const std::string& writ
   }
 }
 
+// Two readings of the same bytes: the same shapes bit for bit, with their
+// layers and attributes.
+inline void CheckSameShape(const KelLib::Io::Shape& a, const KelLib::Io::Shape& b) {
+  Check(a.kind == b.kind && a.hasZ == b.hasZ && a.empty == b.empty && a.layer == b.layer && a.point == b.point &&
+            a.attributes() == b.attributes() && a.circle().Center() == b.circle().Center() &&
+            a.circle().Radius() == b.circle().Radius() && a.arc().Point1() == b.arc().Point1() &&
+            a.arc().Point2() == b.arc().Point2() && a.arc().Curvature() == b.arc().Curvature(),
+        "two readings of the same bytes differ in a shape");
+  const KelLib::PolyArc &ca = a.chain(), &cb = b.chain();
+  Check(ca.Length() == cb.Length(), "two readings of the same bytes differ in a chain's length");
+  for (unsigned i = 0; i < ca.Length(); ++i)
+    Check(ca[i] == cb[i] && (i + 1 == ca.Length() || ca.CurvatureAt(i) == cb.CurvatureAt(i)),
+          "two readings of the same bytes differ in a vertex");
+  Check(a.parts().size() == b.parts().size(), "two readings of the same bytes differ in parts");
+  for (std::size_t i = 0; i < a.parts().size(); ++i) CheckSameShape(a.parts()[i], b.parts()[i]);
+}
+
+inline void CheckSameDrawing(const KelLib::Io::Drawing& a, const KelLib::Io::Drawing& b) {
+  Check(a.shapes.size() == b.shapes.size() && a.skipped == b.skipped && a.notes == b.notes,
+        "two readings of the same bytes differ in what they hold");
+  for (std::size_t i = 0; i < a.shapes.size(); ++i) CheckSameShape(a.shapes[i], b.shapes[i]);
+}
+
 }  // namespace kellib_fuzz

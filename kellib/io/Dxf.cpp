@@ -3,34 +3,17 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 
 namespace KelLib::Io {
 
-Drawing ReadDxf(std::istream& in, std::size_t sizeHint, const DxfReadOptions& options) {
-  std::string text;
-  text.reserve(sizeHint);
-  text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (in.bad()) throw FormatError("DXF: the input could not be read");
-  return ReadDxf(std::string_view(text), options);
-}
-
 Drawing ReadDxfFile(const std::string& path, const DxfReadOptions& options) {
-  // The file is held once, as read; shapes are built from views into it.
-  std::string text;
-  {
-    std::ifstream f(path, std::ios::binary);
-    if (!f) throw FormatError("cannot open " + path);
-    f.seekg(0, std::ios::end);
-    const auto size = f.tellg();
-    if (size < 0) throw FormatError("cannot read " + path);
-    f.seekg(0);
-    text.resize(static_cast<std::size_t>(size));
-    f.read(text.data(), static_cast<std::streamsize>(size));
-    if (f.gcount() != static_cast<std::streamsize>(size)) throw FormatError("cannot read " + path);
-  }
+  // Read in pieces: the file is never held whole, nor twice.
+  std::ifstream f(path, std::ios::binary);
+  if (!f) throw FormatError("cannot open " + path);
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(path, ec);
   try {
-    return ReadDxf(std::string_view(text), options);
+    return ReadDxf(f, ec ? 0 : static_cast<std::size_t>(size), options);
   } catch (const FormatError& e) {
     throw FormatError(path + ": " + e.what());
   }

@@ -53,6 +53,9 @@ struct DxfReadOptions {
 };
 
 Drawing ReadDxf(std::string_view text, const DxfReadOptions& options = {});
+// A stream (a file) is read in pieces of a MiB, never held whole: memory is
+// the drawing's and one piece. `sizeHint` is the stream's size when known
+// (it bounds INSERT expansion as the text's size does), else 0.
 Drawing ReadDxf(std::istream& in, std::size_t sizeHint, const DxfReadOptions& options = {});
 Drawing ReadDxfFile(const std::string& path, const DxfReadOptions& options = {});
 

@@ -68,13 +68,15 @@ Shape AsOneShape(const Drawing& drawing) {
   return all;
 }
 
+DxfReadOptions DxfOptions(const ReadOptions& options) {
+  DxfReadOptions dxf;
+  dxf.paperSpace = options.paperSpace;
+  return dxf;
+}
+
 Drawing ReadByFormat(std::string_view bytes, FileFormat format, const ReadOptions& options) {
   switch (format) {
-    case FileFormat::Dxf: {
-      DxfReadOptions dxf;
-      dxf.paperSpace = options.paperSpace;
-      return ReadDxf(bytes, dxf);
-    }
+    case FileFormat::Dxf: return ReadDxf(bytes, DxfOptions(options));
     case FileFormat::Wkt: return ReadWktLines(bytes);
     case FileFormat::Wkb: {
       Drawing d;
@@ -118,14 +120,22 @@ FileFormat FormatOfName(const std::string& name) {
 
 bool IsTextFormat(FileFormat format) noexcept { return format != FileFormat::Wkb; }
 
-Drawing ReadBytes(std::string_view bytes, FileFormat format, const std::string& name, const ReadOptions& options) {
+namespace {
+// A reader's drawing with the caller's CRS; messages name the input.
+template <class Read>
+Drawing Labelled(const std::string& name, const ReadOptions& options, Read read) {
   try {
-    Drawing d = ReadByFormat(bytes, format, options);
+    Drawing d = read();
     if (!options.crs.empty()) AssignCrs(d, options.crs);
     return d;
   } catch (const FormatError& e) {
     Rethrow(e, name);
   }
+}
+}  // namespace
+
+Drawing ReadBytes(std::string_view bytes, FileFormat format, const std::string& name, const ReadOptions& options) {
+  return Labelled(name, options, [&] { return ReadByFormat(bytes, format, options); });
 }
 
 Drawing ReadPath(const std::string& path, const ReadOptions& options) {
@@ -134,6 +144,15 @@ Drawing ReadPath(const std::string& path, const ReadOptions& options) {
 
 Drawing ReadPath(const std::string& path, FileFormat format, const ReadOptions& options) {
   if (format == FileFormat::Svg) throw FormatError(path + ": SVG files are written, not read");
+  std::error_code ec;
+  if (format == FileFormat::Dxf && std::filesystem::is_regular_file(path, ec)) {
+    // In pieces: a DXF file of any size is never held whole.
+    std::ifstream f(path, std::ios::binary);
+    if (!f) throw FormatError("cannot open " + path + ": " + std::system_category().message(errno));
+    const auto size = std::filesystem::file_size(path, ec);
+    return Labelled(path, options,
+                    [&] { return ReadDxf(f, ec ? 0 : static_cast<std::size_t>(size), DxfOptions(options)); });
+  }
   std::string bytes;
   try {
     bytes = Slurp(path);

@@ -37,8 +37,8 @@ struct WriteOptions {
   WriteReport* report = nullptr;
 };
 
-// Reads the file once, into one buffer of its size. A CRS in `options`
-// replaces the file's own.
+// Reads the file once: a DXF file in pieces (never held whole), the others
+// into one buffer of their size. A CRS in `options` replaces the file's own.
 Drawing ReadPath(const std::string& path, const ReadOptions& options = {});
 void WritePath(const Drawing& drawing, const std::string& path, const WriteOptions& options = {});
 // The same in a format given apart from the path's extension.

@@ -2,12 +2,16 @@
 // writer, each as a tiny file: refused with the line and what was expected,
 // or read with every entity in world coordinates.
 #include <kellib/io/Dxf.h>
+#include <kellib/io/detail/DxfStream.h>
 
 #include "IoTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <sstream>
 
@@ -23,13 +27,23 @@ std::string File(const std::string& body, const std::string& header = "") {
   return s + "0\nSECTION\n2\nENTITIES\n" + body + "0\nENDSEC\n0\nEOF\n";
 }
 
+// The message, the same whether the text is read whole or in small pieces
+// (a boundary inside the lines that break).
 std::string Refusal(const std::string& text) {
+  std::string whole = "(read without error)", inPieces = whole;
   try {
     ReadDxf(std::string_view(text));
   } catch (const FormatError& e) {
-    return e.what();
+    whole = e.what();
   }
-  return "(read without error)";
+  std::istringstream in(text);
+  try {
+    detail::ReadDxfInPieces(in, text.size(), {}, 7);
+  } catch (const FormatError& e) {
+    inPieces = e.what();
+  }
+  EXPECT_EQ(inPieces, whole);
+  return whole;
 }
 
 const std::string Line400 = [] {
@@ -97,6 +111,51 @@ TEST(DxfStrict, MalformedFilesAreRefusedWithLineAndReason) {
     const std::string message = Refusal(c.text);
     EXPECT_NE(message.find(c.message), std::string::npos) << message;
   }
+}
+
+// A stream is read in pieces, never whole: with a boundary anywhere (in a
+// code, a value, a CR LF, a long name) the drawing is the one of the text.
+TEST(DxfStrict, FilesReadInPiecesReadAsWhole) {
+  std::vector<std::pair<std::string, std::string>> files;
+  const auto corpus = std::filesystem::path(KELLIB_IO_TEST_DIR) / ".." / ".." / "fuzz" / "corpus" / "fuzz_dxf_reader";
+  for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
+    std::ifstream f(entry.path(), std::ios::binary);
+    files.emplace_back(entry.path().filename().string(), std::string(std::istreambuf_iterator<char>(f), {}));
+  }
+  ASSERT_GE(files.size(), 4u);
+  files.emplace_back("400 lines", Line400);
+  // CR LF line ends after a byte order mark, layer names far longer than a
+  // piece, blocks inserted on them with attributes.
+  std::string longName(3000, 'L');
+  std::string crlf = "\xEF\xBB\xBF" "0\r\nSECTION\r\n2\r\nBLOCKS\r\n0\r\nBLOCK\r\n2\r\nB\r\n10\r\n0\r\n20\r\n0\r\n"
+                     "0\r\nPOINT\r\n8\r\n0\r\n10\r\n1.25\r\n20\r\n2.5\r\n0\r\nENDBLK\r\n0\r\nENDSEC\r\n"
+                     "0\r\nSECTION\r\n2\r\nENTITIES\r\n";
+  for (int i = 0; i < 40; ++i)
+    crlf += "0\r\nINSERT\r\n8\r\n" + longName + std::to_string(i % 3) + "\r\n2\r\nB\r\n66\r\n1\r\n10\r\n" +
+            std::to_string(512345 + i) + ".5\r\n20\r\n5432109.25\r\n70\r\n2\r\n44\r\n10\r\n"
+            "0\r\nATTRIB\r\n2\r\nCODE\r\n1\r\nK" + std::to_string(i) + "\r\n0\r\nSEQEND\r\n";
+  files.emplace_back("CR LF, long names, inserts", crlf + "0\r\nENDSEC\r\n0\r\nEOF");  // no line end at the end
+  for (const auto& [name, text] : files) {
+    const Drawing whole = ReadDxf(std::string_view(text));
+    for (const std::size_t piece : {1, 7, 64, 1000}) {
+      SCOPED_TRACE(name + " in pieces of " + std::to_string(piece));
+      std::istringstream in(text);
+      const Drawing d = detail::ReadDxfInPieces(in, text.size(), {}, piece);
+      ASSERT_EQ(d.shapes.size(), whole.shapes.size());
+      for (std::size_t i = 0; i < d.shapes.size(); ++i) {
+        IoTest::ExpectSameShape(d.shapes[i], whole.shapes[i]);  // bit for bit
+        EXPECT_EQ(d.shapes[i].layer, whole.shapes[i].layer);
+        EXPECT_EQ(d.shapes[i].attributes(), whole.shapes[i].attributes());
+      }
+      EXPECT_EQ(d.skipped, whole.skipped);
+      EXPECT_EQ(d.notes, whole.notes);
+    }
+  }
+  // Two columns of the block for each INSERT.
+  const Drawing inserts = ReadDxf(std::string_view(files.back().second));
+  ASSERT_EQ(inserts.shapes.size(), 80u);
+  EXPECT_EQ(inserts.shapes[2].layer, longName + "1");
+  EXPECT_EQ(std::get<std::string>(inserts.shapes[79].attributes().at("CODE")), "K39");
 }
 
 TEST(DxfStrict, ForgedBlocksCannotExhaustMemoryOrRecurse) {

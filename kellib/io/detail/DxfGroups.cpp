@@ -2,6 +2,7 @@
 
 #include <kellib/io/Shape.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -75,7 +76,16 @@ void DxfFail(std::size_t line, const std::string& what) {
   throw Io::FormatError("DXF: line " + std::to_string(line) + ": " + what);
 }
 
-DxfGroupReader::DxfGroupReader(std::string_view text) : text_(text) {
+DxfGroupReader::DxfGroupReader(std::string_view text) : text_(text) { CheckStart(); }
+
+DxfGroupReader::DxfGroupReader(std::istream& in, std::size_t piece) : in_(&in), piece_(std::max<std::size_t>(piece, 1)) {
+  // Enough of the start to know a binary file or a byte order mark.
+  while (text_.size() < 32 && Refill()) {
+  }
+  CheckStart();
+}
+
+void DxfGroupReader::CheckStart() {
   static constexpr std::string_view Binary = "AutoCAD Binary DXF";
   if (text_.substr(0, Binary.size()) == Binary)
     DxfFail(1, "a binary DXF file (this reader reads ASCII DXF; save the drawing as ASCII DXF)");
@@ -83,11 +93,35 @@ DxfGroupReader::DxfGroupReader(std::string_view text) : text_(text) {
   if (text_.substr(0, 3) == "\xEF\xBB\xBF") pos_ = 3;
 }
 
+// Moves what is not read yet to the front of the buffer and appends the
+// next piece of the stream (the buffer doubles for a line longer than it).
+// False when the stream has nothing more.
+bool DxfGroupReader::Refill() {
+  if (in_ == nullptr) return false;
+  const std::size_t rest = text_.size() - pos_;
+  if (pos_ > 0) std::memmove(buffer_.data(), buffer_.data() + pos_, rest);
+  dropped_ += pos_;
+  pos_ = 0;
+  std::size_t size = std::max(buffer_.size(), piece_);
+  if (rest * 2 > size) size *= 2;
+  buffer_.resize(size);
+  in_->read(buffer_.data() + rest, static_cast<std::streamsize>(size - rest));
+  const auto got = static_cast<std::size_t>(in_->gcount());
+  if (in_->bad()) throw Io::FormatError("DXF: the input could not be read");
+  text_ = std::string_view(buffer_.data(), rest + got);
+  if (got == 0) in_ = nullptr;
+  return got > 0;
+}
+
 bool DxfGroupReader::NextLine(std::string_view& out) {
+  const void* nl = nullptr;
+  for (;;) {
+    if (pos_ < text_.size()) nl = std::memchr(text_.data() + pos_, '\n', text_.size() - pos_);
+    if (nl != nullptr || !Refill()) break;  // a whole line, or the last one
+  }
   if (pos_ >= text_.size()) return false;
   const char* begin = text_.data() + pos_;
   const std::size_t rest = text_.size() - pos_;
-  const void* nl = std::memchr(begin, '\n', rest);
   std::size_t len = nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - begin) : rest;
   pos_ += nl ? len + 1 : len;
   ++line_;

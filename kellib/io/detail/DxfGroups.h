@@ -6,6 +6,7 @@
 // naming the file's line and what was expected there.
 #include <cstddef>
 #include <cstdint>
+#include <istream>
 #include <string>
 #include <string_view>
 
@@ -26,11 +27,15 @@ struct DxfGroup {
 
 [[noreturn]] void DxfFail(std::size_t line, const std::string& what);
 
-// Reads the groups of a text held by the caller (views point into it).
-// Comments (999) are passed over.
+// Reads the groups of a text held by the caller (views point into it), or
+// of a stream read in pieces (views point into the reader's buffer and last
+// until the next Next()). Comments (999) are passed over.
 class DxfGroupReader {
  public:
   explicit DxfGroupReader(std::string_view text);
+  // The stream is read `piece` bytes at a time (more for a longer line):
+  // a file is never held whole.
+  explicit DxfGroupReader(std::istream& in, std::size_t piece = std::size_t(1) << 20);
 
   // The next group; false at the end of the text (and only there). A code
   // line without its value line is refused.
@@ -39,15 +44,22 @@ class DxfGroupReader {
   void Unread() noexcept { unread_ = true; }
   // The line after the last one read (for messages at the end of the text).
   std::size_t Line() const noexcept { return line_ + 1; }
+  // The bytes of the text seen so far (all of a text held by the caller).
+  std::size_t BytesSeen() const noexcept { return dropped_ + text_.size(); }
 
  private:
-  std::string_view text_;
+  std::string_view text_;  // the caller's text, or the buffer's bytes
+  std::istream* in_ = nullptr;  // while the stream has more
+  std::string buffer_;
+  std::size_t piece_ = 0, dropped_ = 0;  // bytes before the buffer's first
   std::size_t pos_ = 0;
   std::size_t line_ = 0;
   bool unread_ = false;
   DxfGroup last_;
 
   bool NextLine(std::string_view& out);
+  bool Refill();
+  void CheckStart();
 };
 
 // Shortest text that reads back as exactly v (finite).

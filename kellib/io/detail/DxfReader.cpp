@@ -2,9 +2,13 @@
 // groups of DxfGroupReader, entity coordinate systems and INSERT expansion.
 #include <kellib/io/Dxf.h>
 #include <kellib/io/detail/DxfGroups.h>
+#include <kellib/io/detail/DxfStream.h>
 #include <kellib/io/detail/DxfText.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
+#include <istream>
 #include <map>
 #include <unordered_map>
 #include <utility>
@@ -139,9 +143,10 @@ struct Block {
 
 class Reader {
  public:
-  Reader(std::string_view text, const DxfReadOptions& o) : g_(text), o_(o) {
-    budget_ = o.maxExpandedVertices ? o.maxExpandedVertices : ExpandedVertexBase + text.size() / 2;
-  }
+  Reader(std::string_view text, const DxfReadOptions& o) : g_(text), o_(o), size_(text.size()) {}
+  // A stream of about `size` bytes (0: not known), read in pieces.
+  Reader(std::istream& in, std::size_t size, const DxfReadOptions& o, std::size_t piece)
+      : g_(in, piece), o_(o), size_(size) {}
 
   Drawing Run() {
     DxfGroup g;
@@ -172,8 +177,21 @@ class Reader {
   detail::DxfEncoding enc_ = detail::DxfEncodingOf("", "");
   std::string version_, codePage_;
   std::map<std::string, Block, std::less<>> blocks_;
-  std::unordered_map<std::string_view, std::string> layers_;  // raw -> UTF-8
-  std::size_t budget_ = 0, expanded_ = 0, stroked_ = 0;
+  // Raw layer names to UTF-8 (keys owned: a stream's views do not last).
+  struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+  };
+  std::unordered_map<std::string, std::string, NameHash, std::equal_to<>> layers_;
+  std::size_t size_ = 0, expanded_ = 0, stroked_ = 0;
+
+  // The vertices INSERTs may expand to: what the options say, or a bound
+  // that follows the size of the file (what is read of a stream of unknown
+  // size).
+  std::size_t Budget() const noexcept {
+    return o_.maxExpandedVertices ? o_.maxExpandedVertices
+                                  : ExpandedVertexBase + std::max(size_, g_.BytesSeen()) / 2;
+  }
 
   static std::string Num(double v) {
     std::string s;
@@ -225,7 +243,7 @@ class Reader {
   const std::string& Layer(const DxfGroup& g) {
     const auto it = layers_.find(g.value);
     if (it != layers_.end()) return it->second;
-    return layers_.emplace(g.value, Text(g)).first->second;
+    return layers_.emplace(std::string(g.value), Text(g)).first->second;
   }
 
   // ---- entities ------------------------------------------------------------------
@@ -236,7 +254,7 @@ class Reader {
   void ReadEntity(const DxfGroup& head, Entity& e, const std::string& section, std::size_t from) {
     e = Entity();
     e.line = head.line;
-    const std::string_view name = head.value;
+    const std::string name(head.value);  // head's view ends with the next group
     if (name == "POINT") e.kind = Kind::Point;
     else if (name == "LINE") e.kind = Kind::Line;
     else if (name == "ARC") e.kind = Kind::Arc;
@@ -579,8 +597,8 @@ class Reader {
     }
     if (depth > 0) {
       expanded_ += vertices;
-      if (expanded_ > budget_)
-        DxfFail(e.line, "the INSERTs expand to more than " + std::to_string(budget_) +
+      if (expanded_ > Budget())
+        DxfFail(e.line, "the INSERTs expand to more than " + std::to_string(Budget()) +
                             " vertices (arrays or nesting far beyond what the file holds)");
     }
     d_.shapes.push_back(std::move(s));
@@ -746,8 +764,8 @@ class Reader {
         local.t = Point3d(e.p.X + c * ox - s * oy - base.X, e.p.Y + s * ox + c * oy - base.Y, e.p.Z - base.Z);
         const Affine whole = t.After(ocs.After(local));
         // Every copy costs, also of a block whose entities are all skipped.
-        if (++expanded_ > budget_)
-          DxfFail(e.line, "the INSERTs expand to more than " + std::to_string(budget_) +
+        if (++expanded_ > Budget())
+          DxfFail(e.line, "the INSERTs expand to more than " + std::to_string(Budget()) +
                               " vertices (arrays or nesting far beyond what the file holds)");
         for (const Entity& be : b.entities) Emit(be, whole, &layer, use, depth + 1);
       }
@@ -757,11 +775,32 @@ class Reader {
 
 }  // namespace
 
-Drawing ReadDxf(std::string_view text, const DxfReadOptions& options) {
+namespace {
+void CheckOptions(const DxfReadOptions& options) {
   if (!(options.maxSagitta > 0) || !std::isfinite(options.maxSagitta))
     throw FormatError("DXF: the maximum sagitta for stroking must be a positive number");
+}
+}  // namespace
+
+Drawing ReadDxf(std::string_view text, const DxfReadOptions& options) {
+  CheckOptions(options);
   Reader r(text, options);
   return r.Run();
 }
 
+Drawing ReadDxf(std::istream& in, std::size_t sizeHint, const DxfReadOptions& options) {
+  return detail::ReadDxfInPieces(in, sizeHint, options, std::size_t(1) << 20);
+}
+
 }  // namespace KelLib::Io
+
+namespace KelLib::detail {
+
+Io::Drawing ReadDxfInPieces(std::istream& in, std::size_t sizeHint, const Io::DxfReadOptions& options,
+                            std::size_t piece) {
+  Io::CheckOptions(options);
+  Io::Reader r(in, sizeHint, options, piece);
+  return r.Run();
+}
+
+}  // namespace KelLib::detail
