@@ -81,7 +81,7 @@ TEST(Shape, CopiesAreDeepAndMovesTakeTheBody) {
   EXPECT_FALSE(copy.HasBody());  // NOLINT(bugprone-use-after-move): a moved-from shape holds nothing
 }
 
-// One point, or a multipoint, in every format that reads them.
+// Points without names or properties, in every format that reads them.
 TEST(Shape, PointsReadFromEveryFormatHaveNoBody) {
   Shape grid;
   grid.point = IoTest::Grid + Point3d(0.25, 0.5, 12.125);
@@ -103,6 +103,9 @@ TEST(Shape, PointsReadFromEveryFormatHaveNoBody) {
        R"({"type":"Feature","properties":{},"geometry":{"type":"Point","coordinates":[512345.928,5432110.376,12.125]}},)"
        R"({"type":"Feature","properties":null,"geometry":{"type":"Point","coordinates":[512346,5432110]}}]})"},
       {"GeoJSON geometry", FileFormat::GeoJson, R"({"type":"Point","coordinates":[512346,5432110]})"},
+      {"LandXML", FileFormat::LandXml,
+       "<LandXML><CgPoints><CgPoint>5432110.376 512345.928 12.125</CgPoint><CgPoint>5432110 512346</CgPoint>"
+       "</CgPoints></LandXML>"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
