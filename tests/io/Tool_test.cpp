@@ -153,8 +153,11 @@ TEST(Tool, OutputOntoTheInput) {
   const std::string refused = Tool("convert " + P("badlayer.geojson") + " " + P("inplace_link.dxf"), &status);
   EXPECT_EQ(status, 1) << refused;
   EXPECT_EQ(Text("inplace.dxf"), dxf);
+  // Only this test's temporaries: other tool tests write into the same
+  // folder at the same time.
   for (const auto& e : fs::directory_iterator(IoTest::Scratch("")))
-    EXPECT_NE(e.path().extension(), ".tmp") << "a temporary file was left: " << e.path();
+    EXPECT_FALSE(e.path().extension() == ".tmp" && e.path().filename().string().starts_with(".inplace"))
+        << "a temporary file was left: " << e.path();
   // In place through the link: the link stays, the file it names changes.
   const std::string done = Tool("simplify --tol 0.01 --in-place " + P("inplace_link.dxf"), &status);
   EXPECT_EQ(status, 0) << done;
