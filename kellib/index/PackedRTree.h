@@ -23,6 +23,7 @@ namespace KelLib {
 class PackedRTree {
  public:
   static constexpr unsigned NodeSize = 16;
+  static_assert(NodeSize <= 32, "a node's tests are gathered in 32 bits");
 
   PackedRTree() = default;
 
@@ -31,6 +32,7 @@ class PackedRTree {
     loose_.clear();
     boxes_.clear();
     levelStart_.clear();
+    renumbered_ = false;
     std::vector<unsigned> filed;
     filed.reserve(boxes.size());
     double x0 = Inf, x1 = -Inf, y0 = Inf, y1 = -Inf;
@@ -94,11 +96,43 @@ class PackedRTree {
   // must consider them itself.
   const std::vector<unsigned>& Loose() const noexcept { return loose_; }
 
+  // From now on the filed items are numbered by their place in the tree
+  // (0 ... Filed() - 1) and the loose ones after them, in their old order.
+  // Returns the old number of each new one, so that the caller can store
+  // its items in the tree's order: a query then reads them one after the
+  // other, as it reads the boxes.
+  std::vector<unsigned> Renumber() {
+    std::vector<unsigned> old = std::move(order_);
+    order_.clear();
+    const unsigned filed = static_cast<unsigned>(old.size());
+    old.insert(old.end(), loose_.begin(), loose_.end());
+    for (std::size_t k = 0; k < loose_.size(); ++k) loose_[k] = filed + static_cast<unsigned>(k);
+    renumbered_ = true;
+    return old;
+  }
+  std::size_t Filed() const noexcept { return levelStart_.empty() ? 0 : levelStart_[1]; }
+  // The box of filed item `item` after Renumber.
+  const PlanBox& ItemBox(unsigned item) const noexcept { return boxes_[item]; }
+  // After Renumber: no query hands out filed item `item` any more (its box
+  // becomes not-a-number, which meets nothing, not even an unbounded
+  // window, and lies at no distance). The boxes above it stay as they are.
+  void Hide(unsigned item) noexcept {
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    boxes_[item] = {nan, nan, nan, nan};
+  }
+
   // Calls visit(item) for every filed item whose box meets `query`, in no
   // particular order.
   template <class Visit>
   void Search(const PlanBox& query, Visit&& visit) const {
-    SearchIf([&](const PlanBox& b) { return b.Meets(query); }, visit);
+    // Without branches: near the edges of the window half the tests go
+    // either way, and a mispredicted jump costs more than the test.
+    SearchIf(
+        [&](const PlanBox& b) {
+          return (b.MinX <= query.MaxX) & (query.MinX <= b.MaxX) & (b.MinY <= query.MaxY) &
+                 (query.MinY <= b.MaxY);
+        },
+        visit);
   }
 
   // Calls visit(item) for every filed item whose box passes `meets`, in no
@@ -106,7 +140,7 @@ class PackedRTree {
   // passes (as "meets a region" does): nodes are tested with it too.
   template <class Meets, class Visit>
   void SearchIf(Meets&& meets, Visit&& visit) const {
-    if (order_.empty() || !meets(boxes_[levelStart_[Levels() - 1]])) return;
+    if (Filed() == 0 || !meets(boxes_[levelStart_[Levels() - 1]])) return;
     struct Entry {
       unsigned level;
       std::size_t index;
@@ -117,14 +151,23 @@ class PackedRTree {
     while (top > 0) {
       const Entry e = stack[--top];
       if (e.level == 0) {
-        visit(order_[e.index]);
+        visit(Item(e.index));
         continue;
       }
       const std::size_t first = e.index * NodeSize;
       const std::size_t last = std::min(LevelCount(e.level - 1), first + NodeSize);
       const PlanBox* child = &boxes_[levelStart_[e.level - 1]];
+      // All the children's tests first, then the ones that passed.
+      unsigned passed = 0;
       for (std::size_t k = first; k < last; ++k)
-        if (meets(child[k])) stack[top++] = {e.level - 1, k};
+        passed |= static_cast<unsigned>(meets(child[k])) << (k - first);
+      for (; passed != 0; passed &= passed - 1) {
+        const std::size_t k = first + static_cast<unsigned>(__builtin_ctz(passed));
+        if (e.level == 1)
+          visit(Item(k));  // the items themselves, in place
+        else
+          stack[top++] = {e.level - 1, k};
+      }
     }
   }
 
@@ -134,7 +177,7 @@ class PackedRTree {
   // it). A good first bound (leaf called beforehand) saves most of the work.
   template <class Leaf, class Bound2>
   void Nearest(double px, double py, Leaf&& leaf, Bound2&& bound2) const {
-    if (order_.empty()) return;
+    if (Filed() == 0) return;
     QueueEntry stack[StackSize];
     int top = 0;
     stack[top++] = {0.0, Levels() - 1, 0};
@@ -142,7 +185,7 @@ class PackedRTree {
       const QueueEntry e = stack[--top];
       if (e.d2 > bound2()) continue;
       if (e.level == 0) {
-        leaf(order_[e.index]);
+        leaf(Item(e.index));
         continue;
       }
       const std::size_t first = e.index * NodeSize;
@@ -151,7 +194,7 @@ class PackedRTree {
       if (e.level == 1) {
         // The items themselves, in place.
         for (std::size_t k = first; k < last; ++k)
-          if (BoxDistance2(child[k], px, py) <= bound2()) leaf(order_[k]);
+          if (BoxDistance2(child[k], px, py) <= bound2()) leaf(Item(k));
         continue;
       }
       QueueEntry kids[NodeSize];
@@ -199,6 +242,9 @@ class PackedRTree {
   // would hold far more than 2^32 items.
   static constexpr int StackSize = NodeSize * 64;
 
+  unsigned Item(std::size_t place) const noexcept {
+    return renumbered_ ? static_cast<unsigned>(place) : order_[place];
+  }
   unsigned Levels() const noexcept { return static_cast<unsigned>(levelStart_.size() - 1); }
   std::size_t LevelCount(unsigned level) const noexcept {
     return levelStart_[level + 1] - levelStart_[level];
@@ -208,6 +254,7 @@ class PackedRTree {
   std::vector<unsigned> loose_;
   std::vector<PlanBox> boxes_;
   std::vector<std::size_t> levelStart_;
+  bool renumbered_ = false;
 };
 
 }  // namespace KelLib
