@@ -23,6 +23,7 @@ void ShapeIndex::Clear() {
   curvatures_.clear();
   runs_.clear();
   runIds_.clear();
+  centreBits_.clear();
   runList_.clear();
   extraBoxes_.clear();
   loose_.clear();
@@ -109,6 +110,7 @@ void ShapeIndex::FileRuns(std::uint64_t id, unsigned slot) {
     const unsigned index = static_cast<unsigned>(runs_.size());
     runs_.push_back(r);
     runIds_.push_back(id);
+    MarkCentre(index, centre);
     extraBoxes_.push_back(box);
     if (r.Loose)
       loose_.push_back(index);
@@ -187,16 +189,26 @@ void ShapeIndex::Pack(const std::vector<std::pair<std::uint64_t, ShapeView>>& sh
   curvatures_.reserve(nc);
   runs_.reserve(order.size());
   runIds_.reserve(order.size());
+  centreBits_.assign(order.size() / 64 + 1, 0);
   extraBoxes_.reserve(order.size() - treeRuns_);
   std::size_t listed = 0;
   for (std::size_t k = 0; k < order.size(); ++k) {
-    // The shapes are read in a scattered order: fetch ahead.
+    // The shapes are read in a scattered order: fetch ahead in three steps
+    // (the run, its shape's entry, the vertices), each from what the one
+    // before brought in, so that no step waits for memory.
+    if (k + 48 < order.size()) __builtin_prefetch(&pending[order[k + 48]]);
+    if (k + 24 < order.size()) {
+      const unsigned ahead = pending[order[k + 24]].Shape;
+      __builtin_prefetch(&shapes[ahead]);
+      __builtin_prefetch(&slotOf[ahead]);
+    }
     if (k + 8 < order.size()) __builtin_prefetch(shapes[pending[order[k + 8]].Shape].second.V);
     const Pending& p = pending[order[k]];
     unsigned& slot = slotOf[p.Shape];
     if (slot == NoSlot) slot = Store(shapes[p.Shape].second);
     Slot& s = slots_[slot];
     runs_.push_back(RunFor(s, p.First, p.Count, p.Centre));
+    MarkCentre(k, p.Centre);
     runIds_.push_back(shapes[p.Shape].first);
     if (s.RunCount++ == 0)
       s.FirstRun = static_cast<unsigned>(k);
@@ -371,6 +383,7 @@ ShapeIndexStats ShapeIndex::Stats() const noexcept {
                    vertices_.capacity() * sizeof(Point3d) +
                    curvatures_.capacity() * sizeof(double) + runs_.capacity() * sizeof(Run) +
                    runIds_.capacity() * sizeof(std::uint64_t) +
+                   centreBits_.capacity() * sizeof(std::uint64_t) +
                    runList_.capacity() * sizeof(unsigned) +
                    extraBoxes_.capacity() * sizeof(PlanBox) + loose_.capacity() * sizeof(unsigned) +
                    mapBytes + packed_.MemoryBytes() + dynamic_.MemoryBytes();

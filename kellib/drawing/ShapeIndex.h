@@ -208,6 +208,13 @@ class KELLIB_API ShapeIndex {
   const PlanBox& BoxOf(unsigned run) const noexcept {
     return run < treeRuns_ ? packed_.ItemBox(run) : extraBoxes_[run - treeRuns_];
   }
+  // The centre runs apart, one bit a run: the box queries skip them without
+  // reading the run records (the bits of a million runs fit in a cache).
+  bool IsCentre(unsigned run) const noexcept { return (centreBits_[run >> 6] >> (run & 63)) & 1u; }
+  void MarkCentre(std::size_t run, bool centre) {
+    if ((run >> 6) >= centreBits_.size()) centreBits_.resize((run >> 6) + 1, 0);
+    if (centre) centreBits_[run >> 6] |= std::uint64_t{1} << (run & 63);
+  }
   unsigned RunOf(const Slot& s, unsigned k) const noexcept {
     return s.RunCount == 1 ? s.FirstRun : runList_[std::size_t{s.FirstRun} + k];
   }
@@ -233,6 +240,7 @@ class KELLIB_API ShapeIndex {
   std::vector<double> curvatures_;
   std::vector<Run> runs_;
   std::vector<std::uint64_t> runIds_;  // the id of each run: all a box query reads
+  std::vector<std::uint64_t> centreBits_;
   std::vector<unsigned> runList_;    // runs of the shapes with more than one
   std::vector<PlanBox> extraBoxes_;  // boxes of the runs from treeRuns_ on
   std::vector<unsigned> loose_;      // runs with boxes that are not finite

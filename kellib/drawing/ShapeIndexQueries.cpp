@@ -21,7 +21,7 @@ void ShapeIndex::BoxCandidates(double minX, double minY, double maxX, double max
                                std::vector<std::uint64_t>& ids) const {
   if (!(minX <= maxX && minY <= maxY)) return;
   VisitRuns(PlanBox{minX, maxX, minY, maxY}, [&](unsigned k) {
-    if (!runs_[k].Centre) ids.push_back(runIds_[k]);
+    if (!IsCentre(k)) ids.push_back(runIds_[k]);
   });
 }
 
@@ -30,15 +30,41 @@ std::vector<std::uint64_t> ShapeIndex::InBox(double minX, double minY, double ma
   std::vector<std::uint64_t> ids;
   if (!(minX <= maxX && minY <= maxY)) return ids;
   const PlanBox box{minX, maxX, minY, maxY};
+  // The runs on the window's edge are tested in batches: their records
+  // fetched as they are found, their vertices for the whole batch before
+  // the tests, so that the waits for memory overlap.
+  constexpr unsigned Batch = 64;
+  unsigned edge[Batch];
+  unsigned edges = 0;
+  ids.reserve(64);
+  const auto testEdges = [&]() {
+    for (unsigned j = 0; j < edges; ++j) {
+      const Run& r = runs_[edge[j]];
+      __builtin_prefetch(&vertices_[std::size_t{r.FirstVertex} + r.First]);
+    }
+    for (unsigned j = 0; j < edges; ++j) {
+      const unsigned k = edge[j];
+      const Run& r = runs_[k];
+      if (detail::RunMeetsBox(ViewOf(r), r.First, r.Count, BoxOf(k), box)) ids.push_back(runIds_[k]);
+    }
+    edges = 0;
+  };
   VisitRuns(box, [&](unsigned k) {
-    const Run& r = runs_[k];
-    if (r.Centre) return;
-    // A run boxed inside the window has all its geometry there.
+    if (IsCentre(k)) return;
+    // A run boxed inside the window has all its geometry there: only the
+    // others read their records and vertices.
     const PlanBox& b = BoxOf(k);
     const bool inside =
-        box.MinX <= b.MinX && b.MaxX <= box.MaxX && box.MinY <= b.MinY && b.MaxY <= box.MaxY;
-    if (inside || detail::RunMeetsBox(ViewOf(r), r.First, r.Count, b, box)) ids.push_back(runIds_[k]);
+        (box.MinX <= b.MinX) & (b.MaxX <= box.MaxX) & (box.MinY <= b.MinY) & (b.MaxY <= box.MaxY);
+    if (inside) {
+      ids.push_back(runIds_[k]);
+      return;
+    }
+    __builtin_prefetch(&runs_[k]);
+    edge[edges++] = k;
+    if (edges == Batch) testEdges();
   });
+  testEdges();
   std::sort(ids.begin(), ids.end());
   ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
   return ids;
@@ -51,8 +77,8 @@ std::vector<ShapeHit> ShapeIndex::Nearest(const Point3d& p, unsigned k, double m
     return a.Distance < b.Distance || (a.Distance == b.Distance && a.Id < b.Id);
   };
   const auto offer = [&](unsigned runIndex) {
+    if (IsCentre(runIndex)) return;
     const Run& r = runs_[runIndex];
-    if (r.Centre) return;
     const detail::RunNearest n = detail::NearestOnRun(ViewOf(r), r.First, r.Count, BoxOf(runIndex), p);
     if (!n.Found || !(n.Distance <= maxDistance)) return;
     const std::uint64_t id = runIds_[runIndex];
@@ -98,8 +124,8 @@ std::vector<ShapeCrossing> ShapeIndex::Crossing(const DrawingShape& query) const
   for (unsigned j = 0; j < pieces; ++j) {
     const detail::Piece qp = detail::PieceAt(q, 0, j);
     VisitRuns(qp.Box, [&](unsigned k) {
+      if (IsCentre(k)) return;
       const Run& r = runs_[k];
-      if (r.Centre) return;
       const ShapeView v = ViewOf(r);
       const unsigned n = detail::PieceCount(v, r.Count);
       for (unsigned i = 0; i < n; ++i) {

@@ -33,31 +33,32 @@ class PackedRTree {
     boxes_.clear();
     levelStart_.clear();
     renumbered_ = false;
-    std::vector<unsigned> filed;
-    filed.reserve(boxes.size());
+    const auto finite = [](const PlanBox& b) {
+      return std::isfinite(b.MinX) && std::isfinite(b.MaxX) && std::isfinite(b.MinY) &&
+             std::isfinite(b.MaxY);
+    };
     double x0 = Inf, x1 = -Inf, y0 = Inf, y1 = -Inf;
     for (unsigned i = 0; i < boxes.size(); ++i) {
       const PlanBox& b = boxes[i];
-      if (!(std::isfinite(b.MinX) && std::isfinite(b.MaxX) && std::isfinite(b.MinY) &&
-            std::isfinite(b.MaxY))) {
+      if (!finite(b)) {
         loose_.push_back(i);
         continue;
       }
-      filed.push_back(i);
       x0 = std::min(x0, b.MinX);
       x1 = std::max(x1, b.MaxX);
       y0 = std::min(y0, b.MinY);
       y1 = std::max(y1, b.MaxY);
     }
-    if (filed.empty()) return;
+    if (loose_.size() == boxes.size()) return;
     // Hilbert value (32 bits) above the item number: one radix sort by the
     // upper half orders by value, equal values in item order.
     std::vector<std::uint64_t> keyed;
-    keyed.reserve(filed.size());
+    keyed.reserve(boxes.size() - loose_.size());
     const double sx = x1 > x0 ? 65535.0 / (x1 - x0) : 0.0;
     const double sy = y1 > y0 ? 65535.0 / (y1 - y0) : 0.0;
-    for (unsigned i : filed) {
+    for (unsigned i = 0; i < boxes.size(); ++i) {
       const PlanBox& b = boxes[i];
+      if (!finite(b)) continue;
       // Centres relative to the lower corner: no cancellation at grid coordinates.
       const double cx = ((b.MinX - x0) + (b.MaxX - x0)) * 0.5;
       const double cy = ((b.MinY - y0) + (b.MaxY - y0)) * 0.5;
@@ -69,7 +70,11 @@ class PackedRTree {
     // Level 0: the items' boxes in sorted order; each level above boxes
     // groups of NodeSize entries of the level below.
     boxes_.reserve(order_.size() + order_.size() / (NodeSize - 1) + 2);
-    for (unsigned i : order_) boxes_.push_back(boxes[i]);
+    for (std::size_t k = 0; k < order_.size(); ++k) {
+      // A scattered read: fetch ahead.
+      if (k + 16 < order_.size()) __builtin_prefetch(&boxes[order_[k + 16]]);
+      boxes_.push_back(boxes[order_[k]]);
+    }
     levelStart_.push_back(0);
     std::size_t begin = 0, count = order_.size();
     while (count > 1) {
@@ -163,10 +168,13 @@ class PackedRTree {
         passed |= static_cast<unsigned>(meets(child[k])) << (k - first);
       for (; passed != 0; passed &= passed - 1) {
         const std::size_t k = first + static_cast<unsigned>(__builtin_ctz(passed));
-        if (e.level == 1)
+        if (e.level == 1) {
           visit(Item(k));  // the items themselves, in place
-        else
-          stack[top++] = {e.level - 1, k};
+          continue;
+        }
+        // Every node on the stack is read: fetch its children's boxes now.
+        Prefetch(e.level - 1, k);
+        stack[top++] = {e.level - 1, k};
       }
     }
   }
@@ -242,6 +250,12 @@ class PackedRTree {
   // would hold far more than 2^32 items.
   static constexpr int StackSize = NodeSize * 64;
 
+  // Fetches the children's boxes of node `index` of `level` (> 0).
+  void Prefetch(unsigned level, std::size_t index) const noexcept {
+    const char* p = reinterpret_cast<const char*>(&boxes_[levelStart_[level - 1] + index * NodeSize]);
+    const std::size_t count = std::min<std::size_t>(NodeSize, LevelCount(level - 1) - index * NodeSize);
+    for (std::size_t b = 0; b < count * sizeof(PlanBox); b += 64) __builtin_prefetch(p + b);
+  }
   unsigned Item(std::size_t place) const noexcept {
     return renumbered_ ? static_cast<unsigned>(place) : order_[place];
   }
