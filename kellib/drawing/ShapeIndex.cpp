@@ -177,7 +177,7 @@ void ShapeIndex::Pack(const std::vector<std::pair<std::uint64_t, ShapeView>>& sh
       pending.push_back({i, first, static_cast<unsigned char>(count), centre});
     });
   }
-  packed_.Build(boxes);
+  packed_.Build(boxes, PackedRTree::Packing::Tiles);
   // The runs in the tree's order (the loose ones after them), and the
   // shapes in the order their first runs come: a query reads runs and
   // vertices one after the other, as it reads the tree.

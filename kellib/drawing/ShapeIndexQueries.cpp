@@ -105,8 +105,16 @@ std::vector<ShapeHit> ShapeIndex::Nearest(const Point3d& p, unsigned k, double m
     return best.size() == k ? best.back().Distance * best.back().Distance * up : max2;
   };
   for (unsigned r : loose_) offer(r);
-  packed_.Nearest(
+  packed_.NearestFetching(
       p.X, p.Y,
+      [&](unsigned r, int step) {
+        if (step == 0) {
+          __builtin_prefetch(&runs_[r]);
+        } else {
+          const Run& run = runs_[r];
+          __builtin_prefetch(&vertices_[std::size_t{run.FirstVertex} + run.First]);
+        }
+      },
       [&](unsigned r) {
         if (runs_[r].Live) offer(r);
       },

@@ -27,20 +27,24 @@ class PackedRTree {
 
   PackedRTree() = default;
 
-  void Build(const std::vector<PlanBox>& boxes) {
+  // How the items are ordered before they are packed into nodes: along the
+  // Hilbert curve through their box centres (quick to sort), or in tiles
+  // (sort-tile-recursive: every node's items, and every node's children,
+  // cut into slices along X and then along Y; the nodes are nearly square
+  // and overlap less, which saves queries a third of their box tests at
+  // some cost in the build).
+  enum class Packing { Hilbert, Tiles };
+
+  void Build(const std::vector<PlanBox>& boxes, Packing packing = Packing::Hilbert) {
     order_.clear();
     loose_.clear();
     boxes_.clear();
     levelStart_.clear();
     renumbered_ = false;
-    const auto finite = [](const PlanBox& b) {
-      return std::isfinite(b.MinX) && std::isfinite(b.MaxX) && std::isfinite(b.MinY) &&
-             std::isfinite(b.MaxY);
-    };
     double x0 = Inf, x1 = -Inf, y0 = Inf, y1 = -Inf;
     for (unsigned i = 0; i < boxes.size(); ++i) {
       const PlanBox& b = boxes[i];
-      if (!finite(b)) {
+      if (!Finite(b)) {
         loose_.push_back(i);
         continue;
       }
@@ -50,23 +54,11 @@ class PackedRTree {
       y1 = std::max(y1, b.MaxY);
     }
     if (loose_.size() == boxes.size()) return;
-    // Hilbert value (32 bits) above the item number: one radix sort by the
-    // upper half orders by value, equal values in item order.
-    std::vector<std::uint64_t> keyed;
-    keyed.reserve(boxes.size() - loose_.size());
-    const double sx = x1 > x0 ? 65535.0 / (x1 - x0) : 0.0;
-    const double sy = y1 > y0 ? 65535.0 / (y1 - y0) : 0.0;
-    for (unsigned i = 0; i < boxes.size(); ++i) {
-      const PlanBox& b = boxes[i];
-      if (!finite(b)) continue;
-      // Centres relative to the lower corner: no cancellation at grid coordinates.
-      const double cx = ((b.MinX - x0) + (b.MaxX - x0)) * 0.5;
-      const double cy = ((b.MinY - y0) + (b.MaxY - y0)) * 0.5;
-      keyed.push_back(std::uint64_t{HilbertKey(GridCell(cx * sx), GridCell(cy * sy))} << 32 | i);
+    if (packing == Packing::Tiles) {
+      TileOrder(boxes, x0, y0);
+    } else {
+      HilbertOrder(boxes, x0, x1, y0, y1);
     }
-    SortByUpperHalf(keyed);
-    order_.resize(keyed.size());
-    for (std::size_t k = 0; k < keyed.size(); ++k) order_[k] = static_cast<unsigned>(keyed[k]);
     // Level 0: the items' boxes in sorted order; each level above boxes
     // groups of NodeSize entries of the level below.
     boxes_.reserve(order_.size() + order_.size() / (NodeSize - 1) + 2);
@@ -185,45 +177,19 @@ class PackedRTree {
   // it). A good first bound (leaf called beforehand) saves most of the work.
   template <class Leaf, class Bound2>
   void Nearest(double px, double py, Leaf&& leaf, Bound2&& bound2) const {
-    if (Filed() == 0) return;
-    QueueEntry stack[StackSize];
-    int top = 0;
-    stack[top++] = {0.0, Levels() - 1, 0};
-    while (top > 0) {
-      const QueueEntry e = stack[--top];
-      if (e.d2 > bound2()) continue;
-      if (e.level == 0) {
-        leaf(Item(e.index));
-        continue;
-      }
-      const std::size_t first = e.index * NodeSize;
-      const std::size_t last = std::min(LevelCount(e.level - 1), first + NodeSize);
-      const PlanBox* child = &boxes_[levelStart_[e.level - 1]];
-      if (e.level == 1) {
-        // The items themselves, in place.
-        for (std::size_t k = first; k < last; ++k)
-          if (BoxDistance2(child[k], px, py) <= bound2()) leaf(Item(k));
-        continue;
-      }
-      QueueEntry kids[NodeSize];
-      unsigned nk = 0;
-      const double limit = bound2();
-      for (std::size_t k = first; k < last; ++k) {
-        const double d2 = BoxDistance2(child[k], px, py);
-        if (d2 <= limit) kids[nk++] = {d2, e.level - 1, k};
-      }
-      // Farthest first onto the stack, so the nearest is looked at next.
-      // (Insertion into the stack top: nk is small once the bound is good.)
-      const int base = top;
-      for (unsigned k = 0; k < nk; ++k) {
-        int j = top++;
-        while (j > base && stack[j - 1].d2 < kids[k].d2) {
-          stack[j] = stack[j - 1];
-          --j;
-        }
-        stack[j] = kids[k];
-      }
-    }
+    const auto none = [](unsigned, int) {};
+    NearestSearch<false>(px, py, none, leaf, bound2);
+  }
+
+  // As Nearest, but the items of each lowest node come nearest box first
+  // (equal distances in tree order), and before the first of them comes
+  // to leaf, fetch(item, 0) and then fetch(item, 1) is called for each of
+  // them: room for the caller to fetch what leaf will read, in two steps
+  // (the second may read what the first fetched), so that the waits for
+  // memory overlap.
+  template <class Fetch, class Leaf, class Bound2>
+  void NearestFetching(double px, double py, Fetch&& fetch, Leaf&& leaf, Bound2&& bound2) const {
+    NearestSearch<true>(px, py, fetch, leaf, bound2);
   }
 
   // Squared plan distance from (px, py) to the box; 0 inside it.
@@ -249,6 +215,132 @@ class PackedRTree {
   // Depth first with at most NodeSize entries added per level: 64 levels
   // would hold far more than 2^32 items.
   static constexpr int StackSize = NodeSize * 64;
+
+  static bool Finite(const PlanBox& b) noexcept {
+    return std::isfinite(b.MinX) && std::isfinite(b.MaxX) && std::isfinite(b.MinY) &&
+           std::isfinite(b.MaxY);
+  }
+
+  void HilbertOrder(const std::vector<PlanBox>& boxes, double x0, double x1, double y0, double y1) {
+    // Hilbert value (32 bits) above the item number: one radix sort by the
+    // upper half orders by value, equal values in item order.
+    std::vector<std::uint64_t> keyed;
+    keyed.reserve(boxes.size() - loose_.size());
+    const double sx = x1 > x0 ? 65535.0 / (x1 - x0) : 0.0;
+    const double sy = y1 > y0 ? 65535.0 / (y1 - y0) : 0.0;
+    for (unsigned i = 0; i < boxes.size(); ++i) {
+      const PlanBox& b = boxes[i];
+      if (!Finite(b)) continue;
+      // Centres relative to the lower corner: no cancellation at grid coordinates.
+      const double cx = ((b.MinX - x0) + (b.MaxX - x0)) * 0.5;
+      const double cy = ((b.MinY - y0) + (b.MaxY - y0)) * 0.5;
+      keyed.push_back(std::uint64_t{HilbertKey(GridCell(cx * sx), GridCell(cy * sy))} << 32 | i);
+    }
+    SortByUpperHalf(keyed);
+    order_.resize(keyed.size());
+    for (std::size_t k = 0; k < keyed.size(); ++k) order_[k] = static_cast<unsigned>(keyed[k]);
+  }
+
+  // A box centre, relative to the lower corner of all (single precision
+  // serves for an order).
+  struct Centre {
+    float X, Y;
+    unsigned Item;
+  };
+
+  void TileOrder(const std::vector<PlanBox>& boxes, double x0, double y0) {
+    std::vector<Centre> c;
+    c.reserve(boxes.size() - loose_.size());
+    for (unsigned i = 0; i < boxes.size(); ++i) {
+      const PlanBox& b = boxes[i];
+      if (!Finite(b)) continue;
+      c.push_back({static_cast<float>(((b.MinX - x0) + (b.MaxX - x0)) * 0.5),
+                   static_cast<float>(((b.MinY - y0) + (b.MaxY - y0)) * 0.5), i});
+    }
+    // Items per child of the root: the least power of NodeSize whose
+    // NodeSize-fold holds them all.
+    std::size_t capacity = 1;
+    while (capacity * NodeSize < c.size()) capacity *= NodeSize;
+    Tile(c.data(), c.size(), capacity);
+    order_.resize(c.size());
+    for (std::size_t k = 0; k < c.size(); ++k) order_[k] = c[k].Item;
+  }
+
+  // Orders n centres for a subtree whose children hold `capacity` items
+  // each: slices along X of whole children, each cut along Y into the
+  // children, each child ordered the same way. Every child but the last
+  // is full, so that the groups the packing makes are these children.
+  static void Tile(Centre* c, std::size_t n, std::size_t capacity) {
+    if (capacity == 1 || n <= NodeSize) return;
+    const std::size_t children = (n + capacity - 1) / capacity;
+    std::size_t slices = 1;
+    while (slices * slices < children) ++slices;
+    const std::size_t perSlice = (children + slices - 1) / slices * capacity;
+    const auto byX = [](const Centre& a, const Centre& b) { return a.X < b.X || (a.X == b.X && a.Item < b.Item); };
+    const auto byY = [](const Centre& a, const Centre& b) { return a.Y < b.Y || (a.Y == b.Y && a.Item < b.Item); };
+    for (std::size_t s = 0; s < n; s += perSlice) {
+      const std::size_t end = std::min(n, s + perSlice);
+      if (end < n) std::nth_element(c + s, c + end, c + n, byX);
+      for (std::size_t t = s; t < end; t += capacity) {
+        const std::size_t stop = std::min(end, t + capacity);
+        if (stop < end) std::nth_element(c + t, c + stop, c + end, byY);
+        Tile(c + t, stop - t, capacity / NodeSize);
+      }
+    }
+  }
+
+  template <bool Fetching, class Fetch, class Leaf, class Bound2>
+  void NearestSearch(double px, double py, const Fetch& fetch, Leaf& leaf, Bound2& bound2) const {
+    if (Filed() == 0) return;
+    QueueEntry stack[StackSize];
+    int top = 0;
+    stack[top++] = {0.0, Levels() - 1, 0};
+    while (top > 0) {
+      const QueueEntry e = stack[--top];
+      if (e.d2 > bound2()) continue;
+      if (e.level == 0) {
+        leaf(Item(e.index));
+        continue;
+      }
+      const std::size_t first = e.index * NodeSize;
+      const std::size_t last = std::min(LevelCount(e.level - 1), first + NodeSize);
+      const PlanBox* child = &boxes_[levelStart_[e.level - 1]];
+      if (e.level == 1 && !Fetching) {
+        // The items themselves, in place.
+        for (std::size_t k = first; k < last; ++k)
+          if (BoxDistance2(child[k], px, py) <= bound2()) leaf(Item(k));
+        continue;
+      }
+      QueueEntry kids[NodeSize];
+      unsigned nk = 0;
+      const double limit = bound2();
+      for (std::size_t k = first; k < last; ++k) {
+        const double d2 = BoxDistance2(child[k], px, py);
+        if (d2 <= limit) kids[nk++] = {d2, e.level - 1, k};
+      }
+      if (e.level == 1) {
+        // Nearest first (stable: equal distances in tree order).
+        for (unsigned k = 1; k < nk; ++k)
+          for (unsigned j = k; j > 0 && kids[j - 1].d2 > kids[j].d2; --j) std::swap(kids[j - 1], kids[j]);
+        for (unsigned k = 0; k < nk; ++k) fetch(Item(kids[k].index), 0);
+        for (unsigned k = 0; k < nk; ++k) fetch(Item(kids[k].index), 1);
+        for (unsigned k = 0; k < nk; ++k)
+          if (kids[k].d2 <= bound2()) leaf(Item(kids[k].index));
+        continue;
+      }
+      // Farthest first onto the stack, so the nearest is looked at next.
+      // (Insertion into the stack top: nk is small once the bound is good.)
+      const int base = top;
+      for (unsigned k = 0; k < nk; ++k) {
+        int j = top++;
+        while (j > base && stack[j - 1].d2 < kids[k].d2) {
+          stack[j] = stack[j - 1];
+          --j;
+        }
+        stack[j] = kids[k];
+      }
+    }
+  }
 
   // Fetches the children's boxes of node `index` of `level` (> 0).
   void Prefetch(unsigned level, std::size_t index) const noexcept {
