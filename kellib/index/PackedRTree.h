@@ -61,7 +61,12 @@ class PackedRTree {
     }
     // Level 0: the items' boxes in sorted order; each level above boxes
     // groups of NodeSize entries of the level below.
-    boxes_.reserve(order_.size() + order_.size() / (NodeSize - 1) + 2);
+    // (Exactly: the rounding up of every level may pass n / (NodeSize - 1),
+    // and a reserve one short would double the array.)
+    std::size_t total = 0;
+    for (std::size_t count = order_.size(); count > 1; count = (count + NodeSize - 1) / NodeSize)
+      total += count;
+    boxes_.reserve(total + 1);
     for (std::size_t k = 0; k < order_.size(); ++k) {
       // A scattered read: fetch ahead.
       if (k + 16 < order_.size()) __builtin_prefetch(&boxes[order_[k + 16]]);
