@@ -266,7 +266,8 @@ class PackedRTree {
     // NodeSize-fold holds them all.
     std::size_t capacity = 1;
     while (capacity * NodeSize < c.size()) capacity *= NodeSize;
-    Tile(c.data(), c.size(), capacity);
+    std::vector<Centre> scratch(c.size());
+    Tile(c.data(), scratch.data(), c.size(), capacity);
     order_.resize(c.size());
     for (std::size_t k = 0; k < c.size(); ++k) order_[k] = c[k].Item;
   }
@@ -275,22 +276,57 @@ class PackedRTree {
   // each: slices along X of whole children, each cut along Y into the
   // children, each child ordered the same way. Every child but the last
   // is full, so that the groups the packing makes are these children.
-  static void Tile(Centre* c, std::size_t n, std::size_t capacity) {
+  static void Tile(Centre* c, Centre* scratch, std::size_t n, std::size_t capacity) {
     if (capacity == 1 || n <= NodeSize) return;
     const std::size_t children = (n + capacity - 1) / capacity;
     std::size_t slices = 1;
     while (slices * slices < children) ++slices;
     const std::size_t perSlice = (children + slices - 1) / slices * capacity;
-    const auto byX = [](const Centre& a, const Centre& b) { return a.X < b.X || (a.X == b.X && a.Item < b.Item); };
-    const auto byY = [](const Centre& a, const Centre& b) { return a.Y < b.Y || (a.Y == b.Y && a.Item < b.Item); };
+    Cut(c, scratch, n, perSlice, &Centre::X);
     for (std::size_t s = 0; s < n; s += perSlice) {
       const std::size_t end = std::min(n, s + perSlice);
-      if (end < n) std::nth_element(c + s, c + end, c + n, byX);
-      for (std::size_t t = s; t < end; t += capacity) {
-        const std::size_t stop = std::min(end, t + capacity);
-        if (stop < end) std::nth_element(c + t, c + stop, c + end, byY);
-        Tile(c + t, stop - t, capacity / NodeSize);
-      }
+      Cut(c + s, scratch, end - s, capacity, &Centre::Y);
+      for (std::size_t t = s; t < end; t += capacity)
+        Tile(c + t, scratch, std::min(end, t + capacity) - t, capacity / NodeSize);
+    }
+  }
+
+  // Reorders n centres so that at every multiple of `part` none before it
+  // has a larger coordinate than any after it. One pass of a bucket sort
+  // by the coordinate does most of it (no comparisons to mispredict on
+  // the large ranges), a selection within the bucket at each cut the rest.
+  static void Cut(Centre* c, Centre* scratch, std::size_t n, std::size_t part, float Centre::*axis) {
+    if (part >= n) return;
+    const auto less = [axis](const Centre& a, const Centre& b) { return a.*axis < b.*axis; };
+    if (n < 4096) {
+      for (std::size_t p = part; p < n; p += part) std::nth_element(c + p - part, c + p, c + n, less);
+      return;
+    }
+    float lo = c[0].*axis, hi = lo;
+    for (std::size_t i = 1; i < n; ++i) {
+      lo = std::min(lo, c[i].*axis);
+      hi = std::max(hi, c[i].*axis);
+    }
+    constexpr unsigned Buckets = 2048;
+    const double scale = hi > lo ? (Buckets - 1) / (static_cast<double>(hi) - lo) : 0.0;
+    const auto bucket = [&](const Centre& e) {
+      return std::min<unsigned>(Buckets - 1, static_cast<unsigned>((static_cast<double>(e.*axis) - lo) * scale));
+    };
+    std::vector<std::size_t> start(Buckets + 1, 0);
+    for (std::size_t i = 0; i < n; ++i) ++start[bucket(c[i]) + 1];
+    for (unsigned b = 0; b < Buckets; ++b) start[b + 1] += start[b];
+    std::vector<std::size_t> next(start.begin(), start.end() - 1);
+    for (std::size_t i = 0; i < n; ++i) scratch[next[bucket(c[i])]++] = c[i];
+    std::copy(scratch, scratch + n, c);
+    // Buckets are ordered among themselves; a cut inside one needs a
+    // selection there (after the cut before it, in the same bucket).
+    std::size_t done = 0;
+    for (std::size_t p = part; p < n; p += part) {
+      const std::size_t b = static_cast<std::size_t>(
+          std::upper_bound(start.begin(), start.end(), p) - start.begin()) - 1;
+      const std::size_t from = std::max(start[b], done);
+      if (from < p && p < start[b + 1]) std::nth_element(c + from, c + p, c + start[b + 1], less);
+      done = p;
     }
   }
 
