@@ -293,37 +293,38 @@ class PackedRTree {
 
   // Reorders n centres so that at every multiple of `part` none before it
   // has a larger coordinate than any after it. One pass of a bucket sort
-  // by the coordinate does most of it (no comparisons to mispredict on
-  // the large ranges), a selection within the bucket at each cut the rest.
+  // by the coordinate does most of it (no comparisons to mispredict), a
+  // selection within the bucket at each cut the rest.
   static void Cut(Centre* c, Centre* scratch, std::size_t n, std::size_t part, float Centre::*axis) {
     if (part >= n) return;
     const auto less = [axis](const Centre& a, const Centre& b) { return a.*axis < b.*axis; };
-    if (n < 4096) {
-      for (std::size_t p = part; p < n; p += part) std::nth_element(c + p - part, c + p, c + n, less);
-      return;
-    }
     float lo = c[0].*axis, hi = lo;
     for (std::size_t i = 1; i < n; ++i) {
       lo = std::min(lo, c[i].*axis);
       hi = std::max(hi, c[i].*axis);
     }
-    constexpr unsigned Buckets = 2048;
-    const double scale = hi > lo ? (Buckets - 1) / (static_cast<double>(hi) - lo) : 0.0;
+    // About four centres a bucket.
+    constexpr std::size_t MaxBuckets = 2048;
+    const std::size_t buckets = std::clamp<std::size_t>(n / 4, 16, MaxBuckets);
+    const double scale = hi > lo ? static_cast<double>(buckets - 1) / (static_cast<double>(hi) - lo) : 0.0;
     const auto bucket = [&](const Centre& e) {
-      return std::min<unsigned>(Buckets - 1, static_cast<unsigned>((static_cast<double>(e.*axis) - lo) * scale));
+      return std::min<std::size_t>(buckets - 1,
+                                   static_cast<std::size_t>((static_cast<double>(e.*axis) - lo) * scale));
     };
-    std::vector<std::size_t> start(Buckets + 1, 0);
+    std::size_t start[MaxBuckets + 1];
+    std::size_t next[MaxBuckets];
+    std::fill(start, start + buckets + 1, std::size_t{0});
     for (std::size_t i = 0; i < n; ++i) ++start[bucket(c[i]) + 1];
-    for (unsigned b = 0; b < Buckets; ++b) start[b + 1] += start[b];
-    std::vector<std::size_t> next(start.begin(), start.end() - 1);
+    for (std::size_t b = 0; b < buckets; ++b) start[b + 1] += start[b];
+    std::copy(start, start + buckets, next);
     for (std::size_t i = 0; i < n; ++i) scratch[next[bucket(c[i])]++] = c[i];
     std::copy(scratch, scratch + n, c);
     // Buckets are ordered among themselves; a cut inside one needs a
     // selection there (after the cut before it, in the same bucket).
     std::size_t done = 0;
     for (std::size_t p = part; p < n; p += part) {
-      const std::size_t b = static_cast<std::size_t>(
-          std::upper_bound(start.begin(), start.end(), p) - start.begin()) - 1;
+      const std::size_t b =
+          static_cast<std::size_t>(std::upper_bound(start, start + buckets + 1, p) - start) - 1;
       const std::size_t from = std::max(start[b], done);
       if (from < p && p < start[b + 1]) std::nth_element(c + from, c + p, c + start[b + 1], less);
       done = p;
