@@ -6,10 +6,13 @@
 // The index keeps its own copy of every shape. Chains are filed as runs of
 // up to RunLength segments, each with its own box, so a long contour is
 // many small boxes rather than one that covers the map. A bulk Build packs
-// the runs into a Hilbert R-tree (O(n log n)); Insert, Remove and Update
-// file and unfile runs in a small dynamic R-tree beside it and mark the
-// packed entries they replace, and the two are packed together again once
-// the dynamic part holds an eighth of the runs: O(log n) amortised.
+// the runs into a tiled R-tree (O(n log n)) and stores the runs in the
+// tree's order, the shapes in the order of their first runs, so that a
+// query reads boxes, runs and vertices of one place one after the other;
+// Insert, Remove and Update file and unfile runs in a small dynamic R-tree
+// beside it and hide the packed entries they replace, and the two are
+// packed together again once the dynamic part holds an eighth of the runs:
+// O(log n) amortised.
 //
 // Every query works in plan along the true arcs, with boxes and distances
 // in double precision, and answers exactly what a scan over all shapes with

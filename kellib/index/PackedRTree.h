@@ -253,14 +253,21 @@ class PackedRTree {
     unsigned Item;
   };
 
+  // A centre offset (not negative) in single precision; beyond its range
+  // infinite.
+  static float Narrow(double v) noexcept {
+    return v < std::numeric_limits<float>::max() ? static_cast<float>(v)
+                                                 : std::numeric_limits<float>::infinity();
+  }
+
   void TileOrder(const std::vector<PlanBox>& boxes, double x0, double y0) {
     std::vector<Centre> c;
     c.reserve(boxes.size() - loose_.size());
     for (unsigned i = 0; i < boxes.size(); ++i) {
       const PlanBox& b = boxes[i];
       if (!Finite(b)) continue;
-      c.push_back({static_cast<float>(((b.MinX - x0) + (b.MaxX - x0)) * 0.5),
-                   static_cast<float>(((b.MinY - y0) + (b.MaxY - y0)) * 0.5), i});
+      c.push_back({Narrow(((b.MinX - x0) + (b.MaxX - x0)) * 0.5),
+                   Narrow(((b.MinY - y0) + (b.MaxY - y0)) * 0.5), i});
     }
     // Items per child of the root: the least power of NodeSize whose
     // NodeSize-fold holds them all.
@@ -307,9 +314,13 @@ class PackedRTree {
     constexpr std::size_t MaxBuckets = 2048;
     const std::size_t buckets = std::clamp<std::size_t>(n / 4, 16, MaxBuckets);
     const double scale = hi > lo ? static_cast<double>(buckets - 1) / (static_cast<double>(hi) - lo) : 0.0;
+    const double top = static_cast<double>(buckets - 1);
     const auto bucket = [&](const Centre& e) {
-      return std::min<std::size_t>(buckets - 1,
-                                   static_cast<std::size_t>((static_cast<double>(e.*axis) - lo) * scale));
+      // Centres may be infinite (boxes near the ends of the range), and
+      // then their differences not a number: those go to the ends.
+      const double v = (static_cast<double>(e.*axis) - lo) * scale;
+      if (!(v > 0)) return std::size_t{0};
+      return v >= top ? buckets - 1 : static_cast<std::size_t>(v);
     };
     std::size_t start[MaxBuckets + 1];
     std::size_t next[MaxBuckets];

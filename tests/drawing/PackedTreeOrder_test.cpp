@@ -113,3 +113,30 @@ TEST(PackedTreeOrder, BothPackingsFindWhatAScanOfTheBoxesFinds) {
 }
 
 }  // namespace
+
+namespace {
+
+// Boxes at both ends of the double range: their centres' offsets overflow
+// to infinity (and single precision long before that), which the tiling
+// must order without undefined conversions (the sanitizer build checks).
+TEST(PackedTreeOrder, TilesOfBoxesAtTheEndsOfTheRange) {
+  const double big = std::numeric_limits<double>::max();
+  std::vector<PlanBox> boxes;
+  for (int i = 0; i < 5000; ++i) {
+    const double s = (i % 2 ? 1.0 : -1.0) * (i % 3 ? 1.0 : 1e-300);
+    const double x = s * big * (1.0 - 1e-3 * (i % 7)), y = -s * big * (1.0 - 1e-3 * (i % 5));
+    boxes.push_back({x, x, y, y});
+  }
+  PackedRTree tree;
+  tree.Build(boxes, PackedRTree::Packing::Tiles);
+  for (const PlanBox window : {PlanBox{0, big, -big, 0}, PlanBox{-1, 1, -1, 1}, PlanBox{-big, big, -big, big}}) {
+    std::vector<unsigned> got, want;
+    tree.Search(window, [&](unsigned item) { got.push_back(item); });
+    for (unsigned i = 0; i < boxes.size(); ++i)
+      if (boxes[i].Meets(window)) want.push_back(i);
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, want);
+  }
+}
+
+}  // namespace
