@@ -1,12 +1,13 @@
 #pragma once
 // A static packed R-tree over plan boxes.
 //
-// The items are sorted once by the Hilbert value of their box centres and
-// packed bottom-up into nodes of 16; all boxes live in one flat array, level
-// after level, so a query touches no allocation and the tree is never
-// changed after it is built: any number of threads may query it at once.
-// Items whose box is not finite on every side are not filed; the tree keeps
-// them in a separate list that every query hands out.
+// The items are ordered once (by the Hilbert value of their box centres, or
+// in tiles) and packed bottom-up into nodes of 16; all boxes live in one
+// flat array, level after level, so a query touches no allocation and the
+// tree is not changed after it is built, but for Renumber and Hide, which
+// its owner calls while nobody queries: any number of threads may query it
+// at once. Items whose box is not finite on every side are not filed; the
+// tree keeps them in a separate list (Loose) for the queries to consider.
 #include <kellib/index/CurveOrder.h>
 #include <kellib/index/PlanBox.h>
 
