@@ -180,6 +180,22 @@ void BM_KellibWindow(benchmark::State& state) {
 }
 BENCHMARK(BM_KellibWindow)->Unit(benchmark::kMillisecond);
 
+// The candidate phase alone, what the peers answer: ids whose filed boxes
+// meet the window, into a vector kept from query to query.
+void BM_KellibWindowBoxes(benchmark::State& state) {
+  const ShapeIndex& index = Index();
+  std::vector<std::uint64_t> ids;
+  std::size_t found = 0;
+  for (auto _ : state)
+    for (const Point3d& p : QueryPoints()) {
+      ids.clear();
+      index.BoxCandidates(p.X, p.Y, p.X + kWindow, p.Y + kWindow, ids);
+      found += ids.size();
+    }
+  state.counters["found/query"] = static_cast<double>(found) / (state.iterations() * kQueries);
+}
+BENCHMARK(BM_KellibWindowBoxes)->Unit(benchmark::kMillisecond);
+
 void BM_KellibNearest10(benchmark::State& state) {
   const ShapeIndex& index = Index();
   double sum = 0;
@@ -357,6 +373,8 @@ int main(int argc, char** argv) {
   ratio("BM_KellibBuildChains/iterations:3", "BM_BoostBuild/iterations:3");
   ratio("BM_KellibWindow", "BM_BoostWindow");
   ratio("BM_KellibWindow", "BM_GeosWindow");
+  ratio("BM_KellibWindowBoxes", "BM_BoostWindow");
+  ratio("BM_KellibWindowBoxes", "BM_GeosWindow");
   ratio("BM_KellibNearest10", "BM_BoostNearest10");
   ratio("BM_KellibNearest1", "BM_GeosNearest1");
   // Update in microseconds, build in milliseconds.

@@ -113,6 +113,41 @@ void BindDrawing(py::module_& m) {
       "arcs. Keeps its own copy of every shape. Any number of threads may query at once; "
       "insert, remove and update need the index to themselves.")
       .def(py::init<>(), "An empty index.")
+      .def_static(
+          "from_drawing",
+          [m](py::handle drawing) {
+            // What kellib.read returns: Shape objects, each with its geometry
+            // (None where no single geometry stands for the shape).
+            const py::object shapeClass = m.attr("Shape");
+            std::vector<std::pair<std::uint64_t, DrawingShape>> shapes;
+            std::uint64_t position = 0;
+            for (const py::handle item : py::iter(drawing)) {
+              const py::object geometry = py::isinstance(item, shapeClass)
+                                              ? py::object(item.attr("geometry"))
+                                              : py::reinterpret_borrow<py::object>(item);
+              if (!geometry.is_none()) {
+                try {
+                  shapes.emplace_back(position, ShapeFrom(geometry));
+                } catch (const py::type_error& e) {
+                  throw py::type_error("drawing[" + std::to_string(position) + "]: " + e.what());
+                }
+              }
+              ++position;
+            }
+            ShapeIndex index;
+            {
+              py::gil_scoped_release free;
+              index.Build(std::move(shapes));
+            }
+            return index;
+          },
+          py::arg("drawing"),
+          "An index built in bulk over a kellib.Drawing (what kellib.read returns) or any "
+          "iterable of Shape objects and geometries. The ids are the shapes' positions in the "
+          "drawing (0, 1, ...), so drawing[id] is the Shape of a hit, with its layer and "
+          "attributes. A Shape that no single geometry stands for (its geometry is None: an "
+          "empty point, a polygon with holes, a multi-geometry or a collection) is skipped: "
+          "its position is not among the ids, and len(drawing) - len(index) counts them.")
       .def(
           "insert",
           [](ShapeIndex& self, std::uint64_t id, py::handle geom) {

@@ -22,22 +22,28 @@ void ShapeIndex::Clear() {
   vertices_.clear();
   curvatures_.clear();
   runs_.clear();
-  packedRun_.clear();
+  runIds_.clear();
+  centreBits_.clear();
+  runList_.clear();
+  extraBoxes_.clear();
   loose_.clear();
-  idSorted_.clear();
+  sortedIds_.clear();
+  sortedSlots_.clear();
   idAdded_.clear();
   count_ = 0;
   packed_ = PackedRTree();
+  treeRuns_ = 0;
   dynamic_.Clear();
   liveRuns_ = 0;
   deadStorage_ = 0;
 }
 
 const unsigned* ShapeIndex::FindSlot(std::uint64_t id) const {
-  const auto it = std::lower_bound(
-      idSorted_.begin(), idSorted_.end(), id,
-      [](const std::pair<std::uint64_t, unsigned>& e, std::uint64_t v) { return e.first < v; });
-  if (it != idSorted_.end() && it->first == id && it->second != NoSlot) return &it->second;
+  const auto it = std::lower_bound(sortedIds_.begin(), sortedIds_.end(), id);
+  if (it != sortedIds_.end() && *it == id) {
+    const unsigned* slot = &sortedSlots_[static_cast<std::size_t>(it - sortedIds_.begin())];
+    if (*slot != NoSlot) return slot;
+  }
   const auto added = idAdded_.find(id);
   return added == idAdded_.end() ? nullptr : &added->second;
 }
@@ -47,7 +53,7 @@ unsigned* ShapeIndex::FindSlot(std::uint64_t id) {
 }
 
 // Copies the shape into the pools and gives it a slot (runs not yet filed).
-unsigned ShapeIndex::Store(std::uint64_t id, const ShapeView& shape) {
+unsigned ShapeIndex::Store(const ShapeView& shape) {
   unsigned slot;
   if (!freeSlots_.empty()) {
     slot = freeSlots_.back();
@@ -62,7 +68,6 @@ unsigned ShapeIndex::Store(std::uint64_t id, const ShapeView& shape) {
       curvatures_.size() + shape.N > std::numeric_limits<unsigned>::max())
     throw KelExpRange("", __LINE__, KELLIB_FILE);
   Slot& s = slots_[slot];
-  s.Id = id;
   s.Kind = shape.Kind;
   s.Live = true;
   s.FirstVertex = static_cast<unsigned>(vertices_.size());
@@ -71,54 +76,70 @@ unsigned ShapeIndex::Store(std::uint64_t id, const ShapeView& shape) {
   vertices_.insert(vertices_.end(), shape.V, shape.V + shape.N);
   if (shape.Curved()) curvatures_.insert(curvatures_.end(), shape.Curv, shape.Curv + shape.SegmentCount());
   if (shape.Kind == DrawingShapeKind::Circle) curvatures_.push_back(shape.Radius);
+  s.FirstRun = 0;
   s.RunCount = 0;
   return slot;
 }
 
-// Appends the slot's runs; unless `packed` (a repack files them all at
-// once), files them in the dynamic tree.
-void ShapeIndex::FileRuns(unsigned slot, bool packed) {
-  Slot& s = slots_[slot];
+ShapeIndex::Run ShapeIndex::RunFor(const Slot& s, unsigned first, unsigned count,
+                                   bool centre) noexcept {
+  Run r;
+  r.FirstVertex = s.FirstVertex;
+  r.VertexCount = s.VertexCount;
+  r.FirstCurvature = s.FirstCurvature;
+  r.Kind = s.Kind;
+  r.First = first;
+  r.Count = static_cast<unsigned char>(count);
+  r.Centre = centre;
+  r.Live = true;
+  r.Loose = false;
+  return r;
+}
+
+// Appends the slot's runs and files them in the dynamic tree.
+void ShapeIndex::FileRuns(std::uint64_t id, unsigned slot) {
+  const Slot s = slots_[slot];
   if (runs_.size() >= std::numeric_limits<unsigned>::max() - s.VertexCount - 1)
     throw KelExpRange("", __LINE__, KELLIB_FILE);
-  s.FirstRun = static_cast<unsigned>(runs_.size());
+  const unsigned firstRun = static_cast<unsigned>(runs_.size());
   const ShapeView view = ViewOf(s);
   detail::ForEachRun(view, [&](unsigned first, unsigned count, bool centre) {
-    Run r;
-    r.Box = centre ? detail::CentreBox(view, first) : detail::RunBox(view, first, count);
-    r.Id = s.Id;
-    r.FirstVertex = s.FirstVertex;
-    r.VertexCount = s.VertexCount;
-    r.FirstCurvature = s.FirstCurvature;
-    r.Kind = s.Kind;
-    r.First = first;
-    r.Count = count;
-    r.Centre = centre;
-    r.Live = true;
-    r.Packed = packed;
-    r.Loose = !FiniteBox(r.Box);
+    const PlanBox box = centre ? detail::CentreBox(view, first) : detail::RunBox(view, first, count);
+    Run r = RunFor(s, first, count, centre);
+    r.Loose = !FiniteBox(box);
     const unsigned index = static_cast<unsigned>(runs_.size());
     runs_.push_back(r);
-    if (r.Loose) {
-      runs_.back().Packed = false;
+    runIds_.push_back(id);
+    MarkCentre(index, centre);
+    extraBoxes_.push_back(box);
+    if (r.Loose)
       loose_.push_back(index);
-    } else if (!packed) {
-      dynamic_.Insert(index, r.Box);
-    }
+    else
+      dynamic_.Insert(index, box);
   });
-  slots_[slot].RunCount = static_cast<unsigned>(runs_.size() - slots_[slot].FirstRun);
-  liveRuns_ += slots_[slot].RunCount;
+  const unsigned filed = static_cast<unsigned>(runs_.size()) - firstRun;
+  Slot& t = slots_[slot];
+  t.RunCount = filed;
+  t.FirstRun = firstRun;
+  if (filed > 1) {
+    t.FirstRun = static_cast<unsigned>(runList_.size());
+    for (unsigned k = 0; k < filed; ++k) runList_.push_back(firstRun + k);
+  }
+  liveRuns_ += filed;
 }
 
 void ShapeIndex::Unfile(unsigned slot) {
   Slot& s = slots_[slot];
-  for (std::size_t k = s.FirstRun; k < std::size_t{s.FirstRun} + s.RunCount; ++k) {
+  for (unsigned j = 0; j < s.RunCount; ++j) {
+    const unsigned k = RunOf(s, j);
     Run& r = runs_[k];
     r.Live = false;
     if (r.Loose)
-      loose_.erase(std::find(loose_.begin(), loose_.end(), static_cast<unsigned>(k)));
-    else if (!r.Packed)
-      dynamic_.Remove(static_cast<unsigned>(k));
+      loose_.erase(std::find(loose_.begin(), loose_.end(), k));
+    else if (k >= treeRuns_)
+      dynamic_.Remove(k);
+    else
+      packed_.Hide(k);
   }
   liveRuns_ -= s.RunCount;
   deadStorage_ += s.RunCount + s.VertexCount;
@@ -129,9 +150,13 @@ void ShapeIndex::Unfile(unsigned slot) {
 void ShapeIndex::Pack(const std::vector<std::pair<std::uint64_t, ShapeView>>& shapes) {
   Clear();
   if (shapes.size() >= NoSlot) throw KelExpRange("", __LINE__, KELLIB_FILE);
-  // Near shapes next to each other in the pools (by the Morton value of
-  // their first vertex), so that a query reads few cache lines.
-  double x0 = std::numeric_limits<double>::infinity(), x1 = -x0, y0 = x0, y1 = -x0;
+  // Every run's box and what it holds, in the callers' order.
+  struct Pending {
+    unsigned Shape;
+    unsigned First;
+    unsigned char Count;
+    bool Centre;
+  };
   std::size_t nv = 0, nc = 0, nr = 0;
   for (const auto& [id, v] : shapes) {
     nv += v.N;
@@ -139,62 +164,111 @@ void ShapeIndex::Pack(const std::vector<std::pair<std::uint64_t, ShapeView>>& sh
     const std::size_t segments = v.SegmentCount();
     nr += segments == 0 ? 1 : (segments + RunLength - 1) / RunLength + (v.Curved() ? segments : 0);
     nc += v.Curved() ? v.SegmentCount() : (v.Kind == DrawingShapeKind::Circle ? 1 : 0);
-    if (v.N == 0 || !std::isfinite(v.V[0].X) || !std::isfinite(v.V[0].Y)) continue;
-    x0 = std::min(x0, v.V[0].X);
-    x1 = std::max(x1, v.V[0].X);
-    y0 = std::min(y0, v.V[0].Y);
-    y1 = std::max(y1, v.V[0].Y);
   }
-  const double sx = x1 > x0 ? 65535.0 / (x1 - x0) : 0.0;
-  const double sy = y1 > y0 ? 65535.0 / (y1 - y0) : 0.0;
-  std::vector<std::uint64_t> keyed(shapes.size());
-  for (std::size_t i = 0; i < shapes.size(); ++i) {
+  if (nr >= NoSlot || nv >= NoSlot || nc >= NoSlot) throw KelExpRange("", __LINE__, KELLIB_FILE);
+  std::vector<PlanBox> boxes;
+  std::vector<Pending> pending;
+  boxes.reserve(nr);
+  pending.reserve(nr);
+  for (unsigned i = 0; i < shapes.size(); ++i) {
     const ShapeView& v = shapes[i].second;
-    const std::uint32_t key =
-        v.N == 0 ? 0 : MortonKey(GridCell((v.V[0].X - x0) * sx), GridCell((v.V[0].Y - y0) * sy));
-    keyed[i] = std::uint64_t{key} << 32 | i;
+    detail::ForEachRun(v, [&](unsigned first, unsigned count, bool centre) {
+      boxes.push_back(centre ? detail::CentreBox(v, first) : detail::RunBox(v, first, count));
+      pending.push_back({i, first, static_cast<unsigned char>(count), centre});
+    });
   }
-  SortByUpperHalf(keyed);
+  packed_.Build(boxes, PackedRTree::Packing::Tiles);
+  // The runs in the tree's order (the loose ones after them), and the
+  // shapes in the order their first runs come: a query reads runs and
+  // vertices one after the other, as it reads the tree.
+  const std::vector<unsigned> order = packed_.Renumber();
+  treeRuns_ = static_cast<unsigned>(packed_.Filed());
+  std::vector<unsigned> slotOf(shapes.size(), NoSlot);
   slots_.reserve(shapes.size());
   vertices_.reserve(nv);
   curvatures_.reserve(nc);
-  runs_.reserve(nr);
-  idSorted_.reserve(shapes.size());
-  for (std::size_t i = 0; i < keyed.size(); ++i) {
-    // The shapes are read in a scattered order: fetch ahead, the entry
-    // first and the vertices it points at a little later.
-    if (i + 16 < keyed.size()) __builtin_prefetch(&shapes[static_cast<std::uint32_t>(keyed[i + 16])]);
-    if (i + 8 < keyed.size()) __builtin_prefetch(shapes[static_cast<std::uint32_t>(keyed[i + 8])].second.V);
-    const std::uint32_t input = static_cast<std::uint32_t>(keyed[i]);
-    const auto& [id, v] = shapes[input];
-    const unsigned slot = Store(id, v);
-    keyed[i] = std::uint64_t{slot} << 32 | input;
-    FileRuns(slot, true);
+  runs_.reserve(order.size());
+  runIds_.reserve(order.size());
+  centreBits_.assign(order.size() / 64 + 1, 0);
+  extraBoxes_.reserve(order.size() - treeRuns_);
+  std::size_t listed = 0;
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    // The shapes are read in a scattered order: fetch ahead in three steps
+    // (the run, its shape's entry, the vertices), each from what the one
+    // before brought in, so that no step waits for memory.
+    if (k + 48 < order.size()) __builtin_prefetch(&pending[order[k + 48]]);
+    if (k + 24 < order.size()) {
+      const unsigned ahead = pending[order[k + 24]].Shape;
+      __builtin_prefetch(&shapes[ahead]);
+      __builtin_prefetch(&slotOf[ahead]);
+    }
+    if (k + 8 < order.size()) __builtin_prefetch(shapes[pending[order[k + 8]].Shape].second.V);
+    const Pending& p = pending[order[k]];
+    unsigned& slot = slotOf[p.Shape];
+    if (slot == NoSlot) slot = Store(shapes[p.Shape].second);
+    Slot& s = slots_[slot];
+    runs_.push_back(RunFor(s, p.First, p.Count, p.Centre));
+    MarkCentre(k, p.Centre);
+    runIds_.push_back(shapes[p.Shape].first);
+    if (s.RunCount++ == 0)
+      s.FirstRun = static_cast<unsigned>(k);
+    else if (s.RunCount == 2)
+      listed += 2;
+    else
+      ++listed;
+    if (k >= treeRuns_) {
+      runs_.back().Loose = true;
+      loose_.push_back(static_cast<unsigned>(k));
+      extraBoxes_.push_back(boxes[order[k]]);
+    }
   }
-  // The id list in the callers' order, which is ascending for most.
-  std::vector<unsigned> slotOfInput(shapes.size());
-  for (std::uint64_t k : keyed) slotOfInput[static_cast<std::uint32_t>(k)] = static_cast<unsigned>(k >> 32);
-  for (std::size_t i = 0; i < shapes.size(); ++i) idSorted_.emplace_back(shapes[i].first, slotOfInput[i]);
+  // Shapes without vertices file no run.
+  for (unsigned i = 0; i < shapes.size(); ++i)
+    if (slotOf[i] == NoSlot) slotOf[i] = Store(shapes[i].second);
+  // The run lists of the shapes with more than one run, in run order.
+  if (listed > 0) {
+    runList_.resize(listed);
+    std::vector<unsigned> next(slots_.size());
+    unsigned start = 0;
+    for (std::size_t i = 0; i < slots_.size(); ++i) {
+      Slot& s = slots_[i];
+      if (s.RunCount < 2) continue;
+      s.FirstRun = start;
+      next[i] = start;
+      start += s.RunCount;
+    }
+    for (unsigned k = 0; k < order.size(); ++k) {
+      const unsigned slot = slotOf[pending[order[k]].Shape];
+      if (slots_[slot].RunCount > 1) runList_[next[slot]++] = k;
+    }
+  }
+  liveRuns_ = runs_.size();
+  // The id list in the callers' order, which is ascending for most; sorted
+  // only when it is not.
   count_ = shapes.size();
-  // Sorted only when the callers' ids were not ascending.
-  const auto byId = [](const std::pair<std::uint64_t, unsigned>& a,
-                       const std::pair<std::uint64_t, unsigned>& b) { return a.first < b.first; };
-  if (!std::is_sorted(idSorted_.begin(), idSorted_.end(), byId))
-    std::sort(idSorted_.begin(), idSorted_.end(), byId);
-  for (std::size_t i = 1; i < idSorted_.size(); ++i)
-    if (idSorted_[i - 1].first == idSorted_[i].first) {
-      Clear();
-      throw KelExpRange("", __LINE__, KELLIB_FILE);
+  const bool ascending = std::is_sorted(
+      shapes.begin(), shapes.end(),
+      [](const auto& a, const auto& b) { return a.first < b.first; });
+  sortedIds_.reserve(shapes.size());
+  sortedSlots_.reserve(shapes.size());
+  if (ascending) {
+    for (unsigned i = 0; i < shapes.size(); ++i) {
+      sortedIds_.push_back(shapes[i].first);
+      sortedSlots_.push_back(slotOf[i]);
     }
-  std::vector<PlanBox> boxes;
-  boxes.reserve(runs_.size());
-  packedRun_.reserve(runs_.size());
-  for (unsigned r = 0; r < runs_.size(); ++r)
-    if (runs_[r].Packed) {
-      boxes.push_back(runs_[r].Box);
-      packedRun_.push_back(r);
+  } else {
+    std::vector<std::pair<std::uint64_t, unsigned>> byId(shapes.size());
+    for (unsigned i = 0; i < shapes.size(); ++i) byId[i] = {shapes[i].first, slotOf[i]};
+    std::sort(byId.begin(), byId.end());
+    for (const auto& [id, slot] : byId) {
+      sortedIds_.push_back(id);
+      sortedSlots_.push_back(slot);
     }
-  packed_.Build(boxes);
+  }
+  if (std::adjacent_find(sortedIds_.begin(), sortedIds_.end()) != sortedIds_.end()) {
+    Clear();
+    throw KelExpRange("", __LINE__, KELLIB_FILE);
+  }
 }
 
 // Packs every live shape afresh: pools compacted, runs renumbered, one
@@ -203,14 +277,22 @@ void ShapeIndex::Repack() {
   const std::vector<Slot> oldSlots = std::move(slots_);
   const std::vector<Point3d> oldVertices = std::move(vertices_);
   const std::vector<double> oldCurvatures = std::move(curvatures_);
-  std::vector<std::pair<std::uint64_t, ShapeView>> live;
+  std::vector<std::pair<std::uint64_t, unsigned>> live;
   live.reserve(count_);
-  for (const Slot& s : oldSlots) {
-    if (!s.Live) continue;
-    live.emplace_back(s.Id, ViewIn(oldVertices, oldCurvatures, s.Kind, s.FirstVertex,
-                                   s.VertexCount, s.FirstCurvature));
+  for (std::size_t i = 0; i < sortedIds_.size(); ++i)
+    if (sortedSlots_[i] != NoSlot) live.emplace_back(sortedIds_[i], sortedSlots_[i]);
+  const std::size_t before = live.size();
+  for (const auto& entry : idAdded_) live.push_back(entry);
+  std::sort(live.begin() + static_cast<std::ptrdiff_t>(before), live.end());
+  std::inplace_merge(live.begin(), live.begin() + static_cast<std::ptrdiff_t>(before), live.end());
+  std::vector<std::pair<std::uint64_t, ShapeView>> views;
+  views.reserve(live.size());
+  for (const auto& [id, slot] : live) {
+    const Slot& s = oldSlots[slot];
+    views.emplace_back(id, ViewIn(oldVertices, oldCurvatures, s.Kind, s.FirstVertex,
+                                  s.VertexCount, s.FirstCurvature));
   }
-  Pack(live);
+  Pack(views);
 }
 
 void ShapeIndex::MaybeRepack() {
@@ -231,10 +313,10 @@ void ShapeIndex::Build(std::vector<std::pair<std::uint64_t, DrawingShape>> shape
 
 bool ShapeIndex::Insert(std::uint64_t id, const DrawingShape& shape) {
   if (FindSlot(id) != nullptr) return false;
-  const unsigned slot = Store(id, shape.View());
+  const unsigned slot = Store(shape.View());
   idAdded_[id] = slot;
   ++count_;
-  FileRuns(slot, false);
+  FileRuns(id, slot);
   MaybeRepack();
   return true;
 }
@@ -254,13 +336,13 @@ bool ShapeIndex::Remove(std::uint64_t id) {
 
 bool ShapeIndex::Update(std::uint64_t id, const DrawingShape& shape) {
   if (FindSlot(id) == nullptr) return false;
-  const unsigned slot = Store(id, shape.View());
+  const unsigned slot = Store(shape.View());
   unsigned* found = FindSlot(id);
   const unsigned old = *found;
   *found = slot;
   Unfile(old);
   freeSlots_.push_back(old);
-  FileRuns(slot, false);
+  FileRuns(id, slot);
   MaybeRepack();
   return true;
 }
@@ -275,8 +357,8 @@ bool ShapeIndex::Get(std::uint64_t id, DrawingShape& shape) const {
 std::vector<std::uint64_t> ShapeIndex::Ids() const {
   std::vector<std::uint64_t> ids;
   ids.reserve(count_);
-  for (const auto& [id, slot] : idSorted_)
-    if (slot != NoSlot) ids.push_back(id);
+  for (std::size_t i = 0; i < sortedIds_.size(); ++i)
+    if (sortedSlots_[i] != NoSlot) ids.push_back(sortedIds_[i]);
   for (const auto& [id, slot] : idAdded_) ids.push_back(id);
   std::sort(ids.begin(), ids.end());
   return ids;
@@ -289,18 +371,21 @@ ShapeIndexStats ShapeIndex::Stats() const noexcept {
     if (s.Live) st.Segments += ViewOf(s).SegmentCount();
   st.Runs = liveRuns_;
   st.DynamicRuns = dynamic_.Size();
-  for (unsigned k : packedRun_)
+  for (unsigned k = 0; k < treeRuns_; ++k)
     if (runs_[k].Live) ++st.PackedRuns;
   // The map of added ids: a node per id (id, slot, next pointer, the
   // cached hash) and a bucket pointer.
   const std::size_t mapBytes =
-      idSorted_.capacity() * sizeof(idSorted_[0]) +
+      sortedIds_.capacity() * sizeof(std::uint64_t) + sortedSlots_.capacity() * sizeof(unsigned) +
       idAdded_.size() * (sizeof(std::uint64_t) * 2 + sizeof(void*) * 2) +
       idAdded_.bucket_count() * sizeof(void*);
   st.MemoryBytes = slots_.capacity() * sizeof(Slot) + freeSlots_.capacity() * sizeof(unsigned) +
                    vertices_.capacity() * sizeof(Point3d) +
                    curvatures_.capacity() * sizeof(double) + runs_.capacity() * sizeof(Run) +
-                   packedRun_.capacity() * sizeof(unsigned) + loose_.capacity() * sizeof(unsigned) +
+                   runIds_.capacity() * sizeof(std::uint64_t) +
+                   centreBits_.capacity() * sizeof(std::uint64_t) +
+                   runList_.capacity() * sizeof(unsigned) +
+                   extraBoxes_.capacity() * sizeof(PlanBox) + loose_.capacity() * sizeof(unsigned) +
                    mapBytes + packed_.MemoryBytes() + dynamic_.MemoryBytes();
   return st;
 }

@@ -6,10 +6,13 @@
 // The index keeps its own copy of every shape. Chains are filed as runs of
 // up to RunLength segments, each with its own box, so a long contour is
 // many small boxes rather than one that covers the map. A bulk Build packs
-// the runs into a Hilbert R-tree (O(n log n)); Insert, Remove and Update
-// file and unfile runs in a small dynamic R-tree beside it and mark the
-// packed entries they replace, and the two are packed together again once
-// the dynamic part holds an eighth of the runs: O(log n) amortised.
+// the runs into a tiled R-tree (O(n log n)) and stores the runs in the
+// tree's order, the shapes in the order of their first runs, so that a
+// query reads boxes, runs and vertices of one place one after the other;
+// Insert, Remove and Update file and unfile runs in a small dynamic R-tree
+// beside it and hide the packed entries they replace, and the two are
+// packed together again once the dynamic part holds an eighth of the runs:
+// O(log n) amortised.
 //
 // Every query works in plan along the true arcs, with boxes and distances
 // in double precision, and answers exactly what a scan over all shapes with
@@ -122,6 +125,13 @@ class KELLIB_API ShapeIndex {
   // nothing.
   std::vector<std::uint64_t> InBox(double minX, double minY, double maxX, double maxY) const;
 
+  // Appends the ids of the shapes with a filed box that meets the closed
+  // box, in no order, an id once for each of its runs there: the
+  // candidates that InBox then tests exactly, for a caller whom boxes
+  // serve (a box is the run's geometry grown by its rounding).
+  void BoxCandidates(double minX, double minY, double maxX, double maxY,
+                     std::vector<std::uint64_t>& ids) const;
+
   // The k shapes nearest to p in plan within maxDistance (inclusive),
   // nearest first, equal distances by ascending id.
   std::vector<ShapeHit> Nearest(const Point3d& p, unsigned k,
@@ -144,35 +154,37 @@ class KELLIB_API ShapeIndex {
   ShapeIndexStats Stats() const noexcept;
 
  private:
+  // A stored shape: where its vertices and curvatures lie in the pools and
+  // which runs it has filed (RunCount 1: FirstRun is the run itself, which
+  // is what a point or a single segment has; more: FirstRun starts its list
+  // in runList_). Its id is the map's and its runs'.
   struct Slot {
-    std::uint64_t Id = 0;
-    DrawingShapeKind Kind = DrawingShapeKind::Point;
-    bool Live = false;
     unsigned FirstVertex = 0;
     unsigned VertexCount = 0;
     unsigned FirstCurvature = 0;  // a circle's radius is kept there too
     unsigned FirstRun = 0;
     unsigned RunCount = 0;
+    DrawingShapeKind Kind = DrawingShapeKind::Point;
+    bool Live = false;
   };
   // A filed box: segments First ... First + Count - 1 of a shape (Count 0:
   // the shape itself, a point or a circle), or the centre of bent segment
   // First (Centre set), which only the centre snap reads. It carries what a
-  // query needs to read the shape (a circle's radius is kept in the
-  // curvature pool), so that a query touches the run and the vertices only.
+  // query needs to read the shape, so that a query touches the run and the
+  // vertices only. The runs of the last pack come first, in the packed
+  // tree's order (their boxes are the tree's own), then those filed since.
   struct Run {
-    PlanBox Box;
-    std::uint64_t Id;
-    unsigned First;
-    unsigned Count;
     unsigned FirstVertex;
     unsigned VertexCount;
     unsigned FirstCurvature;
+    unsigned First;
+    unsigned char Count;
     DrawingShapeKind Kind;
     bool Centre;
     bool Live;
-    bool Packed;
     bool Loose;  // box not finite: in neither tree, read by every query
   };
+  static_assert(RunLength <= 255, "a run's segment count is one byte");
 
   static constexpr unsigned NoSlot = std::numeric_limits<unsigned>::max();
 
@@ -196,15 +208,29 @@ class KELLIB_API ShapeIndex {
   ShapeView ViewOf(const Run& r) const noexcept {
     return ViewIn(vertices_, curvatures_, r.Kind, r.FirstVertex, r.VertexCount, r.FirstCurvature);
   }
+  const PlanBox& BoxOf(unsigned run) const noexcept {
+    return run < treeRuns_ ? packed_.ItemBox(run) : extraBoxes_[run - treeRuns_];
+  }
+  // The centre runs apart, one bit a run: the box queries skip them without
+  // reading the run records (the bits of a million runs fit in a cache).
+  bool IsCentre(unsigned run) const noexcept { return (centreBits_[run >> 6] >> (run & 63)) & 1u; }
+  void MarkCentre(std::size_t run, bool centre) {
+    if ((run >> 6) >= centreBits_.size()) centreBits_.resize((run >> 6) + 1, 0);
+    if (centre) centreBits_[run >> 6] |= std::uint64_t{1} << (run & 63);
+  }
+  unsigned RunOf(const Slot& s, unsigned k) const noexcept {
+    return s.RunCount == 1 ? s.FirstRun : runList_[std::size_t{s.FirstRun} + k];
+  }
   const unsigned* FindSlot(std::uint64_t id) const;
   unsigned* FindSlot(std::uint64_t id);
-  // Stores the shapes afresh, near ones next to each other, files all their
-  // runs in a new packed tree and lists the ids; a repeated id raises
-  // KelExpRange, leaving the index empty. The views must not point into
-  // the index's own pools.
+  // Stores the shapes afresh, their runs in the order of a new packed tree
+  // and the shapes in the order their first runs come there, and lists the
+  // ids; a repeated id raises KelExpRange, leaving the index empty. The
+  // views must not point into the index's own pools.
   void Pack(const std::vector<std::pair<std::uint64_t, ShapeView>>& shapes);
-  unsigned Store(std::uint64_t id, const ShapeView& shape);
-  void FileRuns(unsigned slot, bool packed);
+  unsigned Store(const ShapeView& shape);
+  static Run RunFor(const Slot& s, unsigned first, unsigned count, bool centre) noexcept;
+  void FileRuns(std::uint64_t id, unsigned slot);
   void Unfile(unsigned slot);
   void Repack();
   void MaybeRepack();
@@ -216,14 +242,19 @@ class KELLIB_API ShapeIndex {
   std::vector<Point3d> vertices_;
   std::vector<double> curvatures_;
   std::vector<Run> runs_;
-  std::vector<unsigned> packedRun_;  // run of each item of the packed tree
+  std::vector<std::uint64_t> runIds_;  // the id of each run: all a box query reads
+  std::vector<std::uint64_t> centreBits_;
+  std::vector<unsigned> runList_;    // runs of the shapes with more than one
+  std::vector<PlanBox> extraBoxes_;  // boxes of the runs from treeRuns_ on
   std::vector<unsigned> loose_;      // runs with boxes that are not finite
   // The ids as of the last pack, ascending, with their slots (NoSlot once
   // removed), and the ids inserted since.
-  std::vector<std::pair<std::uint64_t, unsigned>> idSorted_;
+  std::vector<std::uint64_t> sortedIds_;
+  std::vector<unsigned> sortedSlots_;
   std::unordered_map<std::uint64_t, unsigned> idAdded_;
   std::size_t count_ = 0;
   PackedRTree packed_;
+  unsigned treeRuns_ = 0;  // runs filed in packed_, the first of runs_
   DynamicRTree dynamic_;
   std::size_t liveRuns_ = 0;
   std::size_t deadStorage_ = 0;  // vertices and runs no longer used

@@ -9,15 +9,20 @@
 namespace KelLib {
 
 // Calls visit(run) for every live run whose box meets `box`, and for every
-// loose run.
+// loose run (the packed tree hides the runs that died since it was built).
 template <class Visit>
 void ShapeIndex::VisitRuns(const PlanBox& box, Visit&& visit) const {
   for (unsigned k : loose_) visit(k);
-  packed_.Search(box, [&](unsigned item) {
-    const unsigned k = packedRun_[item];
-    if (runs_[k].Live) visit(k);
-  });
+  packed_.Search(box, visit);
   dynamic_.Search(box, visit);
+}
+
+void ShapeIndex::BoxCandidates(double minX, double minY, double maxX, double maxY,
+                               std::vector<std::uint64_t>& ids) const {
+  if (!(minX <= maxX && minY <= maxY)) return;
+  VisitRuns(PlanBox{minX, maxX, minY, maxY}, [&](unsigned k) {
+    if (!IsCentre(k)) ids.push_back(runIds_[k]);
+  });
 }
 
 std::vector<std::uint64_t> ShapeIndex::InBox(double minX, double minY, double maxX,
@@ -25,14 +30,41 @@ std::vector<std::uint64_t> ShapeIndex::InBox(double minX, double minY, double ma
   std::vector<std::uint64_t> ids;
   if (!(minX <= maxX && minY <= maxY)) return ids;
   const PlanBox box{minX, maxX, minY, maxY};
+  // The runs on the window's edge are tested in batches: their records
+  // fetched as they are found, their vertices for the whole batch before
+  // the tests, so that the waits for memory overlap.
+  constexpr unsigned Batch = 64;
+  unsigned edge[Batch];
+  unsigned edges = 0;
+  ids.reserve(64);
+  const auto testEdges = [&]() {
+    for (unsigned j = 0; j < edges; ++j) {
+      const Run& r = runs_[edge[j]];
+      __builtin_prefetch(&vertices_[std::size_t{r.FirstVertex} + r.First]);
+    }
+    for (unsigned j = 0; j < edges; ++j) {
+      const unsigned k = edge[j];
+      const Run& r = runs_[k];
+      if (detail::RunMeetsBox(ViewOf(r), r.First, r.Count, BoxOf(k), box)) ids.push_back(runIds_[k]);
+    }
+    edges = 0;
+  };
   VisitRuns(box, [&](unsigned k) {
-    const Run& r = runs_[k];
-    if (r.Centre) return;
-    // A run boxed inside the window has all its geometry there.
-    const bool inside = box.MinX <= r.Box.MinX && r.Box.MaxX <= box.MaxX &&
-                        box.MinY <= r.Box.MinY && r.Box.MaxY <= box.MaxY;
-    if (inside || detail::RunMeetsBox(ViewOf(r), r.First, r.Count, r.Box, box)) ids.push_back(r.Id);
+    if (IsCentre(k)) return;
+    // A run boxed inside the window has all its geometry there: only the
+    // others read their records and vertices.
+    const PlanBox& b = BoxOf(k);
+    const bool inside =
+        (box.MinX <= b.MinX) & (b.MaxX <= box.MaxX) & (box.MinY <= b.MinY) & (b.MaxY <= box.MaxY);
+    if (inside) {
+      ids.push_back(runIds_[k]);
+      return;
+    }
+    __builtin_prefetch(&runs_[k]);
+    edge[edges++] = k;
+    if (edges == Batch) testEdges();
   });
+  testEdges();
   std::sort(ids.begin(), ids.end());
   ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
   return ids;
@@ -45,14 +77,15 @@ std::vector<ShapeHit> ShapeIndex::Nearest(const Point3d& p, unsigned k, double m
     return a.Distance < b.Distance || (a.Distance == b.Distance && a.Id < b.Id);
   };
   const auto offer = [&](unsigned runIndex) {
+    if (IsCentre(runIndex)) return;
     const Run& r = runs_[runIndex];
-    if (r.Centre) return;
-    const detail::RunNearest n = detail::NearestOnRun(ViewOf(r), r.First, r.Count, r.Box, p);
+    const detail::RunNearest n = detail::NearestOnRun(ViewOf(r), r.First, r.Count, BoxOf(runIndex), p);
     if (!n.Found || !(n.Distance <= maxDistance)) return;
-    const ShapeHit hit{r.Id, n.Distance, n.Segment, n.Foot};
+    const std::uint64_t id = runIds_[runIndex];
+    const ShapeHit hit{id, n.Distance, n.Segment, n.Foot};
     // The shape may be listed from another of its runs: keep the better.
     for (std::size_t j = 0; j < best.size(); ++j) {
-      if (best[j].Id != r.Id) continue;
+      if (best[j].Id != id) continue;
       if (hit.Distance < best[j].Distance ||
           (hit.Distance == best[j].Distance && hit.Segment < best[j].Segment)) {
         best.erase(best.begin() + static_cast<std::ptrdiff_t>(j));
@@ -72,10 +105,17 @@ std::vector<ShapeHit> ShapeIndex::Nearest(const Point3d& p, unsigned k, double m
     return best.size() == k ? best.back().Distance * best.back().Distance * up : max2;
   };
   for (unsigned r : loose_) offer(r);
-  packed_.Nearest(
+  packed_.NearestFetching(
       p.X, p.Y,
-      [&](unsigned item) {
-        const unsigned r = packedRun_[item];
+      [&](unsigned r, int step) {
+        if (step == 0) {
+          __builtin_prefetch(&runs_[r]);
+        } else {
+          const Run& run = runs_[r];
+          __builtin_prefetch(&vertices_[std::size_t{run.FirstVertex} + run.First]);
+        }
+      },
+      [&](unsigned r) {
         if (runs_[r].Live) offer(r);
       },
       bound2);
@@ -92,8 +132,8 @@ std::vector<ShapeCrossing> ShapeIndex::Crossing(const DrawingShape& query) const
   for (unsigned j = 0; j < pieces; ++j) {
     const detail::Piece qp = detail::PieceAt(q, 0, j);
     VisitRuns(qp.Box, [&](unsigned k) {
+      if (IsCentre(k)) return;
       const Run& r = runs_[k];
-      if (r.Centre) return;
       const ShapeView v = ViewOf(r);
       const unsigned n = detail::PieceCount(v, r.Count);
       for (unsigned i = 0; i < n; ++i) {
@@ -101,7 +141,8 @@ std::vector<ShapeCrossing> ShapeIndex::Crossing(const DrawingShape& query) const
         if (!sp.Box.Meets(qp.Box)) continue;
         Point3d points[2];
         const int found = detail::PieceCrossings(sp, qp, points);
-        for (int m = 0; m < found; ++m) out.push_back({r.Id, sp.Segment, qp.Segment, points[m]});
+        for (int m = 0; m < found; ++m)
+          out.push_back({runIds_[k], sp.Segment, qp.Segment, points[m]});
       }
     });
   }
@@ -118,18 +159,19 @@ SnapResult ShapeIndex::Snap(const Point3d& cursor, double radius, unsigned modes
   std::vector<unsigned> near;
   VisitRuns(box, [&](unsigned k) {
     const Run& r = runs_[k];
-    detail::SnapOnRun(ViewOf(r), r.Id, r.First, r.Count, r.Centre, q, best);
+    detail::SnapOnRun(ViewOf(r), runIds_[k], r.First, r.Count, r.Centre, q, best);
     if (!r.Centre) near.push_back(k);
   });
   if (modes & SnapCrossing) {
     for (std::size_t a = 0; a < near.size(); ++a)
       for (std::size_t b = a + 1; b < near.size(); ++b) {
-        const Run* ra = &runs_[near[a]];
-        const Run* rb = &runs_[near[b]];
-        if (ra->Id == rb->Id || !ra->Box.Meets(rb->Box)) continue;
-        if (ra->Id > rb->Id) std::swap(ra, rb);
-        detail::SnapCrossings(ViewOf(*ra), ra->Id, ra->First, ra->Count, ViewOf(*rb), rb->Id,
-                              rb->First, rb->Count, q, best);
+        unsigned ka = near[a], kb = near[b];
+        if (runIds_[ka] == runIds_[kb] || !BoxOf(ka).Meets(BoxOf(kb))) continue;
+        if (runIds_[ka] > runIds_[kb]) std::swap(ka, kb);
+        const Run& ra = runs_[ka];
+        const Run& rb = runs_[kb];
+        detail::SnapCrossings(ViewOf(ra), runIds_[ka], ra.First, ra.Count, ViewOf(rb), runIds_[kb],
+                              rb.First, rb.Count, q, best);
       }
   }
   return best;

@@ -1,7 +1,7 @@
 #pragma once
-// Keys along space-filling curves through a 65536 x 65536 grid, and the
-// sort that orders items by them: what puts near boxes next to each other
-// in the packed tree and near shapes next to each other in memory.
+// Keys along the Hilbert curve through a 65536 x 65536 grid, and the radix
+// sort that orders items by such keys (or any 32-bit key): what puts near
+// boxes next to each other in the packed tree.
 #include <cstddef>
 #include <cstdint>
 #include <utility>
@@ -33,19 +33,6 @@ inline std::uint32_t HilbertKey(std::uint32_t x, std::uint32_t y) noexcept {
     }
   }
   return static_cast<std::uint32_t>(d);
-}
-
-// Position of cell (x, y) on the Morton (Z) curve: cheaper than Hilbert's,
-// a little less local.
-inline std::uint32_t MortonKey(std::uint32_t x, std::uint32_t y) noexcept {
-  const auto spread = [](std::uint32_t v) {
-    v = (v | (v << 8)) & 0x00ff00ffu;
-    v = (v | (v << 4)) & 0x0f0f0f0fu;
-    v = (v | (v << 2)) & 0x33333333u;
-    v = (v | (v << 1)) & 0x55555555u;
-    return v;
-  };
-  return spread(x) | (spread(y) << 1);
 }
 
 // Items keyed as (curve key << 32 | item): a stable LSD radix sort by the
