@@ -30,18 +30,19 @@ void AddRegion(detail::OverlayGraph& graph, const Region& region, int operand) {
 // are compared with the contact slack, as a hole may touch its outer ring
 // where that ring's box is rounded inwards (at an arc's extreme); the rings
 // do not cross, so the containment test is the nesting's own.
-std::vector<RegionPolygon> Nest(std::vector<PolyArc> rings) {
+std::vector<RegionPolygon> Nest(std::vector<PolyArc> rings, const std::vector<double>& signedAreas) {
   std::vector<RegionPolygon> polygons;
   std::vector<PlanBox> boxes;
   std::vector<double> areas;
   std::vector<PolyArc> holes;
-  for (PolyArc& r : rings) {
-    if (r.SignedArea() > 0) {
+  for (std::size_t k = 0; k < rings.size(); ++k) {
+    PolyArc& r = rings[k];
+    if (signedAreas[k] > 0) {
       PlanBox b = detail::RingPlanBox(r);
       const double pad =
           MagnitudeSlack(CoincidenceTolerance, LargestMagnitude(b.MinX, b.MaxX, b.MinY, b.MaxY));
       boxes.push_back({b.MinX - pad, b.MaxX + pad, b.MinY - pad, b.MaxY + pad});
-      areas.push_back(r.Area());
+      areas.push_back(signedAreas[k]);
       polygons.push_back({std::move(r), {}});
     } else {
       holes.push_back(std::move(r));
@@ -79,7 +80,9 @@ std::vector<RegionPolygon> Overlay(const Region& a, const Region& b, Keep&& keep
   AddRegion(graph, a, 0);
   AddRegion(graph, b, 1);
   graph.Build();
-  return Nest(graph.Rings(keep));
+  std::vector<double> areas;
+  std::vector<PolyArc> rings = graph.Rings(keep, &areas);
+  return Nest(std::move(rings), areas);
 }
 
 }  // namespace
@@ -121,7 +124,9 @@ Region Region::UnionAll(const std::vector<Region>& regions) {
   detail::OverlayGraph graph(box);
   for (const Region& r : regions) AddRegion(graph, r, 0);
   graph.Build();
-  result.polygons = Nest(graph.Rings([](bool inAny, bool) { return inAny; }));
+  std::vector<double> areas;
+  std::vector<PolyArc> rings = graph.Rings([](bool inAny, bool) { return inAny; }, &areas);
+  result.polygons = Nest(std::move(rings), areas);
   return result;
 }
 

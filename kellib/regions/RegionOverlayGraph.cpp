@@ -53,6 +53,75 @@ double CentralAngle(double chord, double s) {
   return 4.0 * std::atan(std::fabs(s) / (0.5 * chord));
 }
 
+// The box of the piece from (ax, ay) to (bx, by) of the circle (cx, cy, r)
+// that bows to the side of the chord the sagitta's sign gives: the chord's
+// ends and the circle's extremes on that side.
+PlanBox CircleArcBox(double ax, double ay, double bx, double by, double cx, double cy, double r,
+                     double sagitta) {
+  PlanBox box{std::min(ax, bx), std::max(ax, bx), std::min(ay, by), std::max(ay, by)};
+  const double ex = bx - ax, ey = by - ay;
+  const double extremes[4][2] = {{r, 0}, {-r, 0}, {0, r}, {0, -r}};
+  for (const auto& e : extremes) {
+    const double x = cx + e[0], y = cy + e[1];
+    if ((ex * (y - ay) - ey * (x - ax)) * sagitta > 0)
+      box = {std::min(box.MinX, x), std::max(box.MaxX, x), std::min(box.MinY, y),
+             std::max(box.MaxY, y)};
+  }
+  return box;
+}
+
+bool Finite(const PlanBox& b) {
+  return std::isfinite(b.MinX) && std::isfinite(b.MaxX) && std::isfinite(b.MinY) &&
+         std::isfinite(b.MaxY);
+}
+
+// A packed tree over runs of items that follow one another (segments or
+// edges along a ring lie close together): an eighth of the entries to sort
+// and to pass on the way down. Items whose box is not finite are met by
+// nothing, as in the tree itself.
+class RunIndex {
+ public:
+  static constexpr unsigned Run = 8;
+
+  explicit RunIndex(const std::vector<PlanBox>& boxes) : boxes_(boxes) {
+    const std::size_t n = boxes.size();
+    std::vector<PlanBox> runs((n + Run - 1) / Run, PlanBox{Inf, -Inf, Inf, -Inf});
+    for (std::size_t i = 0; i < n; ++i) {
+      const PlanBox& b = boxes[i];
+      if (!Finite(b)) continue;
+      PlanBox& u = runs[i / Run];
+      u = {std::min(u.MinX, b.MinX), std::max(u.MaxX, b.MaxX), std::min(u.MinY, b.MinY),
+           std::max(u.MaxY, b.MaxY)};
+    }
+    tree_.Build(runs);
+    runBoxes_ = std::move(runs);
+  }
+
+  std::size_t Runs() const { return runBoxes_.size(); }
+  const PlanBox& RunBox(std::size_t r) const { return runBoxes_[r]; }
+  std::size_t RunEnd(std::size_t r) const { return std::min(boxes_.size(), (r + 1) * Run); }
+
+  // visit(run) for every run with a finite item whose box may meet `query`.
+  template <class Visit>
+  void SearchRuns(const PlanBox& query, Visit&& visit) const {
+    tree_.Search(query, visit);
+  }
+
+  // visit(item) for every item with a finite box that meets `query`.
+  template <class Visit>
+  void Search(const PlanBox& query, Visit&& visit) const {
+    tree_.Search(query, [&](unsigned r) {
+      for (std::size_t i = std::size_t{r} * Run; i < RunEnd(r); ++i)
+        if (Finite(boxes_[i]) && boxes_[i].Meets(query)) visit(static_cast<unsigned>(i));
+    });
+  }
+
+ private:
+  const std::vector<PlanBox>& boxes_;
+  std::vector<PlanBox> runBoxes_;
+  PackedRTree tree_;
+};
+
 }  // namespace
 
 OverlayGraph::OverlayGraph(const PlanBox& bounds) {
@@ -250,7 +319,7 @@ void OverlayGraph::Crossings() {
   std::vector<PlanBox> boxes(n);
   for (std::size_t i = 0; i < n; ++i) {
     const Segment& s = segs_[i];
-    const PlanBox b = s.bent ? ArcPlanBox(Arc(s.sagitta, Line(s.ax, s.ay, 0, s.bx, s.by, 0)))
+    const PlanBox b = s.bent ? CircleArcBox(s.ax, s.ay, s.bx, s.by, s.cx, s.cy, s.r, s.sagitta)
                              : PlanBox{std::min(s.ax, s.bx), std::max(s.ax, s.bx),
                                        std::min(s.ay, s.by), std::max(s.ay, s.by)};
     boxes[i] = {b.MinX - tol_, b.MaxX + tol_, b.MinY - tol_, b.MaxY + tol_};
@@ -259,11 +328,7 @@ void OverlayGraph::Crossings() {
     if (segs_[i].operand == ChainOperand && segs_[j].operand == ChainOperand) return;
     CrossPair(i, j);
   };
-  const auto finite = [](const PlanBox& b) {
-    return std::isfinite(b.MinX) && std::isfinite(b.MaxX) && std::isfinite(b.MinY) &&
-           std::isfinite(b.MaxY);
-  };
-  if (!std::all_of(boxes.begin(), boxes.end(), finite)) {
+  if (!std::all_of(boxes.begin(), boxes.end(), Finite)) {
     // Only arithmetic overflow makes such a box: one query per segment, as
     // the tree files none of them.
     PackedRTree tree;
@@ -274,36 +339,20 @@ void OverlayGraph::Crossings() {
       });
     return;
   }
-  // Runs of segments that follow one another along a ring lie close
-  // together: the tree files runs, and the segments of two runs that meet
-  // are compared by their boxes. Each segment meets the later ones in
-  // their order.
-  constexpr unsigned Run = 8;
-  const unsigned runs = static_cast<unsigned>((n + Run - 1) / Run);
-  std::vector<PlanBox> runBoxes(runs);
-  for (unsigned r = 0; r < runs; ++r) {
-    PlanBox u = boxes[r * Run];
-    for (std::size_t i = r * Run + 1; i < std::min<std::size_t>(n, (r + 1) * Run); ++i)
-      u = {std::min(u.MinX, boxes[i].MinX), std::max(u.MaxX, boxes[i].MaxX),
-           std::min(u.MinY, boxes[i].MinY), std::max(u.MaxY, boxes[i].MaxY)};
-    runBoxes[r] = u;
-  }
-  PackedRTree tree;
-  tree.Build(runBoxes);
+  // The segments of two runs that meet are compared by their boxes; each
+  // segment meets the later ones in their order.
+  const RunIndex index(boxes);
   std::vector<unsigned> met;
-  for (unsigned r = 0; r < runs; ++r) {
+  for (unsigned r = 0; r < index.Runs(); ++r) {
     met.clear();
-    tree.Search(runBoxes[r], [&](unsigned q) {
+    index.SearchRuns(index.RunBox(r), [&](unsigned q) {
       if (q >= r) met.push_back(q);
     });
     std::sort(met.begin(), met.end());
-    const unsigned end = std::min<unsigned>(static_cast<unsigned>(n), (r + 1) * Run);
-    for (unsigned i = r * Run; i < end; ++i)
-      for (const unsigned q : met) {
-        const unsigned qEnd = std::min<unsigned>(static_cast<unsigned>(n), (q + 1) * Run);
-        for (unsigned j = std::max(i + 1, q * Run); j < qEnd; ++j)
+    for (unsigned i = r * RunIndex::Run; i < index.RunEnd(r); ++i)
+      for (const unsigned q : met)
+        for (unsigned j = std::max(i + 1, q * RunIndex::Run); j < index.RunEnd(q); ++j)
           if (boxes[i].Meets(boxes[j])) pair(i, j);
-      }
   }
 }
 
@@ -398,15 +447,28 @@ void OverlayGraph::MakePieces() {
     }
   }
   // Pieces joining the same two nodes along the same curve are one edge.
-  std::vector<unsigned> order(pieces_.size());
-  std::iota(order.begin(), order.end(), 0u);
   const auto key = [this](unsigned k) {
     const Piece& p = pieces_[k];
     return std::make_pair(std::min(p.from, p.to), std::max(p.from, p.to));
   };
-  std::sort(order.begin(), order.end(), [&](unsigned a, unsigned b) {
-    return std::make_pair(key(a), a) < std::make_pair(key(b), b);
-  });
+  // In the order of (key, piece): counted out by the lower node, then the
+  // few pieces at each lower node sorted.
+  std::vector<unsigned> order(pieces_.size());
+  {
+    std::vector<std::size_t> at(nodes_.size() + 1, 0);
+    for (const Piece& p : pieces_) ++at[std::min(p.from, p.to) + 1];
+    for (std::size_t v = 0; v < nodes_.size(); ++v) at[v + 1] += at[v];
+    std::vector<std::size_t> fill(at.begin(), at.end() - 1);
+    for (unsigned k = 0; k < pieces_.size(); ++k) order[fill[key(k).first]++] = k;
+    const auto less = [&](unsigned a, unsigned b) {
+      return std::make_pair(key(a).second, a) < std::make_pair(key(b).second, b);
+    };
+    for (std::size_t v = 0; v < nodes_.size(); ++v) {
+      const auto first = order.begin() + static_cast<std::ptrdiff_t>(at[v]);
+      const auto last = order.begin() + static_cast<std::ptrdiff_t>(at[v + 1]);
+      if (last - first > 1) std::sort(first, last, less);
+    }
+  }
   edges_.clear();
   const auto midpoint = [this](unsigned from, unsigned to, double sag, double* mx, double* my) {
     const Node& p = nodes_[from];
@@ -453,9 +515,13 @@ void OverlayGraph::Windings() {
     const Node& p = nodes_[g.from];
     const Node& q = nodes_[g.to];
     PlanBox b{std::min(p.x, q.x), std::max(p.x, q.x), std::min(p.y, q.y), std::max(p.y, q.y)};
-    if (segs_[g.carrier].bent) {
-      // The lens between chord and arc counts too: the box of the arc.
-      const PlanBox a = ArcPlanBox(Arc(g.sagitta, Line(p.x, p.y, 0, q.x, q.y, 0)));
+    const Segment& c = segs_[g.carrier];
+    if (c.bent) {
+      // The lens between chord and arc counts too: the box of the arc, on
+      // the circle it was cut from.
+      const PlanBox a = !(std::fabs(g.sagitta) < Arc::StraightCurvature)
+                            ? CircleArcBox(p.x, p.y, q.x, q.y, c.cx, c.cy, c.r, g.sagitta)
+                            : b;
       b = {std::min(b.MinX, a.MinX), std::max(b.MaxX, a.MaxX), std::min(b.MinY, a.MinY),
            std::max(b.MaxY, a.MaxY)};
       // A piece below the straight limit of Arc still bows a little.
@@ -471,15 +537,8 @@ void OverlayGraph::Windings() {
       y1 = std::max(y1, b.MaxY);
     }
   }
-  PackedRTree tree;
-  std::vector<unsigned> loose;
-  {
-    std::vector<PlanBox> filed = boxes;
-    // Empty boxes of chain pieces: filed far away, never met.
-    for (PlanBox& b : filed)
-      if (!(b.MinX <= b.MaxX)) b = {-Inf, -Inf, -Inf, -Inf};
-    tree.Build(filed);
-  }
+  // Empty boxes of chain pieces are not finite: never met.
+  const RunIndex tree(boxes);
   // The winding numbers at the middle of edge e, leaving e out: a ray along
   // axis (0 +X, 1 +Y, 2 -X, 3 -Y) counts the chords it crosses (half-open
   // in the rotated frame, so a ray through a vertex counts it once), and an
@@ -627,7 +686,8 @@ Point3d OverlayGraph::Global(unsigned node) const {
   return {n.x + ox_, n.y + oy_, n.z};
 }
 
-std::vector<PolyArc> OverlayGraph::Link(std::vector<Directed>& kept) const {
+std::vector<PolyArc> OverlayGraph::Link(std::vector<Directed>& kept,
+                                        std::vector<double>* signedAreas) const {
   const std::size_t m = kept.size();
   // Direction and curvature (anticlockwise positive) of a directed piece
   // where it leaves its first node.
@@ -733,14 +793,15 @@ std::vector<PolyArc> OverlayGraph::Link(std::vector<Directed>& kept) const {
       path.resize(from);
       for (std::size_t q = from + 1; q < stackNodes.size(); ++q) placeOf[stackNodes[q]] = -1;
       stackNodes.resize(from + 1);
-      EmitLoop(loop, rings);
+      EmitLoop(loop, rings, signedAreas);
     }
     for (const unsigned v : stackNodes) placeOf[v] = -1;
   }
   return rings;
 }
 
-void OverlayGraph::EmitLoop(const std::vector<Directed>& ring, std::vector<PolyArc>& rings) const {
+void OverlayGraph::EmitLoop(const std::vector<Directed>& ring, std::vector<PolyArc>& rings,
+                            std::vector<double>* signedAreas) const {
   if (ring.size() < 2) return;
   {
     // Straight runs and arcs of one circle become one segment again where
@@ -801,9 +862,20 @@ void OverlayGraph::EmitLoop(const std::vector<Directed>& ring, std::vector<PolyA
     PolyArc pa;
     pa.Append(Global(merged.front().from), 0.0, false);
     for (const Directed& d : merged) pa.Append(Global(d.to), d.sagitta, false);
-    const double length = pa.GeomLength();
-    if (!(pa.Area() > tol_ * length)) return;  // a sliver or a doubled line
+    const double signedArea = pa.SignedArea();
+    const double area = std::fabs(signedArea);
+    // A sliver or a doubled line is left out. No arc is longer than its
+    // chord and pi times its sagitta: a ring well above the limit needs no
+    // measuring of its length.
+    double longest = 0.0;
+    for (const Directed& d : merged) {
+      const Node& p = nodes_[d.from];
+      const Node& q = nodes_[d.to];
+      longest += std::hypot(q.x - p.x, q.y - p.y) + Pi * std::fabs(d.sagitta);
+    }
+    if (!(area > tol_ * longest * (1.0 + 1e-6)) && !(area > tol_ * pa.GeomLength())) return;
     rings.push_back(std::move(pa));
+    if (signedAreas != nullptr) signedAreas->push_back(signedArea);
   }
 }
 

@@ -46,9 +46,10 @@ class OverlayGraph {
   // holds (inside: winding number above 0), in input coordinates: outer
   // boundaries anticlockwise, holes clockwise, touching rings kept apart,
   // straight runs and arcs of one circle cut only where something meets
-  // them, rings of no area left out.
+  // them, rings of no area left out. With `signedAreas`, each ring's signed
+  // area (anticlockwise positive) goes there, in the rings' order.
   template <class Keep>
-  std::vector<PolyArc> Rings(Keep&& keep) const {
+  std::vector<PolyArc> Rings(Keep&& keep, std::vector<double>* signedAreas = nullptr) const {
     std::vector<Directed> kept;
     for (std::size_t e = 0; e < edges_.size(); ++e) {
       const Edge& g = edges_[e];
@@ -59,7 +60,7 @@ class OverlayGraph {
       kept.push_back(left ? Directed{g.from, g.to, g.sagitta, g.carrier}
                           : Directed{g.to, g.from, -g.sagitta, g.carrier});
     }
-    return Link(kept);
+    return Link(kept, signedAreas);
   }
 
   // One piece of the chain between two cuts, in chain order.
@@ -125,8 +126,9 @@ class OverlayGraph {
   void ClusterNodes();
   void MakePieces();
   void Windings();
-  std::vector<PolyArc> Link(std::vector<Directed>& kept) const;
-  void EmitLoop(const std::vector<Directed>& loop, std::vector<PolyArc>& rings) const;
+  std::vector<PolyArc> Link(std::vector<Directed>& kept, std::vector<double>* signedAreas) const;
+  void EmitLoop(const std::vector<Directed>& loop, std::vector<PolyArc>& rings,
+                std::vector<double>* signedAreas) const;
   Point3d Global(unsigned node) const;
 
   double ox_, oy_;   // local origin
