@@ -18,6 +18,15 @@ PlanBox Joined(const PlanBox& a, const PlanBox& b) {
           std::max(a.MaxY, b.MaxY)};
 }
 
+std::size_t VertexCount(const Region& region) {
+  std::size_t n = 0;
+  for (const RegionPolygon& p : region.Polygons()) {
+    n += p.Outer.Length();
+    for (const PolyArc& h : p.Holes) n += h.Length();
+  }
+  return n;
+}
+
 void AddRegion(detail::OverlayGraph& graph, const Region& region, int operand) {
   for (const RegionPolygon& p : region.Polygons()) {
     graph.AddRing(p.Outer, operand);
@@ -77,6 +86,7 @@ template <class Keep>
 std::vector<RegionPolygon> Overlay(const Region& a, const Region& b, Keep&& keep) {
   if (a.IsEmpty() && b.IsEmpty()) return {};
   detail::OverlayGraph graph(Joined(a.Bounds(), b.Bounds()));
+  graph.Reserve(VertexCount(a) + VertexCount(b));
   AddRegion(graph, a, 0);
   AddRegion(graph, b, 1);
   graph.Build();
@@ -122,6 +132,9 @@ Region Region::UnionAll(const std::vector<Region>& regions) {
   // Every ring in one graph: a point is in the union where the winding
   // numbers of all the rings add up to more than zero.
   detail::OverlayGraph graph(box);
+  std::size_t vertices = 0;
+  for (const Region& r : regions) vertices += VertexCount(r);
+  graph.Reserve(vertices);
   for (const Region& r : regions) AddRegion(graph, r, 0);
   graph.Build();
   std::vector<double> areas;

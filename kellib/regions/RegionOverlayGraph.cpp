@@ -38,6 +38,23 @@ double Square(double v) { return v * v; }
 
 double SignOf(double v) { return v > 0 ? 1.0 : (v < 0 ? -1.0 : 0.0); }
 
+// hypot(dx, dy) < limit, with hypot only when neither offset decides it
+// (hypot is never below either offset).
+bool HypotBelow(double dx, double dy, double limit) {
+  if (!(std::fabs(dx) < limit && std::fabs(dy) < limit)) return false;
+  return std::hypot(dx, dy) < limit;
+}
+
+// |v| > k * hypot(ax, ay) * hypot(bx, by) for k >= 0, with hypot only where
+// the bounds max(|x|, |y|) <= hypot <= |x| + |y| leave it open.
+bool AboveHypots(double v, double k, double ax, double ay, double bx, double by) {
+  const double a1 = std::fabs(ax), a2 = std::fabs(ay), b1 = std::fabs(bx), b2 = std::fabs(by);
+  const double w = std::fabs(v);
+  if (w > k * (a1 + a2) * (b1 + b2) * (1.0 + 1e-9)) return true;
+  if (w < k * std::max(a1, a2) * std::max(b1, b2) * (1.0 - 1e-9)) return false;
+  return w > k * std::hypot(ax, ay) * std::hypot(bx, by);
+}
+
 // The signed sagitta of the piece of a circle of radius r with the given
 // chord, the smaller or larger part, bowing to the side `sign` gives.
 double SagittaOnCircle(double chord, double r, bool major, double sign) {
@@ -138,6 +155,12 @@ unsigned OverlayGraph::NewNode(double x, double y, double z, bool input, double 
   return static_cast<unsigned>(nodes_.size() - 1);
 }
 
+void OverlayGraph::Reserve(std::size_t vertices) {
+  segs_.reserve(vertices);
+  // Room for some crossings too.
+  nodes_.reserve(vertices + vertices / 8);
+}
+
 void OverlayGraph::AddRing(const PolyArc& ring, int operand) { AddSegments(ring, operand); }
 
 void OverlayGraph::AddChain(const PolyArc& chain) {
@@ -157,7 +180,7 @@ void OverlayGraph::AddSegments(const PolyArc& chain, int operand) {
     const Arc arc = chain.ArcAt(i);
     const Point3d& p = chain[i];
     const Point3d& q = chain[i + 1];
-    if (std::hypot(q.X - p.X, q.Y - p.Y) < PlanDuplicateTolerance) continue;
+    if (HypotBelow(q.X - p.X, q.Y - p.Y, PlanDuplicateTolerance)) continue;
     Segment s{};
     s.ax = p.X - ox_;
     s.ay = p.Y - oy_;
@@ -246,7 +269,7 @@ void OverlayGraph::CrossPair(unsigned i, unsigned j) {
     const double dx1 = a.bx - a.ax, dy1 = a.by - a.ay;
     const double dx2 = b.bx - b.ax, dy2 = b.by - b.ay;
     const double den = Cross(dx1, dy1, dx2, dy2);
-    if (std::fabs(den) > 1e-14 * std::hypot(dx1, dy1) * std::hypot(dx2, dy2)) {
+    if (AboveHypots(den, 1e-14, dx1, dy1, dx2, dy2)) {
       const double ex = b.ax - a.ax, ey = b.ay - a.ay;
       const double ta = Cross(ex, ey, dx2, dy2) / den;
       const double tb = Cross(ex, ey, dx1, dy1) / den;
@@ -419,6 +442,11 @@ void OverlayGraph::ClusterNodes() {
 
 void OverlayGraph::MakePieces() {
   pieces_.clear();
+  {
+    std::size_t cuts = 0;
+    for (const std::vector<Split>& c : splits_) cuts += c.size();
+    pieces_.reserve(segs_.size() + cuts);
+  }
   for (unsigned i = 0; i < segs_.size(); ++i) {
     const Segment& s = segs_[i];
     std::vector<Split>& cuts = splits_[i];
@@ -470,11 +498,15 @@ void OverlayGraph::MakePieces() {
     }
   }
   edges_.clear();
+  edges_.reserve(pieces_.size());
   const auto midpoint = [this](unsigned from, unsigned to, double sag, double* mx, double* my) {
     const Node& p = nodes_[from];
     const Node& q = nodes_[to];
     const double dx = q.x - p.x, dy = q.y - p.y;
-    const double len = std::hypot(dx, dy);
+    // A straight piece between distinct finite points: the offsets are
+    // zeros of the signs they would have after the division.
+    const bool plain = sag == 0.0 && std::isfinite(dx) && std::isfinite(dy) && (dx != 0 || dy != 0);
+    const double len = plain ? 1.0 : std::hypot(dx, dy);
     *mx = 0.5 * (p.x + q.x) - sag * dy / len;
     *my = 0.5 * (p.y + q.y) + sag * dx / len;
   };
@@ -486,7 +518,7 @@ void OverlayGraph::MakePieces() {
     midpoint(p.from, p.to, p.sagitta, &mx, &my);
     std::size_t e = groupStart;
     for (; e < edges_.size(); ++e)
-      if (std::hypot(edges_[e].mx - mx, edges_[e].my - my) < tol_) break;
+      if (HypotBelow(edges_[e].mx - mx, edges_[e].my - my, tol_)) break;
     if (e == edges_.size()) {
       Edge g{};
       g.from = p.from;
@@ -820,10 +852,11 @@ void OverlayGraph::EmitLoop(const std::vector<Directed>& ring, std::vector<PolyA
       const Node& q = nodes_[d2.to];
       if (d1.from == d2.to) return false;
       if (straight(d1) && straight(d2)) {
-        const double len = std::hypot(q.x - p.x, q.y - p.y);
-        if (!(std::fabs(Cross(q.x - p.x, q.y - p.y, v.x - p.x, v.y - p.y)) <
-              StraightRunDeviation * len))
-          return false;
+        // |cross| < deviation * chord, the chord bounded first by its offsets.
+        const double cross = std::fabs(Cross(q.x - p.x, q.y - p.y, v.x - p.x, v.y - p.y));
+        const double bound = std::fabs(q.x - p.x) + std::fabs(q.y - p.y);
+        if (cross > StraightRunDeviation * bound * (1.0 + 1e-9)) return false;
+        if (!(cross < StraightRunDeviation * std::hypot(q.x - p.x, q.y - p.y))) return false;
         if (!((v.x - p.x) * (q.x - v.x) + (v.y - p.y) * (q.y - v.y) > 0)) return false;
         *into = {d1.from, d2.to, 0.0, d1.carrier};
         return true;
@@ -871,7 +904,7 @@ void OverlayGraph::EmitLoop(const std::vector<Directed>& ring, std::vector<PolyA
     for (const Directed& d : merged) {
       const Node& p = nodes_[d.from];
       const Node& q = nodes_[d.to];
-      longest += std::hypot(q.x - p.x, q.y - p.y) + Pi * std::fabs(d.sagitta);
+      longest += std::fabs(q.x - p.x) + std::fabs(q.y - p.y) + Pi * std::fabs(d.sagitta);
     }
     if (!(area > tol_ * longest * (1.0 + 1e-6)) && !(area > tol_ * pa.GeomLength())) return;
     rings.push_back(std::move(pa));

@@ -32,6 +32,9 @@ class OverlayGraph {
   // becomes the local origin).
   explicit OverlayGraph(const PlanBox& bounds);
 
+  // Room for rings and chains of this many vertices in all (optional).
+  void Reserve(std::size_t vertices);
+
   // A closed ring of operand 0 or 1; its direction counts (anticlockwise
   // adds one to the winding number inside). Segments of no plan length are
   // skipped.
