@@ -82,10 +82,13 @@ std::vector<RegionPolygon> Nest(std::vector<PolyArc> rings, const std::vector<do
   return polygons;
 }
 
+// `box` holds both operands (their boxes joined: measuring them walks
+// every arc, so a caller that has them passes them on).
 template <class Keep>
-std::vector<RegionPolygon> Overlay(const Region& a, const Region& b, Keep&& keep) {
+std::vector<RegionPolygon> Overlay(const Region& a, const Region& b, const PlanBox& box,
+                                   Keep&& keep) {
   if (a.IsEmpty() && b.IsEmpty()) return {};
-  detail::OverlayGraph graph(Joined(a.Bounds(), b.Bounds()));
+  detail::OverlayGraph graph(box);
   graph.Reserve(VertexCount(a) + VertexCount(b));
   AddRegion(graph, a, 0);
   AddRegion(graph, b, 1);
@@ -93,6 +96,12 @@ std::vector<RegionPolygon> Overlay(const Region& a, const Region& b, Keep&& keep
   std::vector<double> areas;
   std::vector<PolyArc> rings = graph.Rings(keep, &areas);
   return Nest(std::move(rings), areas);
+}
+
+template <class Keep>
+std::vector<RegionPolygon> Overlay(const Region& a, const Region& b, Keep&& keep) {
+  if (a.IsEmpty() && b.IsEmpty()) return {};
+  return Overlay(a, b, Joined(a.Bounds(), b.Bounds()), keep);
 }
 
 }  // namespace
@@ -105,8 +114,11 @@ Region Region::Union(const Region& other) const {
 
 Region Region::Intersection(const Region& other) const {
   Region r;
-  if (IsEmpty() || other.IsEmpty() || !Bounds().Meets(other.Bounds())) return r;
-  r.polygons = Overlay(*this, other, [](bool inA, bool inB) { return inA && inB; });
+  if (IsEmpty() || other.IsEmpty()) return r;
+  const PlanBox box = Bounds(), otherBox = other.Bounds();
+  if (!box.Meets(otherBox)) return r;
+  r.polygons =
+      Overlay(*this, other, Joined(box, otherBox), [](bool inA, bool inB) { return inA && inB; });
   return r;
 }
 

@@ -233,6 +233,15 @@ double OverlayGraph::ParamOf(const Segment& s, double x, double y) const {
   return d / span;
 }
 
+bool OverlayGraph::OffArc(const Segment& s, double x, double y) const {
+  // An arc lies on one side of its chord's line; a point within the
+  // tolerance of the circle but clearly on the other side is on the rest of
+  // the circle, and its angle need not be measured.
+  const double dx = s.bx - s.ax, dy = s.by - s.ay;
+  const double cross = Cross(dx, dy, x - s.ax, y - s.ay);
+  return cross * s.sagitta < 0 && std::fabs(cross) > 2.0 * tol_ * (std::fabs(dx) + std::fabs(dy));
+}
+
 bool OverlayGraph::InteriorNear(const Segment& s, double x, double y, double* t) const {
   // The cheap tests first: off the line or circle, then near an end, and
   // only then the place along the segment.
@@ -247,6 +256,7 @@ bool OverlayGraph::InteriorNear(const Segment& s, double x, double y, double* t)
   const double tol2 = tol_ * tol_;
   if (Square(x - s.ax) + Square(y - s.ay) < tol2 || Square(x - s.bx) + Square(y - s.by) < tol2)
     return false;
+  if (s.bent && OffArc(s, x, y)) return false;
   *t = ParamOf(s, x, y);
   return *t > 0.0 && *t < 1.0;
 }
@@ -324,6 +334,7 @@ void OverlayGraph::CrossPair(unsigned i, unsigned j) {
           Square(x - s->bx) + Square(y - s->by) < tol_ * tol_)
         nearEnd = true;
     if (nearEnd) continue;
+    if ((a.bent && OffArc(a, x, y)) || (b.bent && OffArc(b, x, y))) continue;
     const double ta = a.bent ? ParamOf(a, x, y) : -1.0;
     const double tb = b.bent ? ParamOf(b, x, y) : -1.0;
     if (a.bent && !(ta >= 0.0 && ta <= 1.0)) continue;
@@ -746,8 +757,13 @@ std::vector<PolyArc> OverlayGraph::Link(std::vector<Directed>& kept,
     for (unsigned k = 0; k < m; ++k) {
       const Directed& d = kept[k];
       out[fill[d.from]++] = k;
-      outLeave[k] = leave(d.from, d.to, d.sagitta, d.carrier);
-      backLeave[k] = leave(d.to, d.from, -d.sagitta, d.carrier);
+    }
+    // Directions matter only at nodes with a choice of ways on.
+    const auto choice = [&](unsigned v) { return start[v + 1] - start[v] > 1; };
+    for (unsigned k = 0; k < m; ++k) {
+      const Directed& d = kept[k];
+      if (choice(d.from)) outLeave[k] = leave(d.from, d.to, d.sagitta, d.carrier);
+      if (choice(d.to)) backLeave[k] = leave(d.to, d.from, -d.sagitta, d.carrier);
     }
   }
   // Arriving by edge k, the next edge is the first one clockwise from the
@@ -778,9 +794,10 @@ std::vector<PolyArc> OverlayGraph::Link(std::vector<Directed>& kept,
       const unsigned v = kept[cur].to;
       long best = -1, bestFree = -1;
       double bestA = Inf, bestFreeA = Inf, bestK = 0, bestFreeK = 0;
+      const bool choose = start[v + 1] - start[v] > 1;
       for (std::size_t o = start[v]; o < start[v + 1]; ++o) {
         const unsigned k = out[o];
-        const double a = clockwiseFrom(backLeave[cur], outLeave[k]);
+        const double a = choose ? clockwiseFrom(backLeave[cur], outLeave[k]) : 0.0;
         const double kap = outLeave[k].curvature;
         const auto better = [&](double ba, double bk) {
           return std::fabs(a - ba) < SameTangent ? kap > bk : a < ba;

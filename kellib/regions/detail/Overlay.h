@@ -125,6 +125,7 @@ class OverlayGraph {
   void Crossings();
   void CrossPair(unsigned i, unsigned j);
   double ParamOf(const Segment& s, double x, double y) const;
+  bool OffArc(const Segment& s, double x, double y) const;
   bool InteriorNear(const Segment& s, double x, double y, double* t) const;
   void ClusterNodes();
   void MakePieces();
