@@ -267,10 +267,10 @@ void OverlayGraph::CrossPair(unsigned i, unsigned j) {
   // End points lying on the other segment: the other is cut at that very
   // vertex (no new point).
   double t = 0;
-  if (InteriorNear(a, b.ax, b.ay, &t)) splits_[i].push_back({t, b.node0});
-  if (InteriorNear(a, b.bx, b.by, &t)) splits_[i].push_back({t, b.node1});
-  if (InteriorNear(b, a.ax, a.ay, &t)) splits_[j].push_back({t, a.node0});
-  if (InteriorNear(b, a.bx, a.by, &t)) splits_[j].push_back({t, a.node1});
+  if (InteriorNear(a, b.ax, b.ay, &t)) splits_.push_back({i, t, b.node0});
+  if (InteriorNear(a, b.bx, b.by, &t)) splits_.push_back({i, t, b.node1});
+  if (InteriorNear(b, a.ax, a.ay, &t)) splits_.push_back({j, t, a.node0});
+  if (InteriorNear(b, a.bx, a.by, &t)) splits_.push_back({j, t, a.node1});
 
   // Crossings away from the end points.
   double px[2], py[2];
@@ -342,14 +342,14 @@ void OverlayGraph::CrossPair(unsigned i, unsigned j) {
     const double tA = a.bent ? ta : ParamOf(a, x, y);
     const double tB = b.bent ? tb : ParamOf(b, x, y);
     const unsigned node = NewNode(x, y, a.az + tA * (a.bz - a.az), false, 0.0, 0.0);
-    splits_[i].push_back({tA, node});
-    splits_[j].push_back({tB, node});
+    splits_.push_back({i, tA, node});
+    splits_.push_back({j, tB, node});
   }
 }
 
 void OverlayGraph::Crossings() {
   const std::size_t n = segs_.size();
-  splits_.assign(n, {});
+  splits_.clear();
   std::vector<PlanBox> boxes(n);
   for (std::size_t i = 0; i < n; ++i) {
     const Segment& s = segs_[i];
@@ -453,19 +453,27 @@ void OverlayGraph::ClusterNodes() {
 
 void OverlayGraph::MakePieces() {
   pieces_.clear();
+  pieces_.reserve(segs_.size() + splits_.size());
+  // The cuts of each segment together, in the order they were found, then
+  // along the segment.
+  std::vector<std::size_t> at(segs_.size() + 1, 0);
+  for (const Split& c : splits_) ++at[c.segment + 1];
+  for (std::size_t i = 0; i < segs_.size(); ++i) at[i + 1] += at[i];
+  std::vector<Split> cuts(splits_.size());
   {
-    std::size_t cuts = 0;
-    for (const std::vector<Split>& c : splits_) cuts += c.size();
-    pieces_.reserve(segs_.size() + cuts);
+    std::vector<std::size_t> fill(at.begin(), at.end() - 1);
+    for (const Split& c : splits_) cuts[fill[c.segment]++] = c;
   }
   for (unsigned i = 0; i < segs_.size(); ++i) {
     const Segment& s = segs_[i];
-    std::vector<Split>& cuts = splits_[i];
-    std::sort(cuts.begin(), cuts.end(), [](const Split& a, const Split& b) { return a.t < b.t; });
-    cuts.push_back({1.0, s.node1});
+    const auto first = cuts.begin() + static_cast<std::ptrdiff_t>(at[i]);
+    const auto last = cuts.begin() + static_cast<std::ptrdiff_t>(at[i + 1]);
+    std::sort(first, last, [](const Split& a, const Split& b) { return a.t < b.t; });
     unsigned prev = rep_[s.node0];
     double prevT = 0.0;
-    for (const Split& c : cuts) {
+    for (std::size_t k = at[i]; k <= at[i + 1]; ++k) {
+      // The segment's end closes the list.
+      const Split c = k < at[i + 1] ? cuts[k] : Split{i, 1.0, s.node1};
       const unsigned to = rep_[c.node];
       if (to == prev) continue;
       const double t = std::clamp(c.t, prevT, 1.0);
@@ -883,7 +891,7 @@ void OverlayGraph::EmitLoop(const std::vector<Directed>& ring, std::vector<PolyA
       if (!c1.bent || !c2.bent || SignOf(d1.sagitta) != SignOf(d2.sagitta) || d1.sagitta == 0.0)
         return false;
       const double slack = SameCircleRelative * c1.r + StraightRunDeviation;
-      if (!(std::hypot(c1.cx - c2.cx, c1.cy - c2.cy) < slack && std::fabs(c1.r - c2.r) < slack))
+      if (!(HypotBelow(c1.cx - c2.cx, c1.cy - c2.cy, slack) && std::fabs(c1.r - c2.r) < slack))
         return false;
       const double sweep = sweepOf(d1) + sweepOf(d2);
       if (!(sweep < TwoPi - 1e-6)) return false;

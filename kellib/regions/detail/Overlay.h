@@ -90,6 +90,7 @@ class OverlayGraph {
     unsigned chainSeg;      // the segment's number in the chain
   };
   struct Split {
+    unsigned segment;
     double t;  // 0..1 along the segment (by angle on arcs)
     unsigned node;
   };
@@ -138,7 +139,7 @@ class OverlayGraph {
   double ox_, oy_;   // local origin
   double tol_;       // coincidence in the local frame
   std::vector<Segment> segs_;
-  std::vector<std::vector<Split>> splits_;
+  std::vector<Split> splits_;  // the cuts of all segments, as found
   std::vector<Node> nodes_;
   std::vector<unsigned> rep_;  // node -> its cluster's node
   std::vector<Piece> pieces_;
