@@ -177,7 +177,7 @@ void OverlayGraph::AddSegments(const PolyArc& chain, int operand) {
   };
   unsigned prev = vertexNode(0);
   for (unsigned i = 0; i + 1 < n; ++i) {
-    const Arc arc = chain.ArcAt(i);
+    const double curvature = chain.CurvatureAt(i);
     const Point3d& p = chain[i];
     const Point3d& q = chain[i + 1];
     if (HypotBelow(q.X - p.X, q.Y - p.Y, PlanDuplicateTolerance)) continue;
@@ -188,8 +188,8 @@ void OverlayGraph::AddSegments(const PolyArc& chain, int operand) {
     s.by = q.Y - oy_;
     s.az = p.Z;
     s.bz = q.Z;
-    s.sagitta = arc.curvature;
-    s.bent = arc.IsBent();
+    s.sagitta = curvature;
+    s.bent = !(std::fabs(curvature) < Arc::StraightCurvature);  // as Arc::IsBent
     const double dx = s.bx - s.ax, dy = s.by - s.ay;
     const double chord = std::hypot(dx, dy);
     s.length = chord;
