@@ -202,7 +202,6 @@ void OverlayGraph::AddSegments(const PolyArc& chain, int operand) {
       const double k = (s.sagitta - SignOf(s.sagitta) * s.r) / chord;
       s.cx = 0.5 * (s.ax + s.bx) - k * dy;
       s.cy = 0.5 * (s.ay + s.by) + k * dx;
-      s.a0 = std::atan2(s.ay - s.cy, s.ax - s.cx);
       // Bowing left of the chord the arc turns clockwise.
       s.sweep = -SignOf(s.sagitta) * CentralAngle(chord, s.sagitta);
       s.length = s.r * std::fabs(s.sweep);
@@ -220,6 +219,10 @@ double OverlayGraph::ParamOf(const Segment& s, double x, double y) const {
   if (!s.bent) {
     const double dx = s.bx - s.ax, dy = s.by - s.ay;
     return ((x - s.ax) * dx + (y - s.ay) * dy) / (dx * dx + dy * dy);
+  }
+  if (!s.haveA0) {
+    s.a0 = std::atan2(s.ay - s.cy, s.ax - s.cx);
+    s.haveA0 = true;
   }
   double d = std::atan2(y - s.cy, x - s.cx) - s.a0;
   // The angle from the start in the arc's sense, in [0, 2 pi); a point

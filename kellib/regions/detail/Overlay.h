@@ -83,7 +83,9 @@ class OverlayGraph {
     double sagitta;  // signed, as PolyArc's curvature; 0 when straight
     bool bent;
     double cx, cy, r;       // circle of a bent segment
-    double a0, sweep;       // start angle from the centre, signed sweep (anticlockwise > 0)
+    mutable double a0;      // start angle from the centre, worked out when first needed
+    mutable bool haveA0;
+    double sweep;           // signed sweep (anticlockwise > 0)
     double length;          // along the arc
     int operand;
     unsigned node0, node1;
