@@ -148,6 +148,42 @@ OverlayGraph::OverlayGraph(const PlanBox& bounds) {
   const double extent =
       empty ? 0.0 : std::max(bounds.MaxX - bounds.MinX, bounds.MaxY - bounds.MinY);
   tol_ = MagnitudeSlack(CoincidenceTolerance, extent);
+  Storage& spare = Spare();
+  segs_.swap(spare.segs);
+  splits_.swap(spare.splits);
+  nodes_.swap(spare.nodes);
+  rep_.swap(spare.rep);
+  pieces_.swap(spare.pieces);
+  edges_.swap(spare.edges);
+}
+
+OverlayGraph::Storage& OverlayGraph::Spare() {
+  thread_local Storage spare;
+  return spare;
+}
+
+OverlayGraph::~OverlayGraph() {
+  // Arrays up to this size in all are kept; a graph built inside another
+  // one's lifetime finds none and keeps its own only if the first left none.
+  constexpr std::size_t Kept = std::size_t{64} << 20;
+  const std::size_t bytes = segs_.capacity() * sizeof(Segment) +
+                            splits_.capacity() * sizeof(Split) + nodes_.capacity() * sizeof(Node) +
+                            rep_.capacity() * sizeof(unsigned) +
+                            pieces_.capacity() * sizeof(Piece) + edges_.capacity() * sizeof(Edge);
+  Storage& spare = Spare();
+  if (bytes > Kept || spare.segs.capacity() + spare.nodes.capacity() > 0) return;
+  segs_.clear();
+  splits_.clear();
+  nodes_.clear();
+  rep_.clear();
+  pieces_.clear();
+  edges_.clear();
+  spare.segs.swap(segs_);
+  spare.splits.swap(splits_);
+  spare.nodes.swap(nodes_);
+  spare.rep.swap(rep_);
+  spare.pieces.swap(pieces_);
+  spare.edges.swap(edges_);
 }
 
 unsigned OverlayGraph::NewNode(double x, double y, double z, bool input, double gx, double gy) {

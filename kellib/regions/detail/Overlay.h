@@ -31,6 +31,9 @@ class OverlayGraph {
   // `bounds` holds every ring and chain that will be added (its low corner
   // becomes the local origin).
   explicit OverlayGraph(const PlanBox& bounds);
+  ~OverlayGraph();
+  OverlayGraph(const OverlayGraph&) = delete;
+  OverlayGraph& operator=(const OverlayGraph&) = delete;
 
   // Room for rings and chains of this many vertices in all (optional).
   void Reserve(std::size_t vertices);
@@ -137,6 +140,18 @@ class OverlayGraph {
   void EmitLoop(const std::vector<Directed>& loop, std::vector<PolyArc>& rings,
                 std::vector<double>* signedAreas) const;
   Point3d Global(unsigned node) const;
+
+  // The graph's arrays, kept for the thread's next graph (their pages
+  // already mapped: fresh ones cost more than the overlay's own work).
+  struct Storage {
+    std::vector<Segment> segs;
+    std::vector<Split> splits;
+    std::vector<Node> nodes;
+    std::vector<unsigned> rep;
+    std::vector<Piece> pieces;
+    std::vector<Edge> edges;
+  };
+  static Storage& Spare();
 
   double ox_, oy_;   // local origin
   double tol_;       // coincidence in the local frame
