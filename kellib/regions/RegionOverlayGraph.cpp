@@ -212,8 +212,10 @@ void OverlayGraph::AddSegments(const PolyArc& chain, int operand) {
     return NewNode(p.X - ox_, p.Y - oy_, p.Z, true, p.X, p.Y);
   };
   unsigned prev = vertexNode(0);
+  const auto& curvatures = chain.Curvatures();
+  const unsigned curvatureCount = curvatures.Length();
   for (unsigned i = 0; i + 1 < n; ++i) {
-    const double curvature = chain.CurvatureAt(i);
+    const double curvature = i < curvatureCount ? curvatures[i] : 0.0;  // as CurvatureAt
     const Point3d& p = chain[i];
     const Point3d& q = chain[i + 1];
     if (HypotBelow(q.X - p.X, q.Y - p.Y, PlanDuplicateTolerance)) continue;
@@ -423,9 +425,11 @@ void OverlayGraph::Crossings() {
     });
     std::sort(met.begin(), met.end());
     for (unsigned i = r * RunIndex::Run; i < index.RunEnd(r); ++i)
-      for (const unsigned q : met)
+      for (const unsigned q : met) {
+        if (!boxes[i].Meets(index.RunBox(q))) continue;
         for (unsigned j = std::max(i + 1, q * RunIndex::Run); j < index.RunEnd(q); ++j)
           if (boxes[i].Meets(boxes[j])) pair(i, j);
+      }
   }
 }
 
@@ -461,9 +465,34 @@ void OverlayGraph::ClusterNodes() {
   std::vector<Cell> cells(n);
   for (std::size_t i = 0; i < n; ++i)
     cells[i] = {cellOf(nodes_[i].x), cellOf(nodes_[i].y), static_cast<unsigned>(i)};
-  std::sort(cells.begin(), cells.end(), [](const Cell& a, const Cell& b) {
-    return std::tie(a.cx, a.cy, a.node) < std::tie(b.cx, b.cy, b.node);
-  });
+  std::int64_t x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+  if (n > 0) {
+    x0 = x1 = cells[0].cx;
+    y0 = y1 = cells[0].cy;
+  }
+  for (const Cell& c : cells) {
+    x0 = std::min(x0, c.cx);
+    x1 = std::max(x1, c.cx);
+    y0 = std::min(y0, c.cy);
+    y1 = std::max(y1, c.cy);
+  }
+  constexpr std::int64_t Span = std::int64_t{1} << 32;
+  if (x1 - x0 < Span && y1 - y0 < Span) {
+    // Both cell numbers in one key: the same order, one comparison.
+    const auto key = [&](const Cell& c) {
+      return static_cast<std::uint64_t>(c.cx - x0) << 32 | static_cast<std::uint64_t>(c.cy - y0);
+    };
+    std::vector<std::pair<std::uint64_t, unsigned>> keyed(n);
+    for (std::size_t i = 0; i < n; ++i) keyed[i] = {key(cells[i]), static_cast<unsigned>(i)};
+    std::sort(keyed.begin(), keyed.end());
+    std::vector<Cell> sorted(n);
+    for (std::size_t i = 0; i < n; ++i) sorted[i] = cells[keyed[i].second];
+    cells.swap(sorted);
+  } else {
+    std::sort(cells.begin(), cells.end(), [](const Cell& a, const Cell& b) {
+      return std::tie(a.cx, a.cy, a.node) < std::tie(b.cx, b.cy, b.node);
+    });
+  }
   // Each pair once, from the node of the lower cell: the rest of its own
   // cell and the cell above in its column follow it in the order, and the
   // three cells of the next column start where a pointer that only moves
