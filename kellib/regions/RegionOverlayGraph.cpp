@@ -229,7 +229,9 @@ void OverlayGraph::AddSegments(const PolyArc& chain, int operand) {
     s.sagitta = curvature;
     s.bent = !(std::fabs(curvature) < Arc::StraightCurvature);  // as Arc::IsBent
     const double dx = s.bx - s.ax, dy = s.by - s.ay;
-    const double chord = std::hypot(dx, dy);
+    // Only arcs and the chain need the chord's length (a ring's straight
+    // segments are never measured along).
+    const double chord = s.bent || operand == ChainOperand ? std::hypot(dx, dy) : 0.0;
     s.length = chord;
     if (s.bent) {
       const double h = 0.5 * chord;

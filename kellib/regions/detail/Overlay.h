@@ -89,7 +89,7 @@ class OverlayGraph {
     mutable double a0;      // start angle from the centre, worked out when first needed
     mutable bool haveA0;
     double sweep;           // signed sweep (anticlockwise > 0)
-    double length;          // along the arc
+    double length;          // along the arc (0 on a ring's straight segment: not needed)
     int operand;
     unsigned node0, node1;
     unsigned chainSeg;      // the segment's number in the chain
