@@ -93,20 +93,19 @@ bool Finite(const PlanBox& b) {
 }
 
 // A packed tree over runs of items that follow one another (segments or
-// edges along a ring lie close together): an eighth of the entries to sort
-// and to pass on the way down. Items whose box is not finite are met by
+// edges along a ring lie close together): a run's length fewer entries to
+// sort and to pass on the way down. Items whose box is not finite are met by
 // nothing, as in the tree itself.
 class RunIndex {
  public:
-  static constexpr unsigned Run = 8;
-
-  explicit RunIndex(const std::vector<PlanBox>& boxes) : boxes_(boxes) {
+  // `run` items to an entry.
+  RunIndex(const std::vector<PlanBox>& boxes, unsigned run) : boxes_(boxes), run_(run) {
     const std::size_t n = boxes.size();
-    std::vector<PlanBox> runs((n + Run - 1) / Run, PlanBox{Inf, -Inf, Inf, -Inf});
+    std::vector<PlanBox> runs((n + run_ - 1) / run_, PlanBox{Inf, -Inf, Inf, -Inf});
     for (std::size_t i = 0; i < n; ++i) {
       const PlanBox& b = boxes[i];
       if (!Finite(b)) continue;
-      PlanBox& u = runs[i / Run];
+      PlanBox& u = runs[i / run_];
       u = {std::min(u.MinX, b.MinX), std::max(u.MaxX, b.MaxX), std::min(u.MinY, b.MinY),
            std::max(u.MaxY, b.MaxY)};
     }
@@ -116,7 +115,8 @@ class RunIndex {
 
   std::size_t Runs() const { return runBoxes_.size(); }
   const PlanBox& RunBox(std::size_t r) const { return runBoxes_[r]; }
-  std::size_t RunEnd(std::size_t r) const { return std::min(boxes_.size(), (r + 1) * Run); }
+  std::size_t RunStart(std::size_t r) const { return r * run_; }
+  std::size_t RunEnd(std::size_t r) const { return std::min(boxes_.size(), (r + 1) * run_); }
 
   // visit(run) for every run with a finite item whose box may meet `query`.
   template <class Visit>
@@ -128,13 +128,14 @@ class RunIndex {
   template <class Visit>
   void Search(const PlanBox& query, Visit&& visit) const {
     tree_.Search(query, [&](unsigned r) {
-      for (std::size_t i = std::size_t{r} * Run; i < RunEnd(r); ++i)
+      for (std::size_t i = RunStart(r); i < RunEnd(r); ++i)
         if (Finite(boxes_[i]) && boxes_[i].Meets(query)) visit(static_cast<unsigned>(i));
     });
   }
 
  private:
   const std::vector<PlanBox>& boxes_;
+  std::size_t run_;
   std::vector<PlanBox> runBoxes_;
   PackedRTree tree_;
 };
@@ -418,7 +419,8 @@ void OverlayGraph::Crossings() {
   }
   // The segments of two runs that meet are compared by their boxes; each
   // segment meets the later ones in their order.
-  const RunIndex index(boxes);
+  // Long runs: most of a run's segments meet those of the runs beside it.
+  const RunIndex index(boxes, 16);
   std::vector<unsigned> met;
   for (unsigned r = 0; r < index.Runs(); ++r) {
     met.clear();
@@ -426,10 +428,11 @@ void OverlayGraph::Crossings() {
       if (q >= r) met.push_back(q);
     });
     std::sort(met.begin(), met.end());
-    for (unsigned i = r * RunIndex::Run; i < index.RunEnd(r); ++i)
+    for (unsigned i = static_cast<unsigned>(index.RunStart(r)); i < index.RunEnd(r); ++i)
       for (const unsigned q : met) {
         if (!boxes[i].Meets(index.RunBox(q))) continue;
-        for (unsigned j = std::max(i + 1, q * RunIndex::Run); j < index.RunEnd(q); ++j)
+        for (unsigned j = std::max<unsigned>(i + 1, static_cast<unsigned>(index.RunStart(q)));
+             j < index.RunEnd(q); ++j)
           if (boxes[i].Meets(boxes[j])) pair(i, j);
       }
   }
@@ -659,7 +662,8 @@ void OverlayGraph::Windings() {
     }
   }
   // Empty boxes of chain pieces are not finite: never met.
-  const RunIndex tree(boxes);
+  // Short runs: a ray meets few edges of a run.
+  const RunIndex tree(boxes, 8);
   // The winding numbers at the middle of edge e, leaving e out: a ray along
   // axis (0 +X, 1 +Y, 2 -X, 3 -Y) counts the chords it crosses (half-open
   // in the rotated frame, so a ray through a vertex counts it once), and an
