@@ -132,7 +132,9 @@ class KELLIB_API Region {
   // touch at a point stay separate rings, and rings of no area (slivers)
   // are left out. Inside means a winding number above zero, so operands
   // whose polygons overlap count as their union. O((n + k) log n) for n
-  // segments and k crossings.
+  // segments and k crossings. Safe to call from many threads at once; each
+  // thread keeps its working arrays (at most 64 MB) for its next overlay,
+  // as fresh memory costs an overlay nearly half its time.
   Region Union(const Region& other) const;
   Region Intersection(const Region& other) const;
   Region Difference(const Region& other) const;
