@@ -108,7 +108,7 @@ void WithMemberType(unsigned bit, F&& f) {
 // Appends in the order of the bits, marking each block as it is linked, so
 // that the shape is whole at every step.
 void Shape::CopyBlocks(const Shape& other) {
-  static_assert(BitCount <= 8, "the bits of the members fit in held_");
+  static_assert(BitCount <= 6, "the bits of the members fit in held_ and in the table of Before()");
   Link** tail = &first_;
   const Link* from = other.first_;
   for (unsigned bit = 0; bit < BitCount; ++bit) {

@@ -8,7 +8,6 @@
 #include <kellib/GeomEnts/Point3d.h>
 #include <kellib/GeomStructs/PolyArc.h>
 
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -108,6 +107,13 @@ struct Shape {
 
   Link* first_ = nullptr;
 
+  // The blocks before member `bit`'s (a table: no call to a popcount
+  // routine where the target lacks the instruction).
+  static unsigned Before(unsigned held, unsigned bit) noexcept {
+    static constexpr unsigned char Count[32] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4,
+                                                1, 2, 2, 3, 2, 3, 3, 4, 2, 3, 3, 4, 3, 4, 4, 5};
+    return Count[held & ((1u << bit) - 1u)];
+  }
   template <class T>
   static const T& None() noexcept {
     static const T none{};
@@ -125,14 +131,14 @@ template <class T, unsigned Bit>
 const T& Shape::Held() const noexcept {
   if (!(held_ & (1u << Bit))) return None<T>();
   const Link* at = first_;
-  for (int n = std::popcount(held_ & ((1u << Bit) - 1u)); n > 0; --n) at = at->next;
+  for (unsigned n = Before(held_, Bit); n > 0; --n) at = at->next;
   return static_cast<const Block<T>*>(at)->value;
 }
 
 template <class T, unsigned Bit>
 T& Shape::Make() {
   Link** at = &first_;
-  for (int n = std::popcount(held_ & ((1u << Bit) - 1u)); n > 0; --n) at = &(*at)->next;
+  for (unsigned n = Before(held_, Bit); n > 0; --n) at = &(*at)->next;
   if (held_ & (1u << Bit)) return static_cast<Block<T>*>(*at)->value;
   auto* block = new Block<T>();
   block->next = *at;
