@@ -192,26 +192,38 @@ PolyArc CircleAsChain(const Circle& circle, double z) {
   return out;
 }
 
+namespace {
+// The shape's fields and attributes with `chain` for its geometry: the
+// curve it replaces is not carried along.
+Shape AsChain(const Shape& shape, PolyArc chain) {
+  Shape s;
+  s.kind = ShapeKind::Chain;
+  s.hasZ = shape.hasZ;
+  s.empty = shape.empty;
+  s.layer = shape.layer;
+  s.point = shape.point;
+  if (!shape.attributes().empty()) s.attributes() = shape.attributes();
+  s.chain() = std::move(chain);
+  return s;
+}
+}  // namespace
+
 Shape Linearized(const Shape& shape, double maxSagitta) {
-  Shape s = shape;
+  Shape s;
   switch (shape.kind) {
-    case ShapeKind::Point: break;
+    case ShapeKind::Point: return shape;
     case ShapeKind::Line:
     case ShapeKind::Arc:
-      if (shape.arc().Curvature() != 0.0) {
-        s.kind = ShapeKind::Chain;
-        s.chain() = StrokeChain(PolyArc(shape.arc()), maxSagitta);
-      }
-      break;
-    case ShapeKind::Circle:
-      s.kind = ShapeKind::Chain;
-      s.chain() = StrokeCircle(shape.circle(), shape.circle().Center().Z, maxSagitta);
-      break;
-    case ShapeKind::Chain: s.chain() = StrokeChain(shape.chain(), maxSagitta); break;
+      if (shape.arc().Curvature() == 0.0) return shape;
+      return AsChain(shape, StrokeChain(PolyArc(shape.arc()), maxSagitta));
+    case ShapeKind::Circle: return AsChain(shape, StrokeCircle(shape.circle(), shape.circle().Center().Z, maxSagitta));
+    case ShapeKind::Chain: s = shape; s.chain() = StrokeChain(shape.chain(), maxSagitta); break;
     case ShapeKind::Polygon:
+      s = shape;
       for (auto& r : s.rings()) r = StrokeChain(r, maxSagitta);
       break;
     default:
+      s = shape;
       for (auto& p : s.parts()) p = Linearized(p, maxSagitta);
   }
   return s;

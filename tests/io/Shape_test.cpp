@@ -186,6 +186,34 @@ TEST(Shape, ASingleMemberCopiesAlone) {
   }
 }
 
+// A curve stroked into a chain keeps the shape's layer, Z and attributes,
+// and holds the chain only (the curve it replaced is gone, not left behind).
+TEST(Shape, LinearizedCurvesHoldTheirChainOnly) {
+  Shape arc;
+  arc.kind = ShapeKind::Arc;
+  kMembers[1].make(arc);
+  Shape circle;
+  circle.kind = ShapeKind::Circle;
+  kMembers[2].make(circle);
+  for (Shape* s : {&arc, &circle}) {
+    s->layer = "CURVES";
+    s->hasZ = true;
+    kMembers[0].make(*s);
+    const Shape out = Linearized(*s, 0.01);
+    SCOPED_TRACE(KindName(s->kind));
+    EXPECT_EQ(out.kind, ShapeKind::Chain);
+    EXPECT_EQ(out.layer, "CURVES");
+    EXPECT_TRUE(out.hasZ);
+    EXPECT_GT(out.chain().Length(), 2u);
+    for (std::size_t k = 1; k < kMemberCount; ++k) {
+      if (k != 3) {  // all but the chain
+        EXPECT_TRUE(kMembers[k].absent(out)) << kMembers[k].name;
+      }
+    }
+    EXPECT_TRUE(kMembers[0].holds(out));
+  }
+}
+
 // Points without names or properties, in every format that reads them.
 TEST(Shape, PointsReadFromEveryFormatHaveNoBody) {
   Shape grid;
