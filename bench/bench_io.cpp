@@ -216,8 +216,29 @@ Drawing SurveyPoints() {
   }
   return d;
 }
+// Lines, arcs and circles, one shape each, spread over the same grid.
+constexpr unsigned kCurves = 250000;
+Drawing SurveyCurves(ShapeKind kind) {
+  Drawing d;
+  d.shapes.reserve(kCurves);
+  for (unsigned i = 0; i < kCurves; ++i) {
+    const Point3d from{512345.678 + (i % 500) * 2.037, 5432109.876 + (i / 500) * 1.913, 312.25 + (i % 37) * 0.01};
+    const Point3d to = from + Point3d(1.25, 0.75, 0.0);
+    Shape s;
+    s.kind = kind;
+    s.hasZ = true;
+    s.layer = "SURVEY";
+    if (kind == ShapeKind::Circle)
+      s.circle() = Circle(from, 0.5 + (i % 7) * 0.125);
+    else
+      s.arc() = Arc(kind == ShapeKind::Arc ? -0.125 : 0.0, Line(from, to));
+    d.shapes.push_back(std::move(s));
+  }
+  return d;
+}
+// Heap bytes a drawing read from the text holds, per shape.
 template <class Read>
-double BytesPerPoint(const std::string& text, Read read) {
+double BytesPerShape(const std::string& text, Read read) {
   const std::size_t before = HeapBytes();
   const Drawing d = read(text);
   const std::size_t after = HeapBytes();
@@ -310,9 +331,27 @@ int main(int argc, char** argv) {
     const std::string wkt = WriteWktLines(points), geojson = WriteGeoJson(points, 0.01);
     std::printf("1,000,000 survey points read, heap bytes per point held by the drawing (24 of coordinates): "
                 "DXF %.1f, WKT %.1f, GeoJSON %.1f\n",
-                BytesPerPoint(dxf, [](const std::string& x) { return ReadDxf(std::string_view(x)); }),
-                BytesPerPoint(wkt, [](const std::string& x) { return ReadWktLines(x); }),
-                BytesPerPoint(geojson, [](const std::string& x) { return ReadGeoJson(x); }));
+                BytesPerShape(dxf, [](const std::string& x) { return ReadDxf(std::string_view(x)); }),
+                BytesPerShape(wkt, [](const std::string& x) { return ReadWktLines(x); }),
+                BytesPerShape(geojson, [](const std::string& x) { return ReadGeoJson(x); }));
+  }
+  {
+    // Coordinates: a line's two ends (48 bytes), an arc's and its sagitta
+    // (56), a circle's centre and radius (32).
+    struct Curve {
+      const char* name;
+      ShapeKind kind;
+      double coordinates;
+    };
+    const Curve curves[] = {{"line", ShapeKind::Line, 48}, {"arc", ShapeKind::Arc, 56}, {"circle", ShapeKind::Circle, 32}};
+    std::printf("DXF lines, arcs and circles read, heap bytes per shape held by the drawing:");
+    for (const Curve& c : curves) {
+      std::string dxf;
+      WriteDxf(SurveyCurves(c.kind), dxf);
+      const double bytes = BytesPerShape(dxf, [](const std::string& x) { return ReadDxf(std::string_view(x)); });
+      std::printf(" %s %.1f (%.0f of coordinates, %.2f times)", c.name, bytes, c.coordinates, bytes / c.coordinates);
+    }
+    std::printf("\n");
   }
   std::filesystem::remove(DxfPath());
   return 0;

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <utility>
 
 namespace KelLib::Io {
 
@@ -685,7 +686,7 @@ class Reader {
 
   static void Mark(Shape& s, bool z) {
     s.hasZ = z;
-    if (s.HasBody())  // a point has none, and gets none here
+    if (!std::as_const(s).parts().empty())  // only a multi-geometry has parts: nothing is made here
       for (auto& p : s.parts()) Mark(p, z);
   }
 

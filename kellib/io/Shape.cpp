@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 
 namespace KelLib::Io {
 
@@ -53,20 +54,83 @@ std::size_t Total(const std::map<std::string, std::size_t>& counts) noexcept {
 }
 }  // namespace
 
-Shape::Shape(const Shape& other)
-    : kind(other.kind), hasZ(other.hasZ), empty(other.empty), layer(other.layer), point(other.point),
-      body_(other.body_ ? std::make_unique<Body>(*other.body_) : nullptr) {}
+// Delegates first, so that the destructor frees the blocks copied so far
+// if a later one fails to copy.
+Shape::Shape(const Shape& other) : Shape() {
+  kind = other.kind;
+  hasZ = other.hasZ;
+  empty = other.empty;
+  layer = other.layer;
+  point = other.point;
+  CopyBlocks(other);
+}
+
+Shape::Shape(Shape&& other) noexcept
+    : kind(other.kind), hasZ(other.hasZ), empty(other.empty), held_(std::exchange(other.held_, 0)),
+      layer(std::move(other.layer)), point(other.point), first_(std::exchange(other.first_, nullptr)) {}
 
 Shape& Shape::operator=(const Shape& other) {
   if (this != &other) *this = Shape(other);
   return *this;
 }
 
-Shape::~Shape() = default;
+Shape& Shape::operator=(Shape&& other) noexcept {
+  if (this != &other) {
+    Release();
+    kind = other.kind;
+    hasZ = other.hasZ;
+    empty = other.empty;
+    layer = std::move(other.layer);
+    point = other.point;
+    held_ = std::exchange(other.held_, 0);
+    first_ = std::exchange(other.first_, nullptr);
+  }
+  return *this;
+}
 
-const Shape::Body& Shape::NoBody() noexcept {
-  static const Body none;
-  return none;
+Shape::~Shape() { Release(); }
+
+namespace {
+// Calls f with a value of the type of member `bit` (the order of the bits).
+template <class F>
+void WithMemberType(unsigned bit, F&& f) {
+  switch (bit) {
+    case 0: f(static_cast<Attributes*>(nullptr)); break;
+    case 1: f(static_cast<Arc*>(nullptr)); break;
+    case 2: f(static_cast<Circle*>(nullptr)); break;
+    case 3: f(static_cast<PolyArc*>(nullptr)); break;
+    case 4: f(static_cast<std::vector<PolyArc>*>(nullptr)); break;
+    default: f(static_cast<std::vector<Shape>*>(nullptr));
+  }
+}
+}  // namespace
+
+// Appends in the order of the bits, marking each block as it is linked, so
+// that the shape is whole at every step.
+void Shape::CopyBlocks(const Shape& other) {
+  static_assert(BitCount <= 6, "the bits of the members fit in held_ and in the table of Before()");
+  Link** tail = &first_;
+  const Link* from = other.first_;
+  for (unsigned bit = 0; bit < BitCount; ++bit) {
+    if (!(other.held_ & (1u << bit))) continue;
+    WithMemberType(bit, [&]<class T>(T*) { *tail = new Block<T>(static_cast<const Block<T>*>(from)->value); });
+    held_ |= static_cast<std::uint8_t>(1u << bit);
+    tail = &(*tail)->next;
+    from = from->next;
+  }
+}
+
+void Shape::Release() noexcept {
+  Link* at = first_;
+  const unsigned held = held_;
+  first_ = nullptr;
+  held_ = 0;
+  for (unsigned bit = 0; bit < BitCount; ++bit) {
+    if (!(held & (1u << bit))) continue;
+    Link* next = at->next;
+    WithMemberType(bit, [&]<class T>(T*) { delete static_cast<Block<T>*>(at); });
+    at = next;
+  }
 }
 
 std::size_t Drawing::SkippedCount() const noexcept { return Total(skipped); }
@@ -128,26 +192,38 @@ PolyArc CircleAsChain(const Circle& circle, double z) {
   return out;
 }
 
+namespace {
+// The shape's fields and attributes with `chain` for its geometry: the
+// curve it replaces is not carried along.
+Shape AsChain(const Shape& shape, PolyArc chain) {
+  Shape s;
+  s.kind = ShapeKind::Chain;
+  s.hasZ = shape.hasZ;
+  s.empty = shape.empty;
+  s.layer = shape.layer;
+  s.point = shape.point;
+  if (!shape.attributes().empty()) s.attributes() = shape.attributes();
+  s.chain() = std::move(chain);
+  return s;
+}
+}  // namespace
+
 Shape Linearized(const Shape& shape, double maxSagitta) {
-  Shape s = shape;
+  Shape s;
   switch (shape.kind) {
-    case ShapeKind::Point: break;
+    case ShapeKind::Point: return shape;
     case ShapeKind::Line:
     case ShapeKind::Arc:
-      if (shape.arc().Curvature() != 0.0) {
-        s.kind = ShapeKind::Chain;
-        s.chain() = StrokeChain(PolyArc(shape.arc()), maxSagitta);
-      }
-      break;
-    case ShapeKind::Circle:
-      s.kind = ShapeKind::Chain;
-      s.chain() = StrokeCircle(shape.circle(), shape.circle().Center().Z, maxSagitta);
-      break;
-    case ShapeKind::Chain: s.chain() = StrokeChain(shape.chain(), maxSagitta); break;
+      if (shape.arc().Curvature() == 0.0) return shape;
+      return AsChain(shape, StrokeChain(PolyArc(shape.arc()), maxSagitta));
+    case ShapeKind::Circle: return AsChain(shape, StrokeCircle(shape.circle(), shape.circle().Center().Z, maxSagitta));
+    case ShapeKind::Chain: s = shape; s.chain() = StrokeChain(shape.chain(), maxSagitta); break;
     case ShapeKind::Polygon:
+      s = shape;
       for (auto& r : s.rings()) r = StrokeChain(r, maxSagitta);
       break;
     default:
+      s = shape;
       for (auto& p : s.parts()) p = Linearized(p, maxSagitta);
   }
   return s;

@@ -9,10 +9,12 @@
 #include <kellib/GeomStructs/PolyArc.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -45,22 +47,31 @@ using AttributeValue = std::variant<std::string, double, bool>;
 using Attributes = std::map<std::string, AttributeValue>;
 
 // A value type (copied deeply, moved cheaply). A point keeps only its
-// fields; whatever else a shape holds lives in one body allocated when first
-// written, so that a million survey points cost little more than their
-// coordinates. The const accessors give an empty value when there is no
-// body (and never allocate); the others create it.
+// fields; each other member lives in a block of its own, made when first
+// written, so that a shape costs what it holds: a million survey points
+// little more than their coordinates, a line its arc and no room for a
+// chain. The const accessors give an empty value when the member is absent
+// (and never allocate); the others create it, keeping every other member
+// and every reference to one already handed out.
 struct Shape {
   ShapeKind kind = ShapeKind::Point;
   bool hasZ = false;   // the source carried (or the writer should write) Z
   bool empty = false;  // a point without coordinates
+
+ private:
+  // Which members have a block, one bit each in the order of the blocks;
+  // declared here to sit in the flags' padding (a point stays 72 bytes).
+  std::uint8_t held_ = 0;
+
+ public:
   std::string layer;   // "" when the format has no layers
   Point3d point;
 
   Shape() noexcept = default;
   Shape(const Shape& other);
-  Shape(Shape&& other) noexcept = default;
+  Shape(Shape&& other) noexcept;
   Shape& operator=(const Shape& other);
-  Shape& operator=(Shape&& other) noexcept = default;
+  Shape& operator=(Shape&& other) noexcept;
   ~Shape();
 
   // Filled by readers, kept by writers that can.
@@ -77,41 +88,77 @@ struct Shape {
   const std::vector<Shape>& parts() const noexcept;  // multi-geometries, collections
   std::vector<Shape>& parts();
 
-  // Whether the body exists (for tests of what reading allocates).
-  bool HasBody() const noexcept { return body_ != nullptr; }
+  // Whether any member has a block (for tests of what reading allocates).
+  bool HasBody() const noexcept { return first_ != nullptr; }
 
  private:
-  struct Body;
-  std::unique_ptr<Body> body_;
-  static const Body& NoBody() noexcept;
-  Body& MakeBody();
+  // The blocks form a list in the order of their bits (attributes, arc,
+  // circle, chain, rings, parts); a block never moves once made.
+  struct Link {
+    Link* next = nullptr;
+  };
+  template <class T>
+  struct Block : Link {
+    template <class... A>
+    explicit Block(A&&... a) : value(std::forward<A>(a)...) {}
+    T value;
+  };
+  enum : unsigned { AttributesBit, ArcBit, CircleBit, ChainBit, RingsBit, PartsBit, BitCount };
+
+  Link* first_ = nullptr;
+
+  // The blocks before member `bit`'s (a table: no call to a popcount
+  // routine where the target lacks the instruction).
+  static unsigned Before(unsigned held, unsigned bit) noexcept {
+    static constexpr unsigned char Count[32] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4,
+                                                1, 2, 2, 3, 2, 3, 3, 4, 2, 3, 3, 4, 3, 4, 4, 5};
+    return Count[held & ((1u << bit) - 1u)];
+  }
+  template <class T>
+  static const T& None() noexcept {
+    static const T none{};
+    return none;
+  }
+  template <class T, unsigned Bit>
+  const T& Held() const noexcept;
+  template <class T, unsigned Bit>
+  T& Make();
+  void CopyBlocks(const Shape& other);
+  void Release() noexcept;
 };
 
-struct Shape::Body {
-  Attributes attributes;
-  Arc arc;
-  Circle circle;
-  PolyArc chain;
-  std::vector<PolyArc> rings;
-  std::vector<Shape> parts;
-};
-
-inline Shape::Body& Shape::MakeBody() {
-  if (!body_) body_ = std::make_unique<Body>();
-  return *body_;
+template <class T, unsigned Bit>
+const T& Shape::Held() const noexcept {
+  if (!(held_ & (1u << Bit))) return None<T>();
+  const Link* at = first_;
+  for (unsigned n = Before(held_, Bit); n > 0; --n) at = at->next;
+  return static_cast<const Block<T>*>(at)->value;
 }
-inline const Attributes& Shape::attributes() const noexcept { return (body_ ? *body_ : NoBody()).attributes; }
-inline Attributes& Shape::attributes() { return MakeBody().attributes; }
-inline const Arc& Shape::arc() const noexcept { return (body_ ? *body_ : NoBody()).arc; }
-inline Arc& Shape::arc() { return MakeBody().arc; }
-inline const Circle& Shape::circle() const noexcept { return (body_ ? *body_ : NoBody()).circle; }
-inline Circle& Shape::circle() { return MakeBody().circle; }
-inline const PolyArc& Shape::chain() const noexcept { return (body_ ? *body_ : NoBody()).chain; }
-inline PolyArc& Shape::chain() { return MakeBody().chain; }
-inline const std::vector<PolyArc>& Shape::rings() const noexcept { return (body_ ? *body_ : NoBody()).rings; }
-inline std::vector<PolyArc>& Shape::rings() { return MakeBody().rings; }
-inline const std::vector<Shape>& Shape::parts() const noexcept { return (body_ ? *body_ : NoBody()).parts; }
-inline std::vector<Shape>& Shape::parts() { return MakeBody().parts; }
+
+template <class T, unsigned Bit>
+T& Shape::Make() {
+  Link** at = &first_;
+  for (unsigned n = Before(held_, Bit); n > 0; --n) at = &(*at)->next;
+  if (held_ & (1u << Bit)) return static_cast<Block<T>*>(*at)->value;
+  auto* block = new Block<T>();
+  block->next = *at;
+  *at = block;
+  held_ |= static_cast<std::uint8_t>(1u << Bit);
+  return block->value;
+}
+
+inline const Attributes& Shape::attributes() const noexcept { return Held<Attributes, AttributesBit>(); }
+inline Attributes& Shape::attributes() { return Make<Attributes, AttributesBit>(); }
+inline const Arc& Shape::arc() const noexcept { return Held<Arc, ArcBit>(); }
+inline Arc& Shape::arc() { return Make<Arc, ArcBit>(); }
+inline const Circle& Shape::circle() const noexcept { return Held<Circle, CircleBit>(); }
+inline Circle& Shape::circle() { return Make<Circle, CircleBit>(); }
+inline const PolyArc& Shape::chain() const noexcept { return Held<PolyArc, ChainBit>(); }
+inline PolyArc& Shape::chain() { return Make<PolyArc, ChainBit>(); }
+inline const std::vector<PolyArc>& Shape::rings() const noexcept { return Held<std::vector<PolyArc>, RingsBit>(); }
+inline std::vector<PolyArc>& Shape::rings() { return Make<std::vector<PolyArc>, RingsBit>(); }
+inline const std::vector<Shape>& Shape::parts() const noexcept { return Held<std::vector<Shape>, PartsBit>(); }
+inline std::vector<Shape>& Shape::parts() { return Make<std::vector<Shape>, PartsBit>(); }
 
 // What a reader returns: the shapes in file order, and what it skipped.
 struct Drawing {

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace KelLib::Io {
 
@@ -243,7 +244,7 @@ class WkbReader {
   }
   static void Mark(Shape& s, bool z) {
     s.hasZ = z;
-    if (s.HasBody())  // a point has none, and gets none here
+    if (!std::as_const(s).parts().empty())  // only a multi-geometry has parts: nothing is made here
       for (auto& p : s.parts()) Mark(p, z);
   }
 };

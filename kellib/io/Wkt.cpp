@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace KelLib::Io {
 
@@ -306,7 +307,7 @@ class WktParser {
 
   static void MarkZ(Shape& s, bool z) {
     s.hasZ = z;
-    if (s.HasBody())  // a point has none, and gets none here
+    if (!std::as_const(s).parts().empty())  // only a multi-geometry has parts: nothing is made here
       for (auto& p : s.parts()) MarkZ(p, z);
   }
 };

@@ -3,6 +3,7 @@
 #include <kellib/io/Shape.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -59,10 +60,18 @@ constexpr Range Ranges[] = {
     {1071, 1071, DxfType::Integer, -I32 - 1, I32},
 };
 
+// For every code, 1 + the index of its range in Ranges (0: text), so that
+// each group finds its type without a search.
+constexpr auto RangeIndex = [] {
+  std::array<unsigned char, MaxGroupCode + 1> index{};
+  for (std::size_t i = 0; i < std::size(Ranges); ++i)
+    for (int code = Ranges[i].lo; code <= Ranges[i].hi; ++code) index[code] = static_cast<unsigned char>(i + 1);
+  return index;
+}();
+
 const Range* RangeOf(int code) noexcept {
-  for (const auto& r : Ranges)
-    if (code >= r.lo && code <= r.hi) return &r;
-  return nullptr;
+  const unsigned i = code >= 0 && code <= MaxGroupCode ? RangeIndex[code] : 0u;
+  return i ? &Ranges[i - 1] : nullptr;
 }
 
 }  // namespace
@@ -145,11 +154,11 @@ bool DxfGroupReader::Next(DxfGroup& g) {
     // Right-aligned digits: blanks before, nothing after, no sign.
     std::size_t k = 0;
     while (k < codeLine.size() && codeLine[k] == ' ') ++k;
-    const std::string_view digits = codeLine.substr(k);
-    int code = -1;
-    if (!digits.empty() && digits.size() <= 4 && digits.find_first_not_of("0123456789") == std::string_view::npos) {
-      code = 0;
-      for (char c : digits) code = code * 10 + (c - '0');
+    const std::size_t digits = codeLine.size() - k;
+    int code = digits == 0 || digits > 4 ? -1 : 0;
+    for (; code >= 0 && k < codeLine.size(); ++k) {
+      const unsigned d = static_cast<unsigned char>(codeLine[k]) - unsigned('0');
+      code = d <= 9 ? code * 10 + static_cast<int>(d) : -1;
     }
     if (code < 0 || code > MaxGroupCode)
       DxfFail(codeAt, "expected a group code (an integer 0 ... 1071 written plainly), found " + Shown(codeLine));

@@ -492,7 +492,7 @@ class Reader {
         ++d_.skipped["paper space " + Name(e)];
         continue;
       }
-      Emit(e, identity, nullptr, nullptr, 0);
+      Emit(e, identity, nullptr, nullptr, 0, &e.chain);
     }
   }
 
@@ -543,7 +543,7 @@ class Reader {
           // Layout blocks hold paper space (and, from some writers, an
           // empty model space); their entities are never inserted.
           if (IsPaperBlock(name)) {
-            if (o_.paperSpace) Emit(e, Affine(), nullptr, nullptr, 0);
+            if (o_.paperSpace) Emit(e, Affine(), nullptr, nullptr, 0, &e.chain);
             else ++d_.skipped["paper space " + Name(e)];
           }
           continue;
@@ -592,8 +592,9 @@ class Reader {
         break;
       case ShapeKind::Circle: s.hasZ = s.circle().Center().Z != 0; break;
       default:
-        for (unsigned i = 0; i < s.chain().Length() && !s.hasZ; ++i) s.hasZ = s.chain()[i].Z != 0;
-        vertices = s.chain().Length();
+        const PolyArc& c = std::as_const(s).chain();
+        for (unsigned i = 0; i < c.Length() && !s.hasZ; ++i) s.hasZ = c[i].Z != 0;
+        vertices = c.Length();
     }
     if (depth > 0) {
       expanded_ += vertices;
@@ -686,7 +687,11 @@ class Reader {
     Add(std::move(s), e, insertLayer, attrs, depth);
   }
 
-  void Emit(const Entity& e, const Affine& t, const std::string* insertLayer, const Attributes* attrs, int depth) {
+  // `spare`: the entity's own chain when the entity is emitted once only
+  // (not kept in a block), so that it is moved into the shape, not copied.
+  void Emit(const Entity& e, const Affine& t, const std::string* insertLayer, const Attributes* attrs, int depth,
+            PolyArc* spare = nullptr) {
+    auto chain = [&] { return spare ? std::move(*spare) : PolyArc(e.chain); };
     switch (e.kind) {
       case Kind::Skip: ++d_.skipped[e.skipName]; return;
       case Kind::Point: {
@@ -710,14 +715,14 @@ class Reader {
           ++d_.skipped["polyline without vertices"];
           return;
         }
-        EmitChain(e.chain, t.After(Ocs(e.extrusion, e.line)), e, insertLayer, attrs, depth);
+        EmitChain(chain(), t.After(Ocs(e.extrusion, e.line)), e, insertLayer, attrs, depth);
         return;
       case Kind::Polyline3d:
         if (e.chain.Length() == 0) {
           ++d_.skipped["polyline without vertices"];
           return;
         }
-        EmitChain(e.chain, t, e, insertLayer, attrs, depth);
+        EmitChain(chain(), t, e, insertLayer, attrs, depth);
         return;
       case Kind::Insert: Insert(e, t, insertLayer, attrs, depth); return;
     }
