@@ -421,15 +421,29 @@ void Round(PolyArc& c, double scale) {
 
 void Round(Shape& s, double scale) {
   s.point = Round(s.point, scale);
-  if (!s.HasBody()) return;  // a point: nothing else to round
-  s.arc().SetStartPoint(Round(s.arc().Point1(), scale));
-  s.arc().SetEndPoint(Round(s.arc().Point2(), scale));
-  s.arc().SetCurvature(Round(s.arc().Curvature(), scale));
-  s.circle().SetCenter(Round(s.circle().Center(), scale));
-  s.circle().SetRadius(Round(s.circle().Radius(), scale));
-  Round(s.chain(), scale);
-  for (auto& r : s.rings()) Round(r, scale);
-  for (auto& p : s.parts()) Round(p, scale);
+  // Only the member the kind uses: touching the others would make them.
+  switch (s.kind) {
+    case ShapeKind::Point:
+      return;
+    case ShapeKind::Line:
+    case ShapeKind::Arc:
+      s.arc().SetStartPoint(Round(s.arc().Point1(), scale));
+      s.arc().SetEndPoint(Round(s.arc().Point2(), scale));
+      s.arc().SetCurvature(Round(s.arc().Curvature(), scale));
+      return;
+    case ShapeKind::Circle:
+      s.circle().SetCenter(Round(s.circle().Center(), scale));
+      s.circle().SetRadius(Round(s.circle().Radius(), scale));
+      return;
+    case ShapeKind::Chain:
+      Round(s.chain(), scale);
+      return;
+    case ShapeKind::Polygon:
+      for (auto& r : s.rings()) Round(r, scale);
+      return;
+    default:
+      for (auto& p : s.parts()) Round(p, scale);
+  }
 }
 
 // ---- files ----------------------------------------------------------------------------
