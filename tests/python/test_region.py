@@ -1,0 +1,225 @@
+"""Region: polygons with holes whose rings are polyarcs, with Shapely's names
+and the chains' vectorised queries; Shapely is the oracle for straight
+regions, and every geometric case also runs at grid coordinates."""
+import copy
+import math
+import pickle
+
+import numpy as np
+import pytest
+import shapely.geometry as sg
+import shapely.vectorized
+import shapely.wkb
+import shapely.wkt
+
+import kellib
+from kellib import PointContainment, PolyArc, PolyLine, Region
+
+
+def square(x0, y0, size, clockwise=False):
+    xy = np.array([[x0, y0], [x0 + size, y0], [x0 + size, y0 + size], [x0, y0 + size], [x0, y0]], float)
+    return xy[::-1].copy() if clockwise else xy
+
+
+def bowed_lot(shift):
+    """A 40 x 30 lot whose frontage bows out 3 m (up to y = 33)."""
+    xy = np.array([[0, 0], [40, 0], [40, 30], [0, 30], [0, 0]], float) + shift
+    return PolyArc(xy, curvatures=[0, 0, -3, 0])
+
+
+def pond(shift, centre=(12.0, 10.0), r=2.0):
+    """A round pond: two half circles."""
+    cx, cy = centre
+    return PolyArc(np.array([[cx - r, cy], [cx + r, cy], [cx - r, cy]]) + shift, curvatures=[r, r])
+
+
+# ---- construction --------------------------------------------------------------
+
+@pytest.mark.parametrize("form", ["PolyArc", "PolyLine", "array2", "array3", "points", "open"])
+def test_rings_in_every_form_give_the_same_region(form, shift):
+    outer, hole = square(0, 0, 10) + shift, square(2, 2, 3) + shift
+
+    def ring(xy):
+        if form == "PolyArc":
+            return PolyArc(xy)
+        if form == "PolyLine":
+            return PolyLine(xy)
+        if form == "array3":
+            return np.c_[xy, np.zeros(len(xy))]
+        if form == "points":
+            return [kellib.Point3d(x, y) for x, y in xy]
+        if form == "open":
+            return xy[:-1]  # closed by a straight segment
+        return xy
+
+    r = Region(ring(outer), [ring(hole)])
+    assert r == Region(PolyArc(outer), [PolyArc(hole)])
+    assert r.area == pytest.approx(100 - 9, rel=1e-12)
+    assert r.length == pytest.approx(40 + 12, rel=1e-12)
+    outer_ring, holes = r.polygons[0]
+    assert outer_ring.signed_area() > 0 and holes[0].signed_area() < 0  # normalised
+
+
+def test_from_rings_nests_by_containment(shift):
+    # An island in a pond in a lot, given smallest first and all clockwise.
+    rings = [square(4, 4, 2, True) + shift, square(2, 2, 6, True) + shift, square(0, 0, 10, True) + shift]
+    r = Region.from_rings(rings)
+    # Polygons in the order of their outer rings in the list: the island first.
+    assert [len(holes) for _, holes in r.polygons] == [0, 1]
+    assert r.area == pytest.approx(100 - 36 + 4, rel=1e-12)
+    codes = r.contains(np.array([[1, 1], [3, 3], [5, 5]]) + shift)
+    assert list(codes) == [PointContainment.Inside, PointContainment.Outside, PointContainment.Inside]
+
+
+@pytest.mark.parametrize("bad,error,message", [
+    (lambda: Region(np.array([[0.0, 0.0]])), ValueError, "at least two vertices"),
+    (lambda: Region(np.array([[0, 0], [1, math.nan], [1, 1]])), ValueError, "finite"),
+    (lambda: Region(square(0, 0, 1), PolyArc(square(0, 0, 1))), TypeError, "list of rings"),
+    (lambda: Region.from_rings("rings"), TypeError, "list of rings"),
+    (lambda: Region(np.array([["a", "b"]])), TypeError, "numbers"),
+    (lambda: Region.from_geo({"type": "LineString", "coordinates": [[0, 0], [1, 1]]}), ValueError, "Polygon"),
+    (lambda: Region.from_geo({"type": "Polygon", "coordinates": [[[0, 0], [1, math.inf], [1, 1]]]}),
+     ValueError, "finite"),
+    (lambda: Region.from_geo({"type": "Feature", "geometry": None}), ValueError, "without geometry"),
+    (lambda: Region.from_geo(7), TypeError, "__geo_interface__"),
+])
+def test_bad_input_is_refused_with_a_reason(bad, error, message):
+    with pytest.raises(error, match=message):
+        bad()
+
+
+# ---- GeoJSON and Shapely -----------------------------------------------------------
+
+def test_from_geo_reads_shapely_polygons_and_multipolygons(shift):
+    x, y = shift
+    one = sg.Polygon(square(0, 0, 10) + shift, [square(2, 2, 3) + shift, square(6, 6, 2) + shift])
+    many = sg.MultiPolygon([one, sg.Polygon(square(20, 0, 5) + shift)])
+    for geom in (one, many, {"type": "Feature", "properties": {}, "geometry": many.__geo_interface__}):
+        r = Region.from_geo(geom)
+        expected = geom if not isinstance(geom, dict) else many
+        assert r.area == pytest.approx(expected.area, rel=1e-12)
+        assert r.bounds == pytest.approx(expected.bounds, abs=1e-9)
+        assert r.is_valid
+    assert len(Region.from_geo(many).polygons) == 2
+    assert Region.from_geo({"type": "Polygon", "coordinates": []}).is_empty
+
+
+def test_geo_interface_is_polygon_or_multipolygon_with_arcs_as_chords(shift):
+    lot = Region(bowed_lot(shift), [pond(shift)])
+    for sagitta in (0.001, 0.1):
+        g = lot.geo_interface(sagitta)
+        assert g["type"] == "Polygon" and len(g["coordinates"]) == 2
+        poly = sg.shape(g)
+        assert poly.is_valid
+        # Each chord cuts off less than sagitta times its length.
+        assert abs(poly.area - lot.area) <= sagitta * lot.length
+        assert abs(poly.area - lot.area) > 0  # chords, not the arcs
+    assert sg.shape(lot).area == pytest.approx(lot.area, abs=0.001 * lot.length)
+    two = Region.from_rings([bowed_lot(shift), PolyArc(square(50, 0, 10) + shift)])
+    assert two.__geo_interface__["type"] == "MultiPolygon"
+    assert Region().__geo_interface__ == {"type": "Polygon", "coordinates": ()}
+    with pytest.raises(ValueError):
+        lot.geo_interface(0.0)
+
+
+def test_wkt_and_wkb_follow_the_polygons_and_their_arcs(shift):
+    straight = Region.from_geo(sg.MultiPolygon([sg.Polygon(square(0, 0, 10) + shift, [square(2, 2, 3) + shift]),
+                                                sg.Polygon(square(20, 0, 5) + shift)]))
+    back = shapely.wkt.loads(straight.wkt)
+    assert back.geom_type == "MultiPolygon" and back.area == pytest.approx(straight.area, rel=1e-12)
+    assert shapely.wkb.loads(straight.wkb).equals_exact(back, 0.0)
+    curved = Region(bowed_lot(shift), [pond(shift)])
+    assert curved.wkt.startswith("CURVEPOLYGON (COMPOUNDCURVE")
+    assert "CIRCULARSTRING" in curved.wkt
+    assert Region().wkt == "POLYGON EMPTY"
+    assert curved._repr_svg_().rstrip().endswith("</svg>")
+
+
+# ---- measures and queries ---------------------------------------------------------
+
+def test_measures_and_bounds_follow_the_arcs(shift):
+    x, y = shift
+    lot = Region(bowed_lot(shift), [pond(shift)])
+    segment = bowed_lot(shift).area - 1200  # the circular segment beyond the chord
+    assert lot.area == pytest.approx(1200 + segment - 4 * math.pi, rel=1e-12)
+    assert lot.length == pytest.approx(bowed_lot(shift).length + 4 * math.pi, rel=1e-12)
+    assert lot.bounds == pytest.approx((x, y, x + 40, y + 33), abs=1e-7)
+    assert not lot.is_empty
+    assert Region().is_empty and all(math.isnan(v) for v in Region().bounds)
+    assert Region().area == 0 and Region().length == 0
+
+
+def test_contains_gives_the_chains_codes_for_one_ring(shift, rng):
+    ring = bowed_lot(shift)
+    region = Region(ring)
+    pts = np.vstack([rng.uniform([-5, -5], [45, 38], size=(400, 2)) + shift,
+                     ring.vertices[:, :2], ring.interpolate(np.linspace(0, ring.length, 50))[:, :2]])
+    for on_boundary in (False, True):
+        got = region.contains(pts, on_boundary=on_boundary)
+        assert got.dtype == np.int8
+        assert np.array_equal(got, ring.contains(pts, on_boundary=on_boundary))
+    assert (region.contains(pts, on_boundary=True) == PointContainment.OnBoundary).sum() >= 55
+
+
+def test_contains_with_holes_agrees_with_shapely(shift, rng):
+    geom = sg.MultiPolygon([sg.Polygon(square(0, 0, 100) + shift, [square(10, 10, 30) + shift, square(60, 60, 30) + shift]),
+                            sg.Polygon(square(20, 20, 10) + shift)])
+    region = Region.from_geo(geom)
+    pts = rng.uniform(-10, 110, size=(3000, 2)) + shift
+    # Away from the boundary, where the tolerance does not decide.
+    far = np.array([geom.boundary.distance(sg.Point(p)) > 1e-3 for p in pts])
+    codes = region.contains(pts)
+    expected = shapely.vectorized.contains(geom, pts[:, 0], pts[:, 1])
+    assert np.array_equal(codes[far] == PointContainment.Inside, expected[far])
+    # The indexed form (many points) answers as the plain one (few).
+    few = np.concatenate([region.contains(pts[i:i + 100], on_boundary=True) for i in range(0, 3000, 100)])
+    assert np.array_equal(region.contains(pts, on_boundary=True, threads=3), few)
+
+
+def test_distance_is_to_the_nearest_ring(shift, rng):
+    lot = Region(bowed_lot(shift), [pond(shift)])
+    assert lot.distance(tuple(np.array([12.0, 10.0]) + shift)) == pytest.approx(2.0, abs=1e-9)  # pond centre
+    assert lot.distance(tuple(np.array([20.0, 36.0]) + shift)) == pytest.approx(3.0, abs=1e-7)  # beyond the bow
+    pts = rng.uniform(-5, 45, size=(300, 2)) + shift
+    expected = np.minimum(bowed_lot(shift).distance(pts), pond(shift).distance(pts))
+    assert np.array_equal(lot.distance(pts), expected)
+    assert np.array_equal(lot.distance(pts, threads=2), expected)
+    assert Region().distance((1.0, 2.0)) == 0.0
+
+
+# ---- validity --------------------------------------------------------------------
+
+@pytest.mark.parametrize("rings,reason,area", [
+    ([np.array([[0, 0], [10, 10], [10, 0], [0, 10], [0, 0]])], "ring self-crossing", 50.0),  # a bow tie
+    ([square(0, 0, 10), square(20, 20, 2)], "hole outside its outer ring", None),
+    ([square(0, 0, 10), square(2, 2, 4), square(4, 4, 4)], "holes overlapping", None),
+    ([square(0, 0, 10), square(0, 0, 5)], "rings touching along an edge", None),
+])
+def test_validity_names_the_rule_and_make_valid_mends_self_crossings(rings, reason, area, shift):
+    rings = [r + shift for r in rings]
+    r = Region(rings[0], rings[1:])
+    assert not r.is_valid
+    assert r.explain_validity().startswith(reason)
+    if area is not None:
+        mended = r.make_valid()
+        assert mended.is_valid and mended.explain_validity() == "Valid Geometry"
+        assert len(mended.polygons) == 2 and mended.area == pytest.approx(area, rel=1e-12)
+    ok = Region(bowed_lot(shift), [pond(shift)])
+    assert ok.is_valid and ok.make_valid() == ok
+
+
+# ---- values ------------------------------------------------------------------------
+
+def test_regions_pickle_and_copy_exactly(shift):
+    islands = Region.from_rings([bowed_lot(shift), pond(shift), pond(shift, (30.0, 10.0), 3.0),
+                                 PolyArc(square(29, 9, 2) + shift)])
+    assert [len(h) for _, h in islands.polygons] == [2, 0]
+    for r in (islands, Region(bowed_lot(shift)), Region()):
+        for protocol in range(pickle.HIGHEST_PROTOCOL + 1):
+            back = pickle.loads(pickle.dumps(r, protocol=protocol))
+            assert back == r
+            for (a, ah), (b, bh) in zip(back.polygons, r.polygons):
+                assert np.array_equal(a.vertices, b.vertices) and np.array_equal(a.curvatures, b.curvatures)
+        assert copy.copy(r) == r and copy.deepcopy(r) == r
+    assert islands != Region(bowed_lot(shift)) and islands != "a region"
+    assert repr(Region(PolyArc(square(0, 0, 1)))) == "<Region POLYGON ((0 0, 1 0, 1 1, 0 1, 0 0))>"
