@@ -1,0 +1,65 @@
+// The buffer of a chain: its outline when that is a simple ring, else the
+// union of the per-segment pieces.
+#include <kellib/GeomEnts/Tolerances.h>
+#include <kellib/Kel/KelExceptions.h>
+#include <kellib/regions/Buffer.h>
+#include <kellib/regions/detail/BufferSteps.h>
+
+#include <cmath>
+#include <utility>
+
+namespace KelLib {
+
+namespace detail {
+
+bool OutlineBuffer(const BufferChain& chain, double d, const BufferStyle& style, Region& result) {
+  if (!chain.closed) {
+    PolyArc ring;
+    if (!OpenChainOutline(chain, d, style, ring)) return false;
+    Region r(ring);
+    if (!r.IsValid()) return false;
+    result = std::move(r);
+    return true;
+  }
+  // A ring: the side away from its inside is the outer ring, the other
+  // side the hole (when the ring is wider than the band).
+  PolyArc left, right;
+  if (!RingSideOutline(chain, d, true, style, left) || !RingSideOutline(chain, d, false, style, right))
+    return false;
+  double signedArea = 0.0;  // of the chain, relative to its origin
+  for (const BufferSegment& g : chain.segs) {
+    signedArea += 0.5 * (g.a.X * g.b.Y - g.b.X * g.a.Y);
+    if (g.bent) signedArea += (g.ccw ? 0.5 : -0.5) * g.r * g.r * (g.sweep - std::sin(g.sweep));
+  }
+  const bool ccw = signedArea > 0;
+  PolyArc& outer = ccw ? right : left;
+  PolyArc& inner = ccw ? left : right;
+  // The inside offset keeps the ring's way round unless it turned inside out.
+  if (inner.GoesClockwise() == ccw || !(inner.Area() < outer.Area())) return false;
+  Region r(outer, {inner});
+  if (!r.IsValid()) return false;
+  result = std::move(r);
+  return true;
+}
+
+Region UnionOfPieces(const Region* base, std::vector<Region>& pieces) {
+  static_cast<void>(base);
+  static_cast<void>(pieces);
+  throw KelExpInternal("buffer: this chain needs the overlay of its pieces", __LINE__, KELLIB_FILE);
+}
+
+}  // namespace detail
+
+Region Buffer(const PolyArc& chain, double dist, const BufferStyle& style) {
+  detail::CheckBufferArguments(dist, style);
+  const bool closed = chain.Length() >= 3 && chain.IsClosed();
+  const detail::BufferChain bc = detail::BufferChainOf(chain, closed);
+  if (!(dist >= CoincidenceTolerance)) return Region();
+  Region result;
+  if (detail::OutlineBuffer(bc, dist, style, result)) return result;
+  std::vector<Region> pieces;
+  detail::BufferPieces(bc, dist, style, pieces);
+  return detail::UnionOfPieces(nullptr, pieces);
+}
+
+}  // namespace KelLib

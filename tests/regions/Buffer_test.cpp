@@ -1,0 +1,235 @@
+// Buffers of chains and regions: exact areas of the offset shapes (bands,
+// round, mitred and bevelled corners, arcs), the outline lying at the
+// distance from its chain, few vertices, refusals, and every case again at
+// grid coordinates.
+#include <kellib/regions/Buffer.h>
+
+#include <kellib/Kel/KelExceptions.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+using namespace KelLib;
+
+namespace {
+
+constexpr double Pi = 3.141592653589793;
+
+// A vertex and the curvature (signed sagitta) of the segment that leaves it.
+struct V {
+  double x, y, curv = 0.0;
+};
+using Spec = std::vector<V>;
+
+PolyArc MakeChain(const Spec& spec, double dx, double dy, bool close = false) {
+  PolyArc chain;
+  chain.Append(Point3d(spec[0].x + dx, spec[0].y + dy, 0.0), 0.0, false);
+  for (std::size_t i = 1; i < spec.size(); ++i)
+    chain.Append(Point3d(spec[i].x + dx, spec[i].y + dy, 0.0), spec[i - 1].curv, false);
+  if (close) chain.Append(Point3d(spec[0].x + dx, spec[0].y + dy, 0.0), spec.back().curv, false);
+  return chain;
+}
+
+// The sagitta of an arc of radius r sweeping `angle`.
+double Sagitta(double r, double angle) { return r * (1.0 - std::cos(angle / 2)); }
+
+// Where buffers are compared: at the origin and at grid coordinates.
+struct Place {
+  double dx, dy;
+};
+const Place Places[] = {{0.0, 0.0}, {512345.25, 9987654.5}};
+
+// The area bound: 1e-9 relative (the outline is built from exact formulas;
+// at grid coordinates the vertices carry about 1e-9 of rounding).
+void ExpectArea(double got, double want) { EXPECT_NEAR(got, want, 1e-9 * std::max(1.0, want)); }
+
+// Every boundary point of a round-styled buffer lies at the distance from
+// its chain: vertices and points along every segment (arcs sampled along
+// the arc). The bound covers the rounding at grid coordinates.
+void ExpectAtDistance(const Region& r, const PolyArc& chain, double d) {
+  for (const PolyArc& ring : r.Rings()) {
+    const double length = ring.GeomLength();
+    const int samples = 8 * static_cast<int>(ring.Length());
+    for (int k = 0; k <= samples; ++k) {
+      const Point3d p = ring.InterpolateDist(length * k / samples);
+      ASSERT_NEAR(chain.Distance(p), d, 1e-6) << "at (" << p.X << ", " << p.Y << ")";
+    }
+  }
+}
+
+const double TurnSharp = std::atan2(4.0, -8.0);  // the turn at (10, 0) of the sharp corner
+
+struct ChainCase {
+  const char* name;
+  Spec chain;
+  bool closed;
+  double d;
+  BufferStyle style;
+  double area;
+};
+
+std::vector<ChainCase> ChainCases() {
+  const double th = TurnSharp;
+  const double L2 = std::sqrt(80.0);
+  const double h = 1.0 / std::cos(th / 2) - 2.0;  // beyond the mitre limit 2
+  const BufferStyle round{}, flat{BufferEnds::Flat, BufferJoins::Round, 5.0};
+  const BufferStyle mitre{BufferEnds::Round, BufferJoins::Mitre, 5.0};
+  const BufferStyle mitre2{BufferEnds::Round, BufferJoins::Mitre, 2.0};
+  const BufferStyle bevel{BufferEnds::Round, BufferJoins::Bevel, 5.0};
+  const BufferStyle flatMitre{BufferEnds::Flat, BufferJoins::Mitre, 5.0};
+  const Spec line{{0, 0}, {100, 0}};
+  const Spec corner{{0, 0}, {10, 0}, {10, 10}};
+  const Spec sharp{{0, 0}, {10, 0}, {2, 4}};
+  // A half circle of radius 10 (bowing right of its chord: anticlockwise).
+  const Spec half{{10, 0, -10}, {-10, 0}};
+  // A line running into a quarter circle of radius 20 and on, tangent.
+  const Spec road{{-30, 0}, {0, 0, Sagitta(20, Pi / 2)}, {20, -20}, {20, -50}};
+  // An S: two half circles of radius 5, tangent where they meet.
+  const Spec s{{0, 0, -5}, {10, 0, 5}, {20, 0}};
+  const Spec square{{0, 0}, {10, 0}, {10, 10}, {0, 10}};
+  const Spec circle{{5, 0, -5}, {-5, 0, -5}};
+  return {
+      {"segment, round", line, false, 2.0, round, 400.0 + 4.0 * Pi},
+      {"segment, flat", line, false, 2.0, flat, 400.0},
+      {"right angle, round", corner, false, 1.0, round, 39.0 + 1.25 * Pi},
+      {"right angle, mitre", corner, false, 1.0, mitre, 40.0 + Pi},
+      {"right angle, bevel", corner, false, 1.0, bevel, 39.5 + Pi},
+      {"right angle, flat ends, mitre", corner, false, 1.0, flatMitre, 40.0},
+      {"sharp corner, round", sharp, false, 1.0, round, 2 * (10 + L2) + Pi + th / 2 - std::tan(th / 2)},
+      {"sharp corner, mitre", sharp, false, 1.0, mitre, 2 * (10 + L2) + Pi},
+      {"sharp corner, mitre cut at 2", sharp, false, 1.0, mitre2,
+       2 * (10 + L2) + Pi - h * h / std::tan(th / 2)},
+      {"sharp corner, bevel", sharp, false, 1.0, bevel,
+       2 * (10 + L2) + Pi + 0.5 * std::sin(th) - std::tan(th / 2)},
+      {"half circle, round", half, false, 1.0, round, 2 * 10 * Pi + Pi},
+      {"half circle, flat", half, false, 1.0, flat, 2 * 10 * Pi},
+      {"half circle wider than the band", half, false, 4.0, round, 8 * 10 * Pi + 16 * Pi},
+      {"road with a curve", road, false, 3.0, round, 6 * (30 + 10 * Pi + 30) + 9 * Pi},
+      {"tangent S", s, false, 1.0, round, 2 * 10 * Pi + Pi},
+      {"square ring band", square, true, 1.0, round, (140.0 + Pi) - 64.0},
+      {"square ring band, mitre", square, true, 1.0, mitre, 144.0 - 64.0},
+      {"circle band", circle, true, 1.0, round, 20 * Pi},
+  };
+}
+
+TEST(Buffer, ChainAreasJoinsAndEnds) {
+  for (const ChainCase& c : ChainCases()) {
+    for (const Place& at : Places) {
+      SCOPED_TRACE(std::string(c.name) + (at.dx != 0 ? " at grid coordinates" : ""));
+      const PolyArc chain = MakeChain(c.chain, at.dx, at.dy, c.closed);
+      const Region r = Buffer(chain, c.d, c.style);
+      std::string why;
+      EXPECT_TRUE(r.IsValid(&why)) << why;
+      ExpectArea(r.Area(), c.area);
+      EXPECT_EQ(r.PolygonCount(), 1u);
+      if (c.style.Ends == BufferEnds::Round && c.style.Joins == BufferJoins::Round)
+        ExpectAtDistance(r, chain, c.d);
+    }
+  }
+}
+
+// Arcs stay arcs: a ring's band is two circles, a road's buffer has a few
+// vertices per vertex of the road.
+TEST(Buffer, ArcsStayArcs) {
+  const PolyArc circle = MakeChain({{5, 0, -5}, {-5, 0, -5}}, 0, 0, true);
+  const Region band = Buffer(circle, 1.0);
+  ASSERT_EQ(band.PolygonCount(), 1u);
+  const RegionPolygon& p = band.PolygonAt(0);
+  ASSERT_EQ(p.Holes.size(), 1u);
+  for (unsigned i = 0; i < p.Outer.Length(); ++i) EXPECT_NEAR(p.Outer[i].DistanceToXY(Point3d()), 6.0, 1e-12);
+  for (unsigned i = 0; i < p.Holes[0].Length(); ++i)
+    EXPECT_NEAR(p.Holes[0][i].DistanceToXY(Point3d()), 4.0, 1e-12);
+  EXPECT_LE(p.Outer.Length(), 4u);
+
+  // A kilometre of road with three curves, 10 m either side.
+  const Spec road{{0, 0},
+                  {300, 0, Sagitta(100, Pi / 3)},
+                  {300 + 100 * std::sin(Pi / 3), 100 * (1 - std::cos(Pi / 3))},
+                  {450, 140, -Sagitta(150, Pi / 4)},
+                  {600, 200},
+                  {900, 250}};
+  const PolyArc chain = MakeChain(road, 0, 0);
+  const Region r = Buffer(chain, 10.0);
+  ASSERT_EQ(r.PolygonCount(), 1u);
+  EXPECT_LE(r.PolygonAt(0).Outer.Length(), 2 * chain.Length() + 6);
+  ExpectAtDistance(r, chain, 10.0);
+}
+
+struct RegionCase {
+  const char* name;
+  Spec outer;
+  std::vector<Spec> holes;
+  double d;
+  BufferStyle style;
+  double area;
+};
+
+TEST(Buffer, RegionGrowsAndShrinks) {
+  const Spec square{{0, 0}, {10, 0}, {10, 10}, {0, 10}};
+  const Spec hole{{3, 3}, {3, 7}, {7, 7}, {7, 3}};
+  const Spec disc{{5, 0, -5}, {-5, 0, -5}};
+  // A square with a half circle of radius 5 cut into its top edge.
+  const Spec bay{{-10, -10}, {10, -10}, {10, 0}, {5, 0, 5}, {-5, 0}, {-10, 0}};
+  const BufferStyle round{}, mitre{BufferEnds::Round, BufferJoins::Mitre, 5.0};
+  const BufferStyle bevel{BufferEnds::Round, BufferJoins::Bevel, 5.0};
+  const RegionCase cases[] = {
+      {"square grown, round", square, {}, 1.0, round, 140.0 + Pi},
+      {"square grown, mitre", square, {}, 1.0, mitre, 144.0},
+      {"square grown, bevel", square, {}, 1.0, bevel, 142.0},
+      {"square shrunk", square, {}, -1.0, round, 64.0},
+      {"square with a hole grown", square, {hole}, 1.0, round, 140.0 + Pi - 4.0},
+      {"square with a hole shrunk", square, {hole}, -1.0, round, 64.0 - (16.0 + 16.0 + Pi)},
+      {"disc grown", disc, {}, 2.0, round, 49 * Pi},
+      {"disc shrunk", disc, {}, -2.0, round, 9 * Pi},
+      // The rectangle [-9, 9] x [-9, -1] less the bay widened to a disc of
+      // radius 6: its part below y = -1.
+      {"bay shrunk", bay, {}, -1.0, round, 144.0 - 36.0 * std::acos(1.0 / 6.0) + std::sqrt(35.0)},
+  };
+  for (const RegionCase& c : cases) {
+    for (const Place& at : Places) {
+      SCOPED_TRACE(std::string(c.name) + (at.dx != 0 ? " at grid coordinates" : ""));
+      std::vector<PolyArc> holes;
+      for (const Spec& h : c.holes) holes.push_back(MakeChain(h, at.dx, at.dy, true));
+      const Region region(MakeChain(c.outer, at.dx, at.dy, true), holes);
+      const Region r = region.Buffer(c.d, c.style);
+      std::string why;
+      EXPECT_TRUE(r.IsValid(&why)) << why;
+      ExpectArea(r.Area(), c.area);
+    }
+  }
+}
+
+TEST(Buffer, RefusesBadInput) {
+  const PolyArc chain = MakeChain({{0, 0}, {10, 0}}, 0, 0);
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  EXPECT_THROW(Buffer(chain, nan), KelExpRange);
+  EXPECT_THROW(Buffer(chain, inf), KelExpRange);
+  EXPECT_THROW(Buffer(chain, 1.0, {BufferEnds::Round, BufferJoins::Mitre, -1.0}), KelExpRange);
+  EXPECT_THROW(Buffer(chain, 1.0, {BufferEnds::Round, BufferJoins::Mitre, nan}), KelExpRange);
+  EXPECT_THROW(Buffer(PolyArc(), 1.0), KelExpRange);
+  EXPECT_THROW(Buffer(MakeChain({{1, 1}}, 0, 0), 1.0), KelExpRange);
+  EXPECT_THROW(Buffer(MakeChain({{1, 1}, {1, 1 + 1e-9}}, 0, 0), 1.0), KelExpRange);
+  EXPECT_THROW(Buffer(MakeChain({{0, 0}, {nan, 1}}, 0, 0), 1.0), KelExpRange);
+  EXPECT_THROW(Buffer(MakeChain({{0, 0, nan}, {1, 1}}, 0, 0), 1.0), KelExpRange);
+  // Bad input is refused whatever the distance.
+  EXPECT_THROW(Buffer(PolyArc(), 0.0), KelExpRange);
+  const Region square(MakeChain({{0, 0}, {10, 0}, {10, 10}, {0, 10}}, 0, 0, true));
+  EXPECT_THROW(square.Buffer(nan), KelExpRange);
+  EXPECT_THROW(square.Buffer(1.0, {BufferEnds::Round, BufferJoins::Mitre, inf}), KelExpRange);
+}
+
+TEST(Buffer, ZeroAndNegativeDistances) {
+  const PolyArc chain = MakeChain({{0, 0}, {10, 0}}, 0, 0);
+  EXPECT_TRUE(Buffer(chain, 0.0).IsEmpty());
+  EXPECT_TRUE(Buffer(chain, -1.0).IsEmpty());
+  const Region square(MakeChain({{0, 0}, {10, 0}, {10, 10}, {0, 10}}, 0, 0, true));
+  EXPECT_EQ(square.Buffer(0.0).Area(), 100.0);
+  EXPECT_TRUE(Region().Buffer(1.0).IsEmpty());
+}
+
+}  // namespace
