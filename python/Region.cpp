@@ -11,6 +11,7 @@
 #include <kellib/io/Svg.h>
 #include <kellib/io/Wkb.h>
 #include <kellib/io/Wkt.h>
+#include <kellib/regions/Buffer.h>
 #include <kellib/regions/Region.h>
 
 #include <cmath>
@@ -322,6 +323,109 @@ Region FromState(const py::handle& state) {
   });
 }
 
+
+// ---- overlay and buffers ---------------------------------------------------------
+
+// a.op(b) without the GIL: both operands are immutable and held alive.
+template <Region (Region::*Op)(const Region&) const>
+PyRegion Overlay(const PyRegion& a, const PyRegion& b) {
+  const auto x = a.region, y = b.region;
+  Region out;
+  {
+    py::gil_scoped_release release;
+    out = ((*x).*Op)(*y);
+  }
+  return PyRegion(std::move(out));
+}
+
+PyRegion UnionAll(py::handle regions) {
+  if (py::isinstance<PyRegion>(regions) || py::isinstance<py::str>(regions) ||
+      !py::isinstance<py::iterable>(regions))
+    throw py::type_error("union_all takes an iterable of Region");
+  std::vector<Region> all;
+  for (const py::handle r : py::iter(regions)) {
+    if (!py::isinstance<PyRegion>(r))
+      throw py::type_error("union_all takes Region objects, not " +
+                           py::str(py::type::handle_of(r).attr("__name__")).cast<std::string>());
+    all.push_back(r.cast<const PyRegion&>().Get());
+  }
+  Region out;
+  {
+    py::gil_scoped_release release;
+    out = Region::UnionAll(all);
+  }
+  return PyRegion(std::move(out));
+}
+
+KelLib::BufferStyle Style(const std::string& ends, const std::string& joins, double mitreLimit) {
+  KelLib::BufferStyle style;
+  if (ends == "round") style.Ends = KelLib::BufferEnds::Round;
+  else if (ends == "flat") style.Ends = KelLib::BufferEnds::Flat;
+  else throw py::value_error("ends must be \"round\" or \"flat\", not " + py::repr(py::str(ends)).cast<std::string>());
+  if (joins == "round") style.Joins = KelLib::BufferJoins::Round;
+  else if (joins == "mitre") style.Joins = KelLib::BufferJoins::Mitre;
+  else if (joins == "bevel") style.Joins = KelLib::BufferJoins::Bevel;
+  else
+    throw py::value_error("joins must be \"round\", \"mitre\" or \"bevel\", not " +
+                          py::repr(py::str(joins)).cast<std::string>());
+  if (!(mitreLimit >= 0) || !std::isfinite(mitreLimit))
+    throw py::value_error("mitre_limit must be a finite number of at least 0, not " + FloatRepr(mitreLimit));
+  style.MitreLimit = mitreLimit;
+  return style;
+}
+
+PyRegion RegionBuffer(const PyRegion& self, double dist, const std::string& joins, double mitreLimit) {
+  Finite(dist, "dist");
+  const KelLib::BufferStyle style = Style("round", joins, mitreLimit);
+  const auto keep = self.region;
+  Region out;
+  {
+    py::gil_scoped_release release;
+    out = keep->Buffer(dist, style);
+  }
+  return PyRegion(std::move(out));
+}
+
+PyRegion ChainBuffer(py::handle chain, double dist, const std::string& ends, const std::string& joins,
+                     double mitreLimit) {
+  Finite(dist, "dist");
+  const KelLib::BufferStyle style = Style(ends, joins, mitreLimit);
+  const PolyArc c = py::isinstance<PyPolyArc>(chain) ? PolyArc(chain.cast<const PyPolyArc&>().Get())
+                                                      : PolyArc(VerticesFrom(chain));
+  Region out;
+  {
+    py::gil_scoped_release release;
+    out = KelLib::Buffer(c, dist, style);
+  }
+  return PyRegion(std::move(out));
+}
+
+py::dict Clip(const PyRegion& self, py::handle chain) {
+  const PolyArc c = py::isinstance<PyPolyArc>(chain) ? PolyArc(chain.cast<const PyPolyArc&>().Get())
+                                                      : PolyArc(VerticesFrom(chain));
+  const auto keep = self.region;
+  KelLib::RegionClip pieces;
+  {
+    py::gil_scoped_release release;
+    pieces = keep->Clip(c);
+  }
+  const auto list = [](std::vector<KelLib::ClipPiece>& from) {
+    py::list out;
+    for (KelLib::ClipPiece& p : from) out.append(py::make_tuple(PyPolyArc(std::move(p.Chain)), p.From, p.To));
+    return out;
+  };
+  py::dict d;
+  d["inside"] = list(pieces.Inside);
+  d["outside"] = list(pieces.Outside);
+  d["boundary"] = list(pieces.Boundary);
+  return d;
+}
+
+constexpr const char* OverlayDoc =
+    "A new region; arcs stay arcs (every result segment lies on an operand's segment, on its "
+    "line or circle), shared edges vanish where they no longer bound the result, and "
+    "slivers of no area are left out.";
+
 }  // namespace
 
 void BindRegion(py::module_& m) {
@@ -420,6 +524,23 @@ void BindRegion(py::module_& m) {
           "__geo_interface__ with arcs as chords within `sagitta` (a positive length).")
       .def("_repr_svg_", [](const PyRegion& self) { return Svg(self.Get()); },
            "An SVG picture of the region (y up, fitted, holes open), which notebooks show.")
+      .def("union", &Overlay<&Region::Union>, py::arg("other"), OverlayDoc)
+      .def("intersection", &Overlay<&Region::Intersection>, py::arg("other"), OverlayDoc)
+      .def("difference", &Overlay<&Region::Difference>, py::arg("other"), OverlayDoc)
+      .def("symmetric_difference", &Overlay<&Region::SymDifference>, py::arg("other"), OverlayDoc)
+      .def("__or__", &Overlay<&Region::Union>, py::is_operator())
+      .def("__and__", &Overlay<&Region::Intersection>, py::is_operator())
+      .def("__sub__", &Overlay<&Region::Difference>, py::is_operator())
+      .def("__xor__", &Overlay<&Region::SymDifference>, py::is_operator())
+      .def("buffer", &RegionBuffer, py::arg("dist"), py::arg("joins") = "round", py::arg("mitre_limit") = 5.0,
+           "The region grown by dist (positive) or shrunk by -dist (negative: a setback), corners "
+           "joined \"round\" (arcs about the vertex), \"mitre\" (cut square at mitre_limit times "
+           "dist) or \"bevel\"; round joins are exact arcs. The result is trimmed and valid. "
+           "ValueError for a dist that is not finite, another joins or a negative mitre_limit.")
+      .def("clip", &Clip, py::arg("chain"),
+           "The chain (PolyArc, PolyLine or vertices) cut by the region: a dict of \"inside\", "
+           "\"outside\" and \"boundary\" lists of (piece, from, to), pieces as PolyArc with the "
+           "chain's arcs and from/to their stations along it.")
       .def("__eq__", EqualOp<PyRegion>(SameRegion), py::is_operator())
       .def("__ne__", NotEqualOp<PyRegion>(SameRegion), py::is_operator())
       .def("__repr__", [](const PyRegion& self) { return Repr(self.Get()); })
@@ -427,6 +548,16 @@ void BindRegion(py::module_& m) {
       .def("__deepcopy__", [](const PyRegion& self, py::dict) { return self; })
       .def(py::pickle([](const PyRegion& self) { return Polygons(self.Get()); },
                       [](const py::list& state) { return PyRegion(FromState(state)); }));
+  m.def("union_all", &UnionAll, py::arg("regions"),
+        "The union of many regions in one pass (a dissolve: edges that neighbouring parcels "
+        "share vanish, with no sliver), arcs kept.");
+  m.def("buffer", &ChainBuffer, py::arg("chain"), py::arg("dist"), py::arg("ends") = "round",
+        py::arg("joins") = "round", py::arg("mitre_limit") = 5.0,
+        "The Region within dist of a chain (PolyArc, PolyLine or vertices): an open chain's ends "
+        "\"round\" or \"flat\", corners joined \"round\", \"mitre\" (cut square at "
+        "mitre_limit times dist) or \"bevel\"; a closed chain gives the band on both sides of "
+        "its ring. Round ends and joins are exact arcs, so the result has about as many vertices "
+        "as the chain. A dist below 0.0001 gives the empty region.");
 }
 
 }  // namespace kellib_python

@@ -223,3 +223,102 @@ def test_regions_pickle_and_copy_exactly(shift):
         assert copy.copy(r) == r and copy.deepcopy(r) == r
     assert islands != Region(bowed_lot(shift)) and islands != "a region"
     assert repr(Region(PolyArc(square(0, 0, 1)))) == "<Region POLYGON ((0 0, 1 0, 1 1, 0 1, 0 0))>"
+
+
+# ---- overlay -------------------------------------------------------------------------
+
+def test_overlay_agrees_with_shapely_and_keeps_the_identities(shift, rng):
+    from conftest import random_outline
+    for trial in range(5):
+        a_xy = random_outline(rng, 40, center=shift, radius=100.0)
+        b_xy = random_outline(rng, 40, center=shift + rng.uniform(-60, 60, 2), radius=80.0)
+        a, b = Region(a_xy), Region(b_xy)
+        sa, sb = sg.Polygon(a_xy), sg.Polygon(b_xy)
+        results = {"union": (a | b, sa.union(sb)), "intersection": (a & b, sa.intersection(sb)),
+                   "difference": (a - b, sa.difference(sb)),
+                   "symmetric_difference": (a ^ b, sa.symmetric_difference(sb))}
+        for name, (got, expected) in results.items():
+            assert got == getattr(a, name)(b), name
+            assert got.is_valid, (name, got.explain_validity())
+            assert got.area == pytest.approx(expected.area, rel=1e-9, abs=1e-9), name
+        union, inter, diff = results["union"][0], results["intersection"][0], results["difference"][0]
+        assert union.area + inter.area == pytest.approx(a.area + b.area, rel=1e-9)
+        assert diff.area + inter.area == pytest.approx(a.area, rel=1e-9)
+
+
+def test_overlay_keeps_arcs_and_dissolves_shared_edges(shift):
+    lot = Region(bowed_lot(shift), [pond(shift)])
+    corner = Region(square(30, 20, 20) + shift)
+    u = lot | corner
+    assert any(outer.has_curves() for outer, _ in u.polygons)
+    assert u.area == pytest.approx(lot.area + corner.area - (lot & corner).area, rel=1e-9)
+    # The stroked copies agree within the stroking error.
+    stroked = sg.shape(lot.geo_interface(1e-4)).union(sg.shape(corner))
+    assert abs(stroked.area - u.area) <= 1e-4 * u.length
+    # A 3 x 3 block of lots sharing edges dissolves into one square.
+    lots = [Region(square(10 * i, 10 * j, 10) + shift) for i in range(3) for j in range(3)]
+    block = kellib.union_all(lots)
+    assert len(block.polygons) == 1 and block.polygons[0][1] == []
+    assert len(block.polygons[0][0]) == 5  # four corners: no vertex of a shared edge survives
+    assert block.area == pytest.approx(900, rel=1e-12)
+    assert kellib.union_all([]).is_empty
+    assert (lot - lot).is_empty and lot | Region() == lot | lot
+
+
+@pytest.mark.parametrize("bad,error", [
+    (lambda r: r | 3, TypeError),
+    (lambda r: kellib.union_all([r, "lot"]), TypeError),
+    (lambda r: kellib.union_all(r), TypeError),
+])
+def test_overlay_refuses_what_is_not_a_region(bad, error):
+    with pytest.raises(error):
+        bad(Region(square(0, 0, 1)))
+
+
+# ---- buffers and clipping -----------------------------------------------------------
+
+@pytest.mark.parametrize("joins,grown", [
+    ("round", 100 + 40 + math.pi),
+    ("mitre", 144.0),
+    ("bevel", 100 + 40 + 2.0),
+])
+def test_region_buffer_joins_and_setbacks(joins, grown, shift):
+    lot = Region(square(0, 0, 10) + shift)
+    out = lot.buffer(1.0, joins=joins)
+    assert out.area == pytest.approx(grown, rel=1e-9)
+    assert out.is_valid
+    setback = lot.buffer(-1.0, joins=joins)
+    assert setback.area == pytest.approx(64.0, rel=1e-9)
+    assert setback.bounds == pytest.approx(tuple(np.r_[shift + 1, shift + 9]), abs=1e-7)
+    if joins == "round":
+        assert len(out.polygons[0][0]) == 9  # four sides and four exact corner arcs
+
+
+def test_chain_buffer_ends_and_exact_arcs(shift):
+    road = PolyArc(np.array([[0, 0], [1000, 0]]) + shift)
+    assert kellib.buffer(road, 10).area == pytest.approx(2 * 10 * 1000 + math.pi * 100, rel=1e-9)
+    assert kellib.buffer(road, 10, ends="flat").area == pytest.approx(2 * 10 * 1000, rel=1e-9)
+    bend = PolyArc(np.array([[0, 0], [500, 0], [1000, 500]]) + shift, curvatures=[0, -50])
+    b = kellib.buffer(bend, 10)
+    assert b.is_valid and sum(len(o) for o, _ in b.polygons) < 20  # a handful of vertices
+    assert kellib.buffer(PolyLine(np.array([[0, 0], [10, 0]]) + shift), 0.0).is_empty
+
+
+@pytest.mark.parametrize("call,message", [
+    (lambda r, c: r.buffer(1.0, joins="miter"), "joins must be"),
+    (lambda r, c: kellib.buffer(c, 1.0, ends="square"), "ends must be"),
+    (lambda r, c: r.buffer(math.nan), "dist must be a finite number"),
+    (lambda r, c: kellib.buffer(c, 1.0, joins="mitre", mitre_limit=-1.0), "mitre_limit"),
+])
+def test_buffer_refuses_bad_styles(call, message):
+    with pytest.raises(ValueError, match=message):
+        call(Region(square(0, 0, 1)), PolyArc(np.array([[0.0, 0.0], [1.0, 0.0]])))
+
+
+def test_clip_cuts_a_chain_with_its_stations(shift):
+    lot = Region(square(0, 0, 10) + shift, [square(4, 4, 2) + shift])
+    road = PolyLine(np.array([[-5, 5], [15, 5]]) + shift)
+    pieces = lot.clip(road)
+    spans = sorted((f, t, k) for k in pieces for _, f, t in pieces[k])
+    assert [k for _, _, k in spans] == ["outside", "inside", "outside", "inside", "outside"]
+    assert [(f, t) for f, t, _ in spans] == pytest.approx([(0, 5), (5, 9), (9, 11), (11, 15), (15, 20)], abs=1e-9)
