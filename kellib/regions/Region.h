@@ -39,6 +39,25 @@ struct RegionPolygon {
   std::vector<PolyArc> Holes;
 };
 
+// ---- overlay ----
+// A stretch of a chain cut by a region (Region::Clip): the piece itself,
+// in the chain's direction with its arcs, and where it lies along the input
+// chain (From and To: plan distances along it from its first vertex, along
+// the arcs, From < To).
+struct ClipPiece {
+  PolyArc Chain;
+  double From = 0.0;
+  double To = 0.0;
+};
+// The pieces of a chain inside the region, outside it, and running along
+// its boundary (within the coincidence tolerance), each list in chain
+// order. Together they cover the chain from end to end.
+struct RegionClip {
+  std::vector<ClipPiece> Inside;
+  std::vector<ClipPiece> Outside;
+  std::vector<ClipPiece> Boundary;
+};
+
 class KELLIB_API Region {
  public:
   // The distance below which a point counts as on the boundary.
@@ -103,6 +122,28 @@ class KELLIB_API Region {
   // back with the same rings. Rings of different polygons that overlap or
   // run along each other are not merged (that is the overlay's work).
   Region MakeValid() const;
+
+  // ---- overlay ----
+  // Boolean operations. Each result is a valid region whose segments lie
+  // on the operands' segments (a straight one on its line, an arc on the
+  // same circle) and whose vertices are input vertices or crossing points
+  // (snapped together within the coincidence tolerance). Edges the operands
+  // share vanish where they no longer bound the result, straight runs and
+  // arcs of one circle are joined again where nothing meets them, rings that
+  // touch at a point stay separate rings, and rings of no area (slivers)
+  // are left out. Inside means a winding number above zero, so operands
+  // whose polygons overlap count as their union. O((n + k) log n) for n
+  // segments and k crossings.
+  Region Union(const Region& other) const;
+  Region Intersection(const Region& other) const;
+  Region Difference(const Region& other) const;
+  Region SymDifference(const Region& other) const;
+  // The union of all the regions in one pass over all their rings (a
+  // dissolve: shared edges of neighbouring parcels vanish).
+  static Region UnionAll(const std::vector<Region>& regions);
+  // The chain cut where it crosses or touches the region's boundary; see
+  // RegionClip. The pieces keep the chain's arcs and vertices.
+  RegionClip Clip(const PolyArc& chain) const;
 
   // ---- buffer ----
   // The region grown by dist (positive: the points within dist of it) or

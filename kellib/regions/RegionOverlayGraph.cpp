@@ -1,0 +1,722 @@
+// The overlay graph: ring segments cut at their crossings and touches,
+// merged where they coincide, labelled with winding numbers, and linked
+// into rings.
+#include <kellib/GeomEnts/Arc.h>
+#include <kellib/GeomEnts/Line.h>
+#include <kellib/GeomEnts/Tolerances.h>
+#include <kellib/index/PackedRTree.h>
+#include <kellib/regions/detail/Overlay.h>
+#include <kellib/regions/detail/RingSteps.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <numeric>
+#include <tuple>
+
+namespace KelLib::detail {
+
+namespace {
+
+constexpr double Inf = std::numeric_limits<double>::infinity();
+
+// Two arc pieces lie on one circle when centre and radius agree to this
+// part of the radius (the rounding of centres worked out from different
+// chords), or to the repeat tolerance near the origin.
+constexpr double SameCircleRelative = 1e-9;
+// A vertex between two straight pieces that lies this close to the line
+// through their outer ends is not a corner: the ring runs straight on.
+constexpr double StraightRunDeviation = PlanDuplicateTolerance;
+// Tangent directions closer than this (radians) are one direction; the
+// curvature then orders the edges leaving a node.
+constexpr double SameTangent = 1e-11;
+
+double Cross(double ax, double ay, double bx, double by) { return ax * by - ay * bx; }
+
+double SignOf(double v) { return v > 0 ? 1.0 : (v < 0 ? -1.0 : 0.0); }
+
+// The signed sagitta of the piece of a circle of radius r with the given
+// chord, the smaller or larger part, bowing to the side `sign` gives.
+double SagittaOnCircle(double chord, double r, bool major, double sign) {
+  const double h = std::min(0.5 * chord, r);
+  const double root = std::sqrt((r - h) * (r + h));
+  // h^2 / (r + root) is r - root without the cancellation of flat arcs.
+  return sign * (major ? r + root : h * h / (r + root));
+}
+
+// Central angle of a piece with chord `chord` and sagitta `s`.
+double CentralAngle(double chord, double s) {
+  if (s == 0.0 || chord <= 0.0) return 0.0;
+  return 4.0 * std::atan(std::fabs(s) / (0.5 * chord));
+}
+
+}  // namespace
+
+OverlayGraph::OverlayGraph(const PlanBox& bounds) {
+  const bool empty = !(bounds.MinX <= bounds.MaxX && bounds.MinY <= bounds.MaxY);
+  ox_ = empty ? 0.0 : bounds.MinX;
+  oy_ = empty ? 0.0 : bounds.MinY;
+  const double extent =
+      empty ? 0.0 : std::max(bounds.MaxX - bounds.MinX, bounds.MaxY - bounds.MinY);
+  tol_ = MagnitudeSlack(CoincidenceTolerance, extent);
+}
+
+unsigned OverlayGraph::NewNode(double x, double y, double z, bool input, double gx, double gy) {
+  nodes_.push_back({x, y, z, input, gx, gy});
+  return static_cast<unsigned>(nodes_.size() - 1);
+}
+
+void OverlayGraph::AddRing(const PolyArc& ring, int operand) { AddSegments(ring, operand); }
+
+void OverlayGraph::AddChain(const PolyArc& chain) {
+  haveChain_ = true;
+  AddSegments(chain, ChainOperand);
+}
+
+void OverlayGraph::AddSegments(const PolyArc& chain, int operand) {
+  const unsigned n = chain.Length();
+  if (n < 2) return;
+  const auto vertexNode = [&](unsigned i) {
+    const Point3d& p = chain[i];
+    return NewNode(p.X - ox_, p.Y - oy_, p.Z, true, p.X, p.Y);
+  };
+  unsigned prev = vertexNode(0);
+  for (unsigned i = 0; i + 1 < n; ++i) {
+    const Arc arc = chain.ArcAt(i);
+    const Point3d& p = chain[i];
+    const Point3d& q = chain[i + 1];
+    if (std::hypot(q.X - p.X, q.Y - p.Y) < PlanDuplicateTolerance) continue;
+    Segment s{};
+    s.ax = p.X - ox_;
+    s.ay = p.Y - oy_;
+    s.bx = q.X - ox_;
+    s.by = q.Y - oy_;
+    s.az = p.Z;
+    s.bz = q.Z;
+    s.sagitta = arc.curvature;
+    s.bent = arc.IsBent();
+    const double dx = s.bx - s.ax, dy = s.by - s.ay;
+    const double chord = std::hypot(dx, dy);
+    s.length = chord;
+    if (s.bent) {
+      const double h = 0.5 * chord;
+      const double sa = std::fabs(s.sagitta);
+      s.r = 0.5 * (sa + h * (h / sa));
+      // The centre lies on the chord's left normal, (s - sign(s) r) from
+      // the chord's middle.
+      const double k = (s.sagitta - SignOf(s.sagitta) * s.r) / chord;
+      s.cx = 0.5 * (s.ax + s.bx) - k * dy;
+      s.cy = 0.5 * (s.ay + s.by) + k * dx;
+      s.a0 = std::atan2(s.ay - s.cy, s.ax - s.cx);
+      // Bowing left of the chord the arc turns clockwise.
+      s.sweep = -SignOf(s.sagitta) * CentralAngle(chord, s.sagitta);
+      s.length = s.r * std::fabs(s.sweep);
+    }
+    s.operand = operand;
+    s.node0 = prev;
+    s.node1 = vertexNode(i + 1);
+    s.chainSeg = i;
+    prev = s.node1;
+    segs_.push_back(s);
+  }
+}
+
+double OverlayGraph::ParamOf(const Segment& s, double x, double y) const {
+  if (!s.bent) {
+    const double dx = s.bx - s.ax, dy = s.by - s.ay;
+    return ((x - s.ax) * dx + (y - s.ay) * dy) / (dx * dx + dy * dy);
+  }
+  double d = std::atan2(y - s.cy, x - s.cx) - s.a0;
+  // The angle from the start in the arc's sense, in [0, 2 pi); a point
+  // nearer the start than the end (going round the missing part) gets a
+  // negative parameter.
+  if (s.sweep < 0) d = -d;
+  d = std::fmod(d, TwoPi);
+  if (d < 0) d += TwoPi;
+  const double span = std::fabs(s.sweep);
+  if (d > span && d - span > TwoPi - d) d -= TwoPi;
+  return d / span;
+}
+
+bool OverlayGraph::InteriorNear(const Segment& s, double x, double y, double* t) const {
+  if (std::hypot(x - s.ax, y - s.ay) < tol_ || std::hypot(x - s.bx, y - s.by) < tol_) return false;
+  *t = ParamOf(s, x, y);
+  if (!(*t > 0.0 && *t < 1.0)) return false;
+  if (!s.bent) {
+    const double dx = s.bx - s.ax, dy = s.by - s.ay;
+    return std::fabs(Cross(dx, dy, x - s.ax, y - s.ay)) < tol_ * std::hypot(dx, dy);
+  }
+  return std::fabs(std::hypot(x - s.cx, y - s.cy) - s.r) < tol_;
+}
+
+void OverlayGraph::CrossPair(unsigned i, unsigned j) {
+  const Segment& a = segs_[i];
+  const Segment& b = segs_[j];
+  // End points lying on the other segment: the other is cut at that very
+  // vertex (no new point).
+  double t = 0;
+  if (InteriorNear(a, b.ax, b.ay, &t)) splits_[i].push_back({t, b.node0});
+  if (InteriorNear(a, b.bx, b.by, &t)) splits_[i].push_back({t, b.node1});
+  if (InteriorNear(b, a.ax, a.ay, &t)) splits_[j].push_back({t, a.node0});
+  if (InteriorNear(b, a.bx, a.by, &t)) splits_[j].push_back({t, a.node1});
+
+  // Crossings away from the end points.
+  double px[2], py[2];
+  int count = 0;
+  if (!a.bent && !b.bent) {
+    const double dx1 = a.bx - a.ax, dy1 = a.by - a.ay;
+    const double dx2 = b.bx - b.ax, dy2 = b.by - b.ay;
+    const double den = Cross(dx1, dy1, dx2, dy2);
+    if (std::fabs(den) > 1e-14 * std::hypot(dx1, dy1) * std::hypot(dx2, dy2)) {
+      const double ex = b.ax - a.ax, ey = b.ay - a.ay;
+      const double ta = Cross(ex, ey, dx2, dy2) / den;
+      const double tb = Cross(ex, ey, dx1, dy1) / den;
+      if (ta > 0 && ta < 1 && tb > 0 && tb < 1) {
+        px[0] = a.ax + ta * dx1;
+        py[0] = a.ay + ta * dy1;
+        count = 1;
+      }
+    }
+  } else if (a.bent != b.bent) {
+    const Segment& line = a.bent ? b : a;
+    const Segment& circ = a.bent ? a : b;
+    const double dx = line.bx - line.ax, dy = line.by - line.ay;
+    const double dd = dx * dx + dy * dy;
+    const double fx = line.ax - circ.cx, fy = line.ay - circ.cy;
+    const double t0 = -(fx * dx + fy * dy) / dd;
+    const double footX = fx + t0 * dx, footY = fy + t0 * dy;
+    const double dist = std::hypot(footX, footY);
+    if (dist < circ.r + tol_) {
+      const double hc2 = (circ.r - dist) * (circ.r + dist);
+      const double hc = hc2 > 0 ? std::sqrt(hc2) / std::sqrt(dd) : 0.0;
+      for (const double tt : {t0 - hc, t0 + hc}) {
+        if (!(tt >= 0.0 && tt <= 1.0)) continue;
+        px[count] = line.ax + tt * dx;
+        py[count] = line.ay + tt * dy;
+        ++count;
+        if (hc == 0.0) break;
+      }
+    }
+  } else {
+    const double dx = b.cx - a.cx, dy = b.cy - a.cy;
+    const double d = std::hypot(dx, dy);
+    const bool sameCircle = d < tol_ && std::fabs(a.r - b.r) < tol_;
+    if (!sameCircle && d > 0 && d < a.r + b.r + tol_ && d > std::fabs(a.r - b.r) - tol_) {
+      const double along = (d * d + (a.r - b.r) * (a.r + b.r)) / (2.0 * d);
+      const double h2 = (a.r - along) * (a.r + along);
+      const double h = h2 > 0 ? std::sqrt(h2) : 0.0;
+      const double ux = dx / d, uy = dy / d;
+      for (const double side : {-1.0, 1.0}) {
+        px[count] = a.cx + along * ux - side * h * uy;
+        py[count] = a.cy + along * uy + side * h * ux;
+        ++count;
+        if (h == 0.0) break;
+      }
+    }
+  }
+  for (int k = 0; k < count; ++k) {
+    const double x = px[k], y = py[k];
+    bool nearEnd = false;
+    for (const Segment* s : {&a, &b})
+      if (std::hypot(x - s->ax, y - s->ay) < tol_ || std::hypot(x - s->bx, y - s->by) < tol_)
+        nearEnd = true;
+    if (nearEnd) continue;
+    const double ta = a.bent ? ParamOf(a, x, y) : -1.0;
+    const double tb = b.bent ? ParamOf(b, x, y) : -1.0;
+    if (a.bent && !(ta >= 0.0 && ta <= 1.0)) continue;
+    if (b.bent && !(tb >= 0.0 && tb <= 1.0)) continue;
+    const double tA = a.bent ? ta : ParamOf(a, x, y);
+    const double tB = b.bent ? tb : ParamOf(b, x, y);
+    const unsigned node = NewNode(x, y, a.az + tA * (a.bz - a.az), false, 0.0, 0.0);
+    splits_[i].push_back({tA, node});
+    splits_[j].push_back({tB, node});
+  }
+}
+
+void OverlayGraph::Crossings() {
+  const std::size_t n = segs_.size();
+  splits_.assign(n, {});
+  std::vector<PlanBox> boxes(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const Segment& s = segs_[i];
+    const PlanBox b = s.bent ? ArcPlanBox(Arc(s.sagitta, Line(s.ax, s.ay, 0, s.bx, s.by, 0)))
+                             : PlanBox{std::min(s.ax, s.bx), std::max(s.ax, s.bx),
+                                       std::min(s.ay, s.by), std::max(s.ay, s.by)};
+    boxes[i] = {b.MinX - tol_, b.MaxX + tol_, b.MinY - tol_, b.MaxY + tol_};
+  }
+  PackedRTree tree;
+  tree.Build(boxes);
+  for (unsigned i = 0; i < n; ++i)
+    tree.Search(boxes[i], [&](unsigned j) {
+      if (j <= i) return;
+      if (segs_[i].operand == ChainOperand && segs_[j].operand == ChainOperand) return;
+      CrossPair(i, j);
+    });
+}
+
+void OverlayGraph::ClusterNodes() {
+  const std::size_t n = nodes_.size();
+  rep_.resize(n);
+  std::iota(rep_.begin(), rep_.end(), 0u);
+  const auto find = [this](unsigned v) {
+    while (rep_[v] != v) v = rep_[v] = rep_[rep_[v]];
+    return v;
+  };
+  const auto join = [&](unsigned a, unsigned b) {
+    a = find(a);
+    b = find(b);
+    if (a == b) return;
+    // An input vertex stands for its cluster, the first one given.
+    const bool aFirst = nodes_[a].input != nodes_[b].input ? nodes_[a].input : a < b;
+    if (aFirst) rep_[b] = a;
+    else rep_[a] = b;
+  };
+  // Cells of the tolerance's size: points that coincide lie in
+  // neighbouring cells.
+  struct Cell {
+    std::int64_t cx, cy;
+    unsigned node;
+  };
+  std::vector<Cell> cells(n);
+  for (std::size_t i = 0; i < n; ++i)
+    cells[i] = {static_cast<std::int64_t>(std::floor(nodes_[i].x / tol_)),
+                static_cast<std::int64_t>(std::floor(nodes_[i].y / tol_)),
+                static_cast<unsigned>(i)};
+  std::sort(cells.begin(), cells.end(), [](const Cell& a, const Cell& b) {
+    return std::tie(a.cx, a.cy, a.node) < std::tie(b.cx, b.cy, b.node);
+  });
+  for (const Cell& c : cells)
+    for (std::int64_t ddx = -1; ddx <= 1; ++ddx) {
+      // The cells (cx + ddx, cy - 1 .. cy + 1) are one run of the order.
+      const Cell lo{c.cx + ddx, c.cy - 1, 0};
+      auto it = std::lower_bound(cells.begin(), cells.end(), lo, [](const Cell& a, const Cell& b) {
+        return std::tie(a.cx, a.cy) < std::tie(b.cx, b.cy);
+      });
+      for (; it != cells.end() && it->cx == c.cx + ddx && it->cy <= c.cy + 1; ++it) {
+        if (it->node <= c.node) continue;
+        const Node& p = nodes_[c.node];
+        const Node& q = nodes_[it->node];
+        if (std::hypot(p.x - q.x, p.y - q.y) < tol_) join(c.node, it->node);
+      }
+    }
+  for (std::size_t i = 0; i < n; ++i) rep_[i] = find(static_cast<unsigned>(i));
+}
+
+void OverlayGraph::MakePieces() {
+  pieces_.clear();
+  for (unsigned i = 0; i < segs_.size(); ++i) {
+    const Segment& s = segs_[i];
+    std::vector<Split>& cuts = splits_[i];
+    std::sort(cuts.begin(), cuts.end(), [](const Split& a, const Split& b) { return a.t < b.t; });
+    cuts.push_back({1.0, s.node1});
+    unsigned prev = rep_[s.node0];
+    double prevT = 0.0;
+    for (const Split& c : cuts) {
+      const unsigned to = rep_[c.node];
+      if (to == prev) continue;
+      const double t = std::clamp(c.t, prevT, 1.0);
+      const Node& p = nodes_[prev];
+      const Node& q = nodes_[to];
+      double sag = 0.0;
+      if (s.bent) {
+        const double sweep = (t - prevT) * std::fabs(s.sweep);
+        sag = SagittaOnCircle(std::hypot(q.x - p.x, q.y - p.y), s.r, sweep > Pi, SignOf(s.sagitta));
+      } else if (s.sagitta != 0.0) {
+        // A curvature below the straight limit: the pieces keep their
+        // share of it (the sagitta goes with the square of the chord).
+        sag = s.sagitta * (t - prevT) * (t - prevT);
+      }
+      pieces_.push_back({prev, to, sag, i, prevT, t, 0});
+      prev = to;
+      prevT = t;
+    }
+  }
+  // Pieces joining the same two nodes along the same curve are one edge.
+  std::vector<unsigned> order(pieces_.size());
+  std::iota(order.begin(), order.end(), 0u);
+  const auto key = [this](unsigned k) {
+    const Piece& p = pieces_[k];
+    return std::make_pair(std::min(p.from, p.to), std::max(p.from, p.to));
+  };
+  std::sort(order.begin(), order.end(), [&](unsigned a, unsigned b) {
+    return std::make_pair(key(a), a) < std::make_pair(key(b), b);
+  });
+  edges_.clear();
+  const auto midpoint = [this](unsigned from, unsigned to, double sag, double* mx, double* my) {
+    const Node& p = nodes_[from];
+    const Node& q = nodes_[to];
+    const double dx = q.x - p.x, dy = q.y - p.y;
+    const double len = std::hypot(dx, dy);
+    *mx = 0.5 * (p.x + q.x) - sag * dy / len;
+    *my = 0.5 * (p.y + q.y) + sag * dx / len;
+  };
+  std::size_t groupStart = 0;
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    if (k > 0 && key(order[k]) != key(order[k - 1])) groupStart = edges_.size();
+    Piece& p = pieces_[order[k]];
+    double mx = 0, my = 0;
+    midpoint(p.from, p.to, p.sagitta, &mx, &my);
+    std::size_t e = groupStart;
+    for (; e < edges_.size(); ++e)
+      if (std::hypot(edges_[e].mx - mx, edges_[e].my - my) < tol_) break;
+    if (e == edges_.size()) {
+      Edge g{};
+      g.from = p.from;
+      g.to = p.to;
+      g.sagitta = p.sagitta;
+      g.carrier = p.segment;
+      g.mx = mx;
+      g.my = my;
+      edges_.push_back(g);
+    }
+    Edge& g = edges_[e];
+    const int op = segs_[p.segment].operand;
+    if (op != ChainOperand) {
+      g.delta[op] += p.from == g.from ? 1 : -1;
+      g.bounds = true;
+    }
+    p.edge = static_cast<unsigned>(e);
+  }
+}
+
+void OverlayGraph::Windings() {
+  std::vector<PlanBox> boxes(edges_.size());
+  double x0 = Inf, x1 = -Inf, y0 = Inf, y1 = -Inf;
+  for (std::size_t e = 0; e < edges_.size(); ++e) {
+    const Edge& g = edges_[e];
+    const Node& p = nodes_[g.from];
+    const Node& q = nodes_[g.to];
+    PlanBox b{std::min(p.x, q.x), std::max(p.x, q.x), std::min(p.y, q.y), std::max(p.y, q.y)};
+    if (segs_[g.carrier].bent) {
+      // The lens between chord and arc counts too: the box of the arc.
+      const PlanBox a = ArcPlanBox(Arc(g.sagitta, Line(p.x, p.y, 0, q.x, q.y, 0)));
+      b = {std::min(b.MinX, a.MinX), std::max(b.MaxX, a.MaxX), std::min(b.MinY, a.MinY),
+           std::max(b.MaxY, a.MaxY)};
+      // A piece below the straight limit of Arc still bows a little.
+      const double pad = std::fabs(g.sagitta);
+      b = {b.MinX - pad, b.MaxX + pad, b.MinY - pad, b.MaxY + pad};
+    }
+    if (!g.bounds) b = {Inf, -Inf, Inf, -Inf};  // a chain piece bounds nothing
+    boxes[e] = b;
+    if (g.bounds) {
+      x0 = std::min(x0, b.MinX);
+      x1 = std::max(x1, b.MaxX);
+      y0 = std::min(y0, b.MinY);
+      y1 = std::max(y1, b.MaxY);
+    }
+  }
+  PackedRTree tree;
+  std::vector<unsigned> loose;
+  {
+    std::vector<PlanBox> filed = boxes;
+    // Empty boxes of chain pieces: filed far away, never met.
+    for (PlanBox& b : filed)
+      if (!(b.MinX <= b.MaxX)) b = {-Inf, -Inf, -Inf, -Inf};
+    tree.Build(filed);
+  }
+  // The winding numbers at the middle of edge e, leaving e out: a ray along
+  // axis (0 +X, 1 +Y, 2 -X, 3 -Y) counts the chords it crosses (half-open
+  // in the rotated frame, so a ray through a vertex counts it once), and an
+  // arc adds the lens between it and its chord when the point lies in it.
+  const auto rotate = [](int axis, double x, double y, double* rx, double* ry) {
+    switch (axis) {
+      case 0: *rx = x; *ry = y; break;
+      case 1: *rx = y; *ry = -x; break;
+      case 2: *rx = -x; *ry = -y; break;
+      default: *rx = -y; *ry = x; break;
+    }
+  };
+  const double onChord = 1e-3 * tol_;
+  for (std::size_t e = 0; e < edges_.size(); ++e) {
+    Edge& g = edges_[e];
+    const Node& p = nodes_[g.from];
+    const Node& q = nodes_[g.to];
+    const double dx = q.x - p.x, dy = q.y - p.y;
+    const double mx = g.mx, my = g.my;
+    int axis = 0;
+    if (std::fabs(dy) >= std::fabs(dx)) axis = x1 - mx <= mx - x0 ? 0 : 2;
+    else axis = y1 - my <= my - y0 ? 1 : 3;
+    PlanBox ray{mx, mx, my, my};
+    if (axis == 0) ray.MaxX = x1;
+    else if (axis == 2) ray.MinX = x0;
+    else if (axis == 1) ray.MaxY = y1;
+    else ray.MinY = y0;
+    int w[2] = {0, 0};
+    tree.Search(ray, [&](unsigned f) {
+      if (f == e) return;
+      const Edge& h = edges_[f];
+      if (!h.bounds) return;
+      const Node& a = nodes_[h.from];
+      const Node& b = nodes_[h.to];
+      double ax = 0, ay = 0, bx = 0, by = 0;
+      rotate(axis, a.x - mx, a.y - my, &ax, &ay);
+      rotate(axis, b.x - mx, b.y - my, &bx, &by);
+      // The numbers are those at a point a hair along the ray from the
+      // middle (closer than any other edge): a chord through the middle
+      // itself, as an arc's chord may be, lies behind that point, and the
+      // point's side of it is the side the ray leaves to.
+      int count = 0;
+      if ((ay > 0) != (by > 0)) {
+        const double x = ax + (0.0 - ay) * (bx - ax) / (by - ay);
+        if (x > onChord) count = by > ay ? 1 : -1;
+      }
+      const Segment& c = segs_[h.carrier];
+      if (c.bent && h.sagitta != 0.0) {
+        const double chord = std::hypot(bx - ax, by - ay);
+        double side = Cross(bx - ax, by - ay, -ax, -ay);
+        if (std::fabs(side) <= onChord * chord) side = -(by - ay);
+        if (side * h.sagitta > 0 && std::hypot(mx - c.cx, my - c.cy) < c.r)
+          count -= h.sagitta > 0 ? 1 : -1;
+      }
+      if (count != 0) {
+        w[0] += count * h.delta[0];
+        w[1] += count * h.delta[1];
+      }
+    });
+    double rdx = 0, rdy = 0;
+    rotate(axis, dx, dy, &rdx, &rdy);
+    for (int k = 0; k < 2; ++k) {
+      if (rdy > 0) {  // the ray leaves from the edge's right side
+        g.right[k] = w[k];
+        g.left[k] = w[k] + g.delta[k];
+      } else {
+        g.left[k] = w[k];
+        g.right[k] = w[k] - g.delta[k];
+      }
+    }
+  }
+}
+
+void OverlayGraph::Build() {
+  Crossings();
+  ClusterNodes();
+  MakePieces();
+  Windings();
+}
+
+Point3d OverlayGraph::Global(unsigned node) const {
+  const Node& n = nodes_[node];
+  if (n.input) return {n.gx, n.gy, n.z};
+  return {n.x + ox_, n.y + oy_, n.z};
+}
+
+std::vector<PolyArc> OverlayGraph::Link(std::vector<Directed>& kept) const {
+  const std::size_t m = kept.size();
+  // Direction and curvature (anticlockwise positive) of a directed piece
+  // where it leaves its first node.
+  struct Leave {
+    double angle, curvature;
+  };
+  const auto leave = [this](unsigned from, unsigned to, double sag, unsigned carrier) {
+    const Node& p = nodes_[from];
+    const Node& q = nodes_[to];
+    const double chordAngle = std::atan2(q.y - p.y, q.x - p.x);
+    if (sag == 0.0) return Leave{chordAngle, 0.0};
+    const double chord = std::hypot(q.x - p.x, q.y - p.y);
+    const Segment& c = segs_[carrier];
+    const double r = c.bent ? c.r : 0.5 * (std::fabs(sag) + 0.25 * chord * chord / std::fabs(sag));
+    return Leave{chordAngle + SignOf(sag) * 0.5 * CentralAngle(chord, sag), -SignOf(sag) / r};
+  };
+  std::vector<std::size_t> start(nodes_.size() + 1, 0);
+  for (const Directed& d : kept) ++start[d.from + 1];
+  for (std::size_t v = 0; v < nodes_.size(); ++v) start[v + 1] += start[v];
+  std::vector<unsigned> out(m);
+  std::vector<Leave> outLeave(m), backLeave(m);
+  {
+    std::vector<std::size_t> fill(start.begin(), start.end() - 1);
+    for (unsigned k = 0; k < m; ++k) {
+      const Directed& d = kept[k];
+      out[fill[d.from]++] = k;
+      outLeave[k] = leave(d.from, d.to, d.sagitta, d.carrier);
+      backLeave[k] = leave(d.to, d.from, -d.sagitta, d.carrier);
+    }
+  }
+  // Arriving by edge k, the next edge is the first one clockwise from the
+  // way back along k: the ring keeps its inside on the left and parts
+  // where rings touch at a point.
+  const auto clockwiseFrom = [](const Leave& ref, const Leave& cand) {
+    double a = std::remainder(ref.angle - cand.angle, TwoPi);
+    if (std::fabs(a) < SameTangent) {
+      // One tangent: a candidate curving less to the left than the way
+      // back lies just clockwise of it.
+      return cand.curvature < ref.curvature ? 0.0 : TwoPi;
+    }
+    if (a < 0) a += TwoPi;
+    return a;
+  };
+  std::vector<char> used(m, 0);
+  std::vector<long> placeOf(nodes_.size(), -1);  // node -> place on the walk, -1 when off it
+  std::vector<PolyArc> rings;
+  std::vector<Directed> ring;
+  for (unsigned first = 0; first < m; ++first) {
+    if (used[first]) continue;
+    ring.clear();
+    used[first] = 1;
+    ring.push_back(kept[first]);
+    unsigned cur = first;
+    bool closed = false;
+    while (true) {
+      const unsigned v = kept[cur].to;
+      long best = -1, bestFree = -1;
+      double bestA = Inf, bestFreeA = Inf, bestK = 0, bestFreeK = 0;
+      for (std::size_t o = start[v]; o < start[v + 1]; ++o) {
+        const unsigned k = out[o];
+        const double a = clockwiseFrom(backLeave[cur], outLeave[k]);
+        const double kap = outLeave[k].curvature;
+        const auto better = [&](double ba, double bk) {
+          return std::fabs(a - ba) < SameTangent ? kap > bk : a < ba;
+        };
+        if (best < 0 || better(bestA, bestK)) {
+          best = k;
+          bestA = a;
+          bestK = kap;
+        }
+        if (!used[k] && (bestFree < 0 || better(bestFreeA, bestFreeK))) {
+          bestFree = k;
+          bestFreeA = a;
+          bestFreeK = kap;
+        }
+      }
+      if (best == static_cast<long>(first) || (bestFree < 0 && v == kept[first].from)) {
+        closed = v == kept[first].from;
+        break;
+      }
+      const long next = (best >= 0 && !used[static_cast<std::size_t>(best)]) ? best : bestFree;
+      if (next < 0) break;
+      used[static_cast<std::size_t>(next)] = 1;
+      cur = static_cast<unsigned>(next);
+      ring.push_back(kept[cur]);
+    }
+    if (!closed || ring.size() < 2) continue;
+    // A ring that passes a node twice (a hole touching its outer ring, or
+    // two polygons touching at a point) is cut there into loops.
+    placeOf[ring.front().from] = 0;
+    std::vector<unsigned> stackNodes{ring.front().from};
+    std::vector<Directed> path;
+    for (const Directed& d : ring) {
+      path.push_back(d);
+      const long at = placeOf[d.to];
+      if (at < 0) {
+        placeOf[d.to] = static_cast<long>(stackNodes.size());
+        stackNodes.push_back(d.to);
+        continue;
+      }
+      const std::size_t from = static_cast<std::size_t>(at);
+      std::vector<Directed> loop(path.begin() + static_cast<std::ptrdiff_t>(from), path.end());
+      path.resize(from);
+      for (std::size_t q = from + 1; q < stackNodes.size(); ++q) placeOf[stackNodes[q]] = -1;
+      stackNodes.resize(from + 1);
+      EmitLoop(loop, rings);
+    }
+    for (const unsigned v : stackNodes) placeOf[v] = -1;
+  }
+  return rings;
+}
+
+void OverlayGraph::EmitLoop(const std::vector<Directed>& ring, std::vector<PolyArc>& rings) const {
+  if (ring.size() < 2) return;
+  {
+    // Straight runs and arcs of one circle become one segment again where
+    // nothing else meets them.
+    const auto sweepOf = [this](const Directed& d) {
+      const Node& p = nodes_[d.from];
+      const Node& q = nodes_[d.to];
+      return CentralAngle(std::hypot(q.x - p.x, q.y - p.y), d.sagitta);
+    };
+    const auto straight = [this](const Directed& d) {
+      return d.sagitta == 0.0 && !segs_[d.carrier].bent;
+    };
+    const auto joined = [&](const Directed& d1, const Directed& d2, Directed* into) {
+      const Node& p = nodes_[d1.from];
+      const Node& v = nodes_[d1.to];
+      const Node& q = nodes_[d2.to];
+      if (d1.from == d2.to) return false;
+      if (straight(d1) && straight(d2)) {
+        const double len = std::hypot(q.x - p.x, q.y - p.y);
+        if (!(std::fabs(Cross(q.x - p.x, q.y - p.y, v.x - p.x, v.y - p.y)) <
+              StraightRunDeviation * len))
+          return false;
+        if (!((v.x - p.x) * (q.x - v.x) + (v.y - p.y) * (q.y - v.y) > 0)) return false;
+        *into = {d1.from, d2.to, 0.0, d1.carrier};
+        return true;
+      }
+      const Segment& c1 = segs_[d1.carrier];
+      const Segment& c2 = segs_[d2.carrier];
+      if (!c1.bent || !c2.bent || SignOf(d1.sagitta) != SignOf(d2.sagitta) || d1.sagitta == 0.0)
+        return false;
+      const double slack = SameCircleRelative * c1.r + StraightRunDeviation;
+      if (!(std::hypot(c1.cx - c2.cx, c1.cy - c2.cy) < slack && std::fabs(c1.r - c2.r) < slack))
+        return false;
+      const double sweep = sweepOf(d1) + sweepOf(d2);
+      if (!(sweep < TwoPi - 1e-6)) return false;
+      const double chord = std::hypot(q.x - p.x, q.y - p.y);
+      *into = {d1.from, d2.to, SagittaOnCircle(chord, c1.r, sweep > Pi, SignOf(d1.sagitta)),
+               d1.carrier};
+      return true;
+    };
+    std::vector<Directed> merged;
+    merged.reserve(ring.size());
+    for (Directed d : ring) {
+      Directed j{};
+      while (!merged.empty() && joined(merged.back(), d, &j)) {
+        d = j;
+        merged.pop_back();
+      }
+      merged.push_back(d);
+    }
+    while (merged.size() > 2) {
+      Directed j{};
+      if (!joined(merged.back(), merged.front(), &j)) break;
+      merged.front() = j;
+      merged.pop_back();
+    }
+    if (merged.size() < 2) return;
+    PolyArc pa;
+    pa.Append(Global(merged.front().from), 0.0, false);
+    for (const Directed& d : merged) pa.Append(Global(d.to), d.sagitta, false);
+    const double length = pa.GeomLength();
+    if (!(pa.Area() > tol_ * length)) return;  // a sliver or a doubled line
+    rings.push_back(std::move(pa));
+  }
+}
+
+std::vector<OverlayGraph::ChainPiece> OverlayGraph::ChainPieces() const {
+  std::vector<ChainPiece> out;
+  if (!haveChain_) return out;
+  double dist = 0.0;
+  unsigned lastNode = 0;
+  // The pieces of the chain come in chain order (segments in order, cuts
+  // along each).
+  std::vector<double> segStart(segs_.size(), 0.0);
+  for (unsigned i = 0; i < segs_.size(); ++i) {
+    if (segs_[i].operand != ChainOperand) continue;
+    segStart[i] = dist;
+    dist += segs_[i].length;
+  }
+  for (const Piece& p : pieces_) {
+    const Segment& s = segs_[p.segment];
+    if (s.operand != ChainOperand) continue;
+    const Edge& g = edges_[p.edge];
+    const int where = g.bounds ? 0 : (g.left[0] > 0 ? 1 : -1);
+    const double from = segStart[p.segment] + p.t0 * s.length;
+    const double to = segStart[p.segment] + p.t1 * s.length;
+    if (!out.empty() && out.back().Where == where && lastNode == p.from) {
+      out.back().Chain.Append(Global(p.to), p.sagitta, false);
+      out.back().To = to;
+      lastNode = p.to;
+      continue;
+    }
+    lastNode = p.to;
+    ChainPiece c;
+    c.Chain.Append(Global(p.from), 0.0, false);
+    c.Chain.Append(Global(p.to), p.sagitta, false);
+    c.From = from;
+    c.To = to;
+    c.Where = where;
+    out.push_back(std::move(c));
+  }
+  return out;
+}
+
+}  // namespace KelLib::detail

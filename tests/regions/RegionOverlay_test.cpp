@@ -1,0 +1,397 @@
+// Boolean overlay of regions and the clipping of chains: each case is run
+// at the origin and at grid coordinates, and every result is checked for
+// validity, the exact area identities, segments lying on the operands'
+// segments (arcs on the same circles) and containment at sample points.
+#include <kellib/regions/Region.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+using namespace KelLib;
+
+namespace {
+
+// A vertex and the curvature (signed sagitta) of the segment that leaves it.
+struct V {
+  double x, y, curv = 0.0;
+};
+using RingSpec = std::vector<V>;
+
+PolyArc MakeRing(const RingSpec& spec, double dx, double dy) {
+  PolyArc ring;
+  ring.Append(Point3d(spec[0].x + dx, spec[0].y + dy, 0.0), 0.0, false);
+  for (std::size_t i = 1; i < spec.size(); ++i)
+    ring.Append(Point3d(spec[i].x + dx, spec[i].y + dy, 0.0), spec[i - 1].curv, false);
+  ring.Append(Point3d(spec[0].x + dx, spec[0].y + dy, 0.0), spec.back().curv, false);
+  return ring;
+}
+
+RingSpec Rect(double x0, double y0, double x1, double y1) {
+  return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+}
+// A circle of two half arcs (anticlockwise: each bows to the right).
+RingSpec Circle(double cx, double cy, double r) { return {{cx - r, cy, -r}, {cx + r, cy, -r}}; }
+
+struct Shape {
+  std::vector<RingSpec> rings;  // nested by containment
+  Region At(double dx, double dy) const {
+    std::vector<PolyArc> r;
+    for (const RingSpec& s : rings) r.push_back(MakeRing(s, dx, dy));
+    return Region::FromRings(r);
+  }
+};
+
+enum class Op { Union, Intersection, Difference, SymDifference };
+const Op AllOps[] = {Op::Union, Op::Intersection, Op::Difference, Op::SymDifference};
+
+Region Apply(Op op, const Region& a, const Region& b) {
+  switch (op) {
+    case Op::Union: return a.Union(b);
+    case Op::Intersection: return a.Intersection(b);
+    case Op::Difference: return a.Difference(b);
+    default: return a.SymDifference(b);
+  }
+}
+bool Predicate(Op op, bool inA, bool inB) {
+  switch (op) {
+    case Op::Union: return inA || inB;
+    case Op::Intersection: return inA && inB;
+    case Op::Difference: return inA && !inB;
+    default: return inA != inB;
+  }
+}
+const char* Name(Op op) {
+  switch (op) {
+    case Op::Union: return "union";
+    case Op::Intersection: return "intersection";
+    case Op::Difference: return "difference";
+    default: return "symdifference";
+  }
+}
+
+// Every segment of `result` lies on a segment of an operand: its middle on
+// an operand's boundary, and an arc on the circle of an operand's arc. The
+// slack covers the rounding of distances at grid coordinates.
+void ExpectOnInputs(const Region& result, const std::vector<const Region*>& inputs) {
+  std::vector<Arc> inputArcs;
+  for (const Region* r : inputs)
+    for (const PolyArc& ring : r->Rings())
+      for (unsigned i = 0; i + 1 < ring.Length(); ++i)
+        if (ring.IsBent(i)) inputArcs.push_back(ring.ArcAt(i));
+  const auto boundaryDistance = [&](const Point3d& p) {
+    double d = 1e300;
+    for (const Region* r : inputs)
+      if (!r->IsEmpty()) d = std::min(d, r->Distance(p));
+    return d;
+  };
+  for (const PolyArc& ring : result.Rings()) {
+    for (unsigned i = 0; i + 1 < ring.Length(); ++i) {
+      const Arc seg = ring.ArcAt(i);
+      EXPECT_LT(boundaryDistance(ring[i]), 1e-4) << "vertex " << i;
+      EXPECT_LT(boundaryDistance(seg.InterpolateDist(0.5 * seg.Length())), 1e-6) << "segment " << i;
+      if (!seg.IsBent()) continue;
+      const Point3d c = seg.Center();
+      const double r = seg.Radius();
+      const bool found = std::any_of(inputArcs.begin(), inputArcs.end(), [&](const Arc& a) {
+        const Point3d ac = a.Center();
+        return std::hypot(ac.X - c.X, ac.Y - c.Y) < 1e-6 * std::max(1.0, r) &&
+               std::fabs(a.Radius() - r) < 1e-6 * std::max(1.0, r);
+      });
+      EXPECT_TRUE(found) << "arc " << i << " centre " << c.X << " " << c.Y << " radius " << r;
+    }
+  }
+}
+
+// Containment at random points away from both boundaries agrees with the
+// operation's predicate.
+void ExpectContainment(Op op, const Region& result, const Region& a, const Region& b) {
+  const PlanBox ba = a.Bounds(), bb = b.Bounds();
+  const PlanBox box{std::min(ba.MinX, bb.MinX), std::max(ba.MaxX, bb.MaxX),
+                    std::min(ba.MinY, bb.MinY), std::max(ba.MaxY, bb.MaxY)};
+  if (!(box.MinX <= box.MaxX)) return;
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<double> ux(box.MinX, box.MaxX), uy(box.MinY, box.MaxY);
+  for (int k = 0; k < 300; ++k) {
+    const Point3d p(ux(rng), uy(rng), 0.0);
+    if ((!a.IsEmpty() && a.Distance(p) < 1e-3) || (!b.IsEmpty() && b.Distance(p) < 1e-3)) continue;
+    const bool inA = a.Contains(p) == PointContainment::Inside;
+    const bool inB = b.Contains(p) == PointContainment::Inside;
+    EXPECT_EQ(result.Contains(p) == PointContainment::Inside, Predicate(op, inA, inB))
+        << "at " << p.X << " " << p.Y;
+  }
+}
+
+struct PairCase {
+  const char* name;
+  Shape a, b;
+};
+
+const double Grid[][2] = {{0.0, 0.0}, {9.87e6, 9.99e6}, {512345.678, 6812345.25}};
+
+std::vector<PairCase> PairCases() {
+  return {
+      {"overlapping squares", {{Rect(0, 0, 10, 10)}}, {{Rect(5, 5, 15, 15)}}},
+      {"shared edge", {{Rect(0, 0, 10, 10)}}, {{Rect(10, 0, 20, 10)}}},
+      {"shared part of an edge", {{Rect(0, 0, 10, 10)}}, {{Rect(10, 4, 20, 7)}}},
+      {"touching corners", {{Rect(0, 0, 10, 10)}}, {{Rect(10, 10, 20, 20)}}},
+      {"vertex on an edge", {{Rect(0, 0, 10, 10)}}, {{{{10, 5}, {15, 0}, {15, 10}}}}},
+      {"identical", {{Rect(0, 0, 10, 10)}}, {{Rect(0, 0, 10, 10)}}},
+      {"one inside the other", {{Rect(0, 0, 10, 10)}}, {{Rect(2, 2, 4, 4)}}},
+      {"inside, sharing two edges", {{Rect(0, 0, 10, 10)}}, {{Rect(0, 0, 4, 4)}}},
+      {"apart", {{Rect(0, 0, 10, 10)}}, {{Rect(20, 0, 30, 10)}}},
+      {"empty operand", {{Rect(0, 0, 10, 10)}}, {}},
+      {"circle over a square", {{Rect(0, 0, 10, 10)}}, {{Circle(10, 5, 4)}}},
+      {"two circles", {{Circle(0, 0, 5)}}, {{Circle(6, 0, 5)}}},
+      {"circles touching", {{Circle(0, 0, 5)}}, {{Circle(10, 0, 5)}}},
+      {"arc sides on one circle",
+       // Two pieces of a disc of radius 5 cut by a chord, and the disc's
+       // upper half: the arcs lie on one circle but end at other points.
+       {{{{-5, 0, -5}, {5, 0}}}},
+       {{{{-3, 4, -1}, {3, 4}}}}},
+      {"hole touching its outer ring",
+       {{Rect(0, 0, 10, 10), {{0, 5}, {3, 3}, {3, 7}}}},
+       {{Rect(2, 4, 8, 6)}}},
+      {"square with a hole and an island",
+       {{Rect(0, 0, 20, 20), Rect(5, 5, 15, 15), Rect(8, 8, 12, 12)}},
+       {{Rect(10, -1, 21, 21)}}},
+      {"nearly straight arcs",
+       {{{{0, 0, 0.002}, {50, 0}, {50, 30, -0.0003}, {0, 30}}}},
+       {{{{25, -5}, {75, -5}, {75, 25}, {25, 25}}}}},
+      {"arc sides crossing a shared edge",
+       {{{{0, 0}, {10, 0, 2}, {10, 10}, {0, 10}}}},
+       {{{{10, 0, -2}, {20, 0}, {20, 10}, {10, 10}}}}},
+  };
+}
+
+TEST(RegionOverlay, PairsHoldTheIdentitiesAndLieOnTheirInputs) {
+  for (const PairCase& c : PairCases()) {
+    for (const auto& g : Grid) {
+      SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(g[0]));
+      const Region a = c.a.At(g[0], g[1]);
+      const Region b = c.b.At(g[0], g[1]);
+      const double areaA = a.Area(), areaB = b.Area();
+      const double scale = std::max(1.0, areaA + areaB);
+      double areas[4] = {};
+      for (const Op op : AllOps) {
+        SCOPED_TRACE(Name(op));
+        const Region r = Apply(op, a, b);
+        std::string why;
+        EXPECT_TRUE(r.IsValid(&why)) << why;
+        ExpectOnInputs(r, {&a, &b});
+        ExpectContainment(op, r, a, b);
+        areas[static_cast<int>(op)] = r.Area();
+      }
+      // Exact along the arcs: the identities hold to rounding.
+      const double tol = 1e-9 * scale;
+      EXPECT_NEAR(areas[0] + areas[1], areaA + areaB, tol);
+      EXPECT_NEAR(areas[2] + areas[1], areaA, tol);
+      EXPECT_NEAR(areas[3], areas[0] - areas[1], tol);
+      // The same answer at the origin and translated.
+      if (g[0] != 0.0) {
+        const Region a0 = c.a.At(0, 0), b0 = c.b.At(0, 0);
+        for (const Op op : AllOps) {
+          const Region r0 = Apply(op, a0, b0);
+          const Region r = Apply(op, a, b);
+          ASSERT_EQ(r.RingCount(), r0.RingCount()) << Name(op);
+          const std::vector<PolyArc> rings0 = r0.Rings(), rings = r.Rings();
+          for (std::size_t k = 0; k < rings.size(); ++k) {
+            ASSERT_EQ(rings[k].Length(), rings0[k].Length());
+            for (unsigned v = 0; v < rings[k].Length(); ++v) {
+              // Rounding of grid coordinates near 1e7 is about 2e-9.
+              EXPECT_NEAR(rings[k][v].X - g[0], rings0[k][v].X, 1e-7);
+              EXPECT_NEAR(rings[k][v].Y - g[1], rings0[k][v].Y, 1e-7);
+              if (v + 1 < rings[k].Length()) {
+                EXPECT_NEAR(rings[k].CurvatureAt(v), rings0[k].CurvatureAt(v), 1e-7);
+              }
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
+// The cadastral answers, with the exact shape of the result.
+TEST(RegionOverlay, CadastralCasesGiveTheExpectedShapes) {
+  for (const auto& g : Grid) {
+    SCOPED_TRACE(g[0]);
+    const double dx = g[0], dy = g[1];
+    const auto at = [&](const RingSpec& s) { return Region(MakeRing(s, dx, dy)); };
+    // Shared edge: one rectangle of four corners (the edge vanishes and
+    // the straight runs through its ends are joined).
+    const Region joined = at(Rect(0, 0, 10, 10)).Union(at(Rect(10, 0, 20, 10)));
+    ASSERT_EQ(joined.PolygonCount(), 1u);
+    EXPECT_EQ(joined.PolygonAt(0).Outer.Length(), 5u);
+    EXPECT_TRUE(joined.PolygonAt(0).Holes.empty());
+    EXPECT_NEAR(joined.Area(), 200.0, 1e-9 * 200);
+    // Touching corners: two polygons.
+    EXPECT_EQ(at(Rect(0, 0, 10, 10)).Union(at(Rect(10, 10, 20, 20))).PolygonCount(), 2u);
+    // A region with itself.
+    const Region a = at(Rect(0, 0, 10, 10));
+    EXPECT_NEAR(a.Union(a).Area(), 100.0, 1e-7);
+    EXPECT_EQ(a.Union(a).PolygonAt(0).Outer.Length(), 5u);
+    EXPECT_NEAR(a.Intersection(a).Area(), 100.0, 1e-7);
+    EXPECT_TRUE(a.Difference(a).IsEmpty());
+    EXPECT_TRUE(a.SymDifference(a).IsEmpty());
+    // Empty operands.
+    EXPECT_NEAR(a.Union(Region()).Area(), 100.0, 1e-7);
+    EXPECT_NEAR(Region().Union(a).Area(), 100.0, 1e-7);
+    EXPECT_TRUE(a.Intersection(Region()).IsEmpty());
+    EXPECT_TRUE(Region().Difference(a).IsEmpty());
+    EXPECT_TRUE(Region().Union(Region()).IsEmpty());
+    // A frame minus its inner part: a polygon with a hole.
+    const Region frame = a.Difference(at(Rect(2, 2, 8, 8)));
+    ASSERT_EQ(frame.PolygonCount(), 1u);
+    EXPECT_EQ(frame.PolygonAt(0).Holes.size(), 1u);
+    EXPECT_NEAR(frame.Area(), 64.0, 1e-7);
+    // A hole touching the outer ring at a point stays a hole touching it.
+    const Region notch = a.Difference(at({{0, 5}, {4, 3}, {4, 7}}));
+    std::string why;
+    EXPECT_TRUE(notch.IsValid(&why)) << why;
+    EXPECT_NEAR(notch.Area(), 100.0 - 8.0, 1e-7);
+    // Circles: the lens of two unit-radius-5 circles 6 apart keeps two
+    // arcs of radius 5.
+    const Region lens = at(Circle(0, 0, 5)).Intersection(at(Circle(6, 0, 5)));
+    ASSERT_EQ(lens.PolygonCount(), 1u);
+    const PolyArc& ring = lens.PolygonAt(0).Outer;
+    EXPECT_EQ(ring.Length(), 3u);
+    for (unsigned i = 0; i + 1 < ring.Length(); ++i) EXPECT_NEAR(ring.ArcAt(i).Radius(), 5.0, 1e-9);
+    const double half = std::acos(3.0 / 5.0);
+    EXPECT_NEAR(lens.Area(), 2 * (25 * half - 3 * 4), 1e-8);
+  }
+}
+
+// A parcel cut into lots along straight lines and an arc gives the parcel
+// back as one polygon: no vertex of the dissolve lies inside it.
+TEST(RegionOverlay, UnionAllOfLotsGivesTheParcelBack) {
+  for (const auto& g : Grid) {
+    SCOPED_TRACE(g[0]);
+    const double dx = g[0], dy = g[1];
+    // The parcel: 0..30 x 0..20, its top side an arc bowing up by 2.
+    std::vector<Region> lots;
+    const double xs[] = {0, 10, 20, 30};
+    for (int i = 0; i < 3; ++i) {
+      // Lower lots: plain rectangles 0..10 high.
+      lots.emplace_back(MakeRing(Rect(xs[i], 0, xs[i + 1], 10), dx, dy));
+    }
+    // The upper strip 10..20 with the arc on top, cut at x = 15: its arc
+    // sides are the two halves of the arc through (0, 20), (15, 22),
+    // (30, 20), radius r with (r - 2)^2 + 15^2 = r^2.
+    const double r = (225.0 + 4.0) / 4.0;
+    const double sag = r * (1 - std::cos(std::asin(15.0 / r) / 2.0));
+    lots.emplace_back(MakeRing({{0, 10}, {15, 10}, {15, 22, -sag}, {0, 20}}, dx, dy));
+    lots.emplace_back(MakeRing({{15, 10}, {30, 10}, {30, 20, -sag}, {15, 22}}, dx, dy));
+    const Region parcel = Region::UnionAll(lots);
+    std::string why;
+    EXPECT_TRUE(parcel.IsValid(&why)) << why;
+    ASSERT_EQ(parcel.PolygonCount(), 1u);
+    EXPECT_TRUE(parcel.PolygonAt(0).Holes.empty());
+    double sum = 0;
+    for (const Region& l : lots) sum += l.Area();
+    EXPECT_NEAR(parcel.Area(), sum, 1e-9 * sum);
+    // Corners (0,0), (30,0), (30,20), (0,20) and the arc as one segment.
+    const PolyArc& outer = parcel.PolygonAt(0).Outer;
+    EXPECT_EQ(outer.Length(), 5u);
+    for (unsigned v = 0; v + 1 < outer.Length(); ++v)
+      EXPECT_NE(parcel.Contains(outer[v]), PointContainment::Inside);
+    ExpectOnInputs(parcel, {&lots[0], &lots[1], &lots[2], &lots[3], &lots[4]});
+  }
+}
+
+// Many overlapping arc-bounded pieces (as a buffer's capsules) dissolve
+// into a valid region whose area matches sampling.
+TEST(RegionOverlay, UnionAllOfOverlappingDiscs) {
+  std::mt19937 rng(3);
+  std::uniform_real_distribution<double> u(0.0, 40.0), ur(1.0, 6.0);
+  for (const auto& g : Grid) {
+    SCOPED_TRACE(g[0]);
+    std::mt19937 local(11);
+    std::vector<Region> discs;
+    for (int k = 0; k < 60; ++k) {
+      const double cx = std::round(u(local) * 4) / 4, cy = std::round(u(local) * 4) / 4;
+      discs.emplace_back(MakeRing(Circle(cx, cy, std::round(ur(local) * 2) / 2), g[0], g[1]));
+    }
+    const Region all = Region::UnionAll(discs);
+    std::string why;
+    EXPECT_TRUE(all.IsValid(&why)) << why;
+    std::uniform_real_distribution<double> sx(-6.0, 46.0);
+    for (int k = 0; k < 400; ++k) {
+      const Point3d p(sx(rng) + g[0], sx(rng) + g[1], 0.0);
+      bool in = false, near = false;
+      for (const Region& d : discs) {
+        if (d.Distance(p) < 1e-3) near = true;
+        if (d.Contains(p) == PointContainment::Inside) in = true;
+      }
+      if (near) continue;
+      EXPECT_EQ(all.Contains(p) == PointContainment::Inside, in) << p.X << " " << p.Y;
+    }
+  }
+}
+
+TEST(RegionOverlay, ClipKeepsStationsAndArcs) {
+  for (const auto& g : Grid) {
+    SCOPED_TRACE(g[0]);
+    const double dx = g[0], dy = g[1];
+    const Region square(MakeRing(Rect(0, 0, 10, 10), dx, dy));
+    // A road from (-5, 5) to (15, 5): inside from 5 to 15 along it.
+    PolyArc road;
+    road.Append(Point3d(-5 + dx, 5 + dy, 0), 0.0, false);
+    road.Append(Point3d(15 + dx, 5 + dy, 0), 0.0, false);
+    RegionClip c = square.Clip(road);
+    ASSERT_EQ(c.Inside.size(), 1u);
+    ASSERT_EQ(c.Outside.size(), 2u);
+    EXPECT_TRUE(c.Boundary.empty());
+    EXPECT_NEAR(c.Inside[0].From, 5.0, 1e-9);
+    EXPECT_NEAR(c.Inside[0].To, 15.0, 1e-9);
+    EXPECT_NEAR(c.Outside[0].From, 0.0, 1e-9);
+    EXPECT_NEAR(c.Outside[1].To, 20.0, 1e-9);
+    EXPECT_NEAR(c.Inside[0].Chain[0].X - dx, 0.0, 1e-9);
+    // A chain running along an edge and then inside, with an arc.
+    PolyArc along;
+    along.Append(Point3d(-2 + dx, 0 + dy, 0), 0.0, false);
+    along.Append(Point3d(4 + dx, 0 + dy, 0), 0.0, false);
+    along.Append(Point3d(8 + dx, 0 + dy, 0), 1.0, false);  // bows to the left, into the square
+    c = square.Clip(along);
+    ASSERT_EQ(c.Outside.size(), 1u);
+    ASSERT_EQ(c.Boundary.size(), 1u);
+    ASSERT_EQ(c.Inside.size(), 1u);
+    EXPECT_NEAR(c.Boundary[0].From, 2.0, 1e-9);
+    EXPECT_NEAR(c.Boundary[0].To, 6.0, 1e-9);
+    const Arc arc = c.Inside[0].Chain.ArcAt(0);
+    EXPECT_NEAR(arc.curvature, 1.0, 1e-12);
+    EXPECT_NEAR(c.Inside[0].To - c.Inside[0].From, arc.Length(), 1e-9);
+    // A circle road through a circle region: the arcs keep their circle.
+    const Region disc(MakeRing(Circle(0, 0, 5), dx, dy));
+    PolyArc ring = MakeRing(Circle(5, 0, 5), dx, dy);
+    // It starts at the disc's centre: the inside part is cut at the
+    // chain's ends into two pieces (stations run along the input).
+    c = disc.Clip(ring);
+    ASSERT_EQ(c.Inside.size(), 2u);
+    ASSERT_EQ(c.Outside.size(), 1u);
+    double total = 0;
+    for (const auto* list : {&c.Inside, &c.Outside, &c.Boundary})
+      for (const ClipPiece& p : *list) {
+        total += p.To - p.From;
+        for (unsigned i = 0; i + 1 < p.Chain.Length(); ++i)
+          EXPECT_NEAR(p.Chain.ArcAt(i).Radius(), 5.0, 1e-8);
+      }
+    EXPECT_NEAR(total, ring.GeomLength(), 1e-8);
+    // The inside third of the circle: 120 degrees.
+    EXPECT_NEAR(c.Inside[0].From, 0.0, 1e-12);
+    EXPECT_NEAR(c.Inside[1].To, ring.GeomLength(), 1e-8);
+    EXPECT_NEAR(c.Inside[0].To - c.Inside[0].From + c.Inside[1].To - c.Inside[1].From,
+                2 * Pi * 5 / 3, 1e-8);
+    // Outside an empty region.
+    c = Region().Clip(road);
+    ASSERT_EQ(c.Outside.size(), 1u);
+    EXPECT_NEAR(c.Outside[0].To, 20.0, 1e-9);
+  }
+}
+
+}  // namespace
