@@ -6,6 +6,7 @@
 #include <kellib/GeomEnts/Line.h>
 #include <kellib/GeomEnts/Tolerances.h>
 #include <kellib/Kel/KelExceptions.h>
+#include <kellib/index/PlanBox.h>
 #include <kellib/regions/detail/BufferSteps.h>
 
 #include <algorithm>
@@ -20,15 +21,19 @@ namespace {
 // Below this radius (relative to the distance) an offset arc counts as
 // shrunk to nothing: the local outline gives up and the pieces serve.
 constexpr double ShrunkRadius = 1e-9;
-// A turn this close to a reversal (radians) has no inside corner to cut.
-constexpr double HairpinAngle = 1e-9;
+// A turn this close to a reversal (the sine of what it lacks) has no inside
+// corner to cut.
+constexpr double HairpinSine = 1e-9;
 // A crossing of two offset elements counts when it lies this close to both
 // (plan distance; the outline is built near the origin).
 constexpr double OnElement = 1e-6;
 
-double Dist(const Point3d& a, const Point3d& b) { return std::hypot(a.X - b.X, a.Y - b.Y); }
+double Dist(const Point3d& a, const Point3d& b) {
+  const double dx = a.X - b.X, dy = a.Y - b.Y;
+  return std::sqrt(dx * dx + dy * dy);
+}
 Point3d UnitOf(const Point3d& v) {
-  const double l = std::hypot(v.X, v.Y);
+  const double l = std::sqrt(v.X * v.X + v.Y * v.Y);
   return l > 0 ? PlanPoint(v.X / l, v.Y / l) : PlanPoint(0, 0);
 }
 
@@ -47,21 +52,26 @@ double SweptTo(double a0, const Point3d& v, bool ccw) {
 struct Elem {
   bool bent = false;
   Point3d p, q;
-  Point3d c;
+  Point3d c;  // an arc's centre; a straight piece's direction before trimming
   double R = 0.0;
   bool ccw = false;
   double a0 = 0.0, sw = 0.0;
-  Point3d dir;  // a straight piece's direction before trimming
+  bool fixed = false;     // a join or cap: never trimmed, curvature known
+  double fixedCurv = 0.0;
 
-  double Curvature() const { return bent ? ArcSagitta(R, sw, ccw) : 0.0; }
+  double Curvature() const {
+    if (!bent) return 0.0;
+    return fixed ? fixedCurv : ArcSagitta(R, sw, ccw);
+  }
   Arc AsArc() const { return Arc(Curvature(), Line(p, q)); }
   void Reverse() {
     std::swap(p, q);
     if (bent) {
       a0 = a0 + (ccw ? sw : -sw);
       ccw = !ccw;
+      fixedCurv = -fixedCurv;
     } else {
-      dir = PlanScale(dir, -1.0);
+      c = PlanScale(c, -1.0);
     }
   }
   // Moves the start to x (on the element); false when x is not on it.
@@ -88,7 +98,7 @@ struct Elem {
   // Still running the way it did (trimming from both ends may overrun).
   bool Intact() const {
     if (bent) return sw > 0;
-    return PlanDot(PlanSub(q, p), dir) > 0;
+    return PlanDot(PlanSub(q, p), c) > 0;
   }
 };
 
@@ -96,7 +106,7 @@ Elem LineElem(const Point3d& p, const Point3d& q) {
   Elem e;
   e.p = p;
   e.q = q;
-  e.dir = UnitOf(PlanSub(q, p));
+  e.c = UnitOf(PlanSub(q, p));
   return e;
 }
 Elem ArcElem(const Point3d& c, double R, bool ccw, double a0, double sw) {
@@ -109,6 +119,24 @@ Elem ArcElem(const Point3d& c, double R, bool ccw, double a0, double sw) {
   e.sw = sw;
   e.p = PlanAdd(c, PlanScale(PlanDirection(a0), R));
   e.q = PlanAdd(c, PlanScale(PlanDirection(a0 + (ccw ? sw : -sw)), R));
+  return e;
+}
+
+// An arc about c from p to q over `sw` (at most a half circle) that is
+// never trimmed (joins and caps), with its curvature given: no angle is
+// needed.
+Elem FixedArc(const Point3d& c, const Point3d& p, const Point3d& q, double R, double sw, bool ccw,
+              double curvature) {
+  Elem e;
+  e.bent = true;
+  e.fixed = true;
+  e.fixedCurv = curvature;
+  e.c = c;
+  e.R = R;
+  e.ccw = ccw;
+  e.sw = sw;
+  e.p = p;
+  e.q = q;
   return e;
 }
 
@@ -128,30 +156,35 @@ bool OffsetOf(const BufferSegment& g, double d, double s, Elem& e) {
 }
 
 // The join elements on the outside of a turn at v from p1 (offset point of
-// the incoming side, tangent tin) to p2 (outgoing, tangent tout); theta is
-// the signed turn.
+// the incoming side, tangent tin) to p2 (outgoing, tangent tout); the turn
+// is given by the tangents' cross and dot products (sine and cosine), so
+// no angle is computed.
 void OuterJoin(const Point3d& v, const Point3d& p1, const Point3d& p2, const Point3d& tin,
-               const Point3d& tout, double theta, double d, const BufferStyle& style,
+               const Point3d& tout, double cross, double dot, double d, const BufferStyle& style,
                std::vector<Elem>& out) {
-  const double turn = std::fabs(theta);
+  const double sine = std::fabs(cross);
+  // Half the turn: cosine, sine and tangent, stable for small turns.
+  const double cosHalf = std::sqrt(std::max(0.0, 0.5 * (1.0 + dot)));
+  const double sinHalf = cosHalf > 0 ? 0.5 * sine / cosHalf : 1.0;
   if (style.Joins == BufferJoins::Round) {
-    out.push_back(ArcElem(v, d, theta > 0, std::atan2(p1.Y - v.Y, p1.X - v.X), turn));
-    out.back().p = p1;
-    out.back().q = p2;
+    // The sagitta d (1 - cos(turn / 2)) from tan(turn / 4).
+    const double t2 = sinHalf / cosHalf;
+    const double t4 = t2 / (1.0 + std::sqrt(1.0 + t2 * t2));
+    const double sag = 2.0 * d * t4 * t4 / (1.0 + t4 * t4);
+    const bool ccw = cross > 0;
+    out.push_back(FixedArc(v, p1, p2, d, 1.0, ccw, ccw ? -sag : sag));
     return;
   }
   if (style.Joins == BufferJoins::Mitre) {
-    const double half = 0.5 * turn;
-    const double reach = 1.0 / std::cos(half);  // mitre length over d
-    if (reach <= style.MitreLimit) {
+    if (1.0 <= style.MitreLimit * cosHalf) {
       // The tangents' crossing: p1 + x tin with x = d tan(turn / 2).
-      const Point3d m = PlanAdd(p1, PlanScale(tin, d * std::tan(half)));
+      const Point3d m = PlanAdd(p1, PlanScale(tin, d * sinHalf / cosHalf));
       out.push_back(LineElem(p1, m));
       out.push_back(LineElem(m, p2));
       return;
     }
     // Cut square at MitreLimit * d from the vertex along the bisector.
-    const double x = d * (style.MitreLimit - std::cos(half)) / std::sin(half);
+    const double x = d * (style.MitreLimit - cosHalf) / sinHalf;
     if (x > 0) {
       const Point3d m1 = PlanAdd(p1, PlanScale(tin, x));
       const Point3d m2 = PlanSub(p2, PlanScale(tout, x));
@@ -170,19 +203,32 @@ void OuterJoin(const Point3d& v, const Point3d& p1, const Point3d& p2, const Poi
 bool Join(std::vector<Elem>& side, Elem& next, const Point3d& v, const Point3d& tin,
           const Point3d& tout, double s, double d, const BufferStyle& style) {
   Elem& prev = side.back();
-  const double theta = std::atan2(PlanCross(tin, tout), PlanDot(tin, tout));
+  const double cross = PlanCross(tin, tout), dot = PlanDot(tin, tout);
   if (Dist(prev.q, next.p) < PlanDuplicateTolerance) {
     next.p = prev.q;
     return true;
   }
-  if (Pi - std::fabs(theta) < HairpinAngle) return false;
-  if (s * theta < 0) {  // the outside of the turn
+  if (dot < 0 && std::fabs(cross) < HairpinSine) return false;
+  if (s * cross < 0) {  // the outside of the turn
     const Point3d p1 = prev.q;  // the join appends to `side`
-    OuterJoin(v, p1, next.p, tin, tout, theta, d, style, side);
+    OuterJoin(v, p1, next.p, tin, tout, cross, dot, d, style, side);
     side.back().q = next.p;
     return true;
   }
   // The inside: cut both at their crossing nearest the vertex.
+  if (!prev.bent && !next.bent) {
+    const Point3d u = PlanSub(prev.q, prev.p), w = PlanSub(next.q, next.p);
+    const double den = PlanCross(u, w);
+    if (den == 0.0) return false;
+    const Point3d r = PlanSub(next.p, prev.p);
+    const double t = PlanCross(r, w) / den, k = PlanCross(r, u) / den;
+    // On both pieces, within the rounding of the parameters.
+    if (!(t > 0 && t <= 1 + 1e-12 && k >= -1e-12 && k < 1)) return false;
+    const Point3d x = PlanAdd(prev.p, PlanScale(u, std::min(t, 1.0)));
+    prev.q = x;
+    next.p = x;
+    return true;
+  }
   const Arc a = prev.AsArc(), b = next.AsArc();
   Point3d pts[2];
   const int count = a.Crossing(b, pts);
@@ -206,7 +252,7 @@ bool SideElements(const BufferChain& chain, double d, double s, const BufferStyl
                   std::vector<Elem>& side) {
   const std::size_t m = chain.segs.size();
   side.clear();
-  side.reserve(4 * m + 4);
+  side.reserve(2 * m + 2);
   Elem first;
   if (!OffsetOf(chain.segs[0], d, s, first)) return false;
   side.push_back(first);
@@ -234,6 +280,132 @@ bool SideElements(const BufferChain& chain, double d, double s, const BufferStyl
   return true;
 }
 
+// An element's plan box grown by the contact tolerance: an arc of at most
+// a half circle lies within its chord's box grown by its sagitta, a longer
+// one within its circle's box.
+PlanBox ContactBoxOf(const Elem& e) {
+  double grow = CoincidenceTolerance;
+  PlanBox b{std::min(e.p.X, e.q.X), std::max(e.p.X, e.q.X), std::min(e.p.Y, e.q.Y), std::max(e.p.Y, e.q.Y)};
+  if (e.bent) {
+    if (e.sw > Pi) {
+      b = PlanBox{e.c.X - e.R, e.c.X + e.R, e.c.Y - e.R, e.c.Y + e.R};
+    } else {
+      grow += std::fabs(e.Curvature());
+    }
+  }
+  return PlanBox{b.MinX - grow, b.MaxX + grow, b.MinY - grow, b.MaxY + grow};
+}
+
+// Crossing points of two pieces (each a line or an arc), on both.
+int PieceCrossings(const Arc& a, const Arc& b, Point3d (&pts)[2]) {
+  if (!a.IsBent() && !b.IsBent()) {
+    return a.Crossing2d(b, pts[0], true) != PointContainment::Outside ? 1 : 0;
+  }
+  if (!b.IsBent()) return a.Crossing(static_cast<const Line&>(b), pts);
+  if (!a.IsBent()) return b.Crossing(static_cast<const Line&>(a), pts);
+  return a.Crossing(b, pts);
+}
+
+// Sorts the keys, which come in long ascending or descending runs (an
+// outline follows its chain), by merging the runs.
+void SortRuns(std::vector<std::pair<double, unsigned>>& keys) {
+  std::vector<std::size_t> bounds{0};
+  const std::size_t n = keys.size();
+  std::size_t i = 0;
+  while (i < n) {
+    std::size_t j = i + 1;
+    if (j < n && keys[j].first < keys[i].first) {
+      while (j < n && keys[j].first < keys[j - 1].first) ++j;
+      std::reverse(keys.begin() + static_cast<std::ptrdiff_t>(i), keys.begin() + static_cast<std::ptrdiff_t>(j));
+    } else {
+      while (j < n && !(keys[j].first < keys[j - 1].first)) ++j;
+    }
+    bounds.push_back(j);
+    i = j;
+  }
+  // Short runs (a zigzag) are not worth merging one by one.
+  if (bounds.size() > n / 8 + 2) {
+    std::sort(keys.begin(), keys.end());
+    return;
+  }
+  while (bounds.size() > 2) {
+    std::vector<std::size_t> next{0};
+    for (std::size_t k = 0; k + 2 < bounds.size(); k += 2) {
+      std::inplace_merge(keys.begin() + static_cast<std::ptrdiff_t>(bounds[k]),
+                         keys.begin() + static_cast<std::ptrdiff_t>(bounds[k + 1]),
+                         keys.begin() + static_cast<std::ptrdiff_t>(bounds[k + 2]));
+      next.push_back(bounds[k + 2]);
+    }
+    if (bounds.size() % 2 == 0) next.push_back(bounds.back());
+    bounds.swap(next);
+  }
+}
+
+// Whether the closed chain of pieces crosses or touches itself anywhere but
+// where neighbours share their end: the outline is then no buffer boundary.
+// Pieces are swept along the axis on which the outline spreads further.
+bool CrossesItself(const std::vector<const Elem*>& ring) {
+  const std::size_t m = ring.size();
+  if (m < 2) return true;
+  if (m == 2) {
+    // Two arcs sharing both ends (a circle in two halves): any other
+    // common point is a crossing; two straight pieces enclose nothing.
+    const Arc a = ring[0]->AsArc(), b = ring[1]->AsArc();
+    if (!a.IsBent() || !b.IsBent()) return true;
+    Point3d pts[2];
+    const int count = a.Crossing(b, pts);
+    for (int i = 0; i < count; ++i)
+      if (Dist(pts[i], a.Point1()) >= CoincidenceTolerance && Dist(pts[i], a.Point2()) >= CoincidenceTolerance)
+        return true;
+    return false;
+  }
+  std::vector<PlanBox> boxes;
+  boxes.reserve(m);
+  PlanBox all{0, 0, 0, 0};
+  for (std::size_t k = 0; k < m; ++k) {
+    boxes.push_back(ContactBoxOf(*ring[k]));
+    const PlanBox& b = boxes.back();
+    all = k == 0 ? b : PlanBox{std::min(all.MinX, b.MinX), std::max(all.MaxX, b.MaxX), std::min(all.MinY, b.MinY),
+                               std::max(all.MaxY, b.MaxY)};
+  }
+  const auto near = [](const Point3d& p, const Point3d& q) { return Dist(p, q) < CoincidenceTolerance; };
+  // Neighbours meet at their shared end; a straight pair doubling back, or
+  // an arc meeting its neighbour again, crosses.
+  for (std::size_t k = 0; k < m; ++k) {
+    // A join or cap meets its neighbours tangentially: a line or another
+    // circle touching a circle meets it nowhere else.
+    if (ring[k]->fixed || ring[(k + 1) % m]->fixed) continue;
+    const Arc a = ring[k]->AsArc(), b = ring[(k + 1) % m]->AsArc();
+    if (!a.IsBent() && !b.IsBent()) {
+      if (a.PointOnLine2d(b.Point2()) || b.PointOnLine2d(a.Point1())) return true;
+      continue;
+    }
+    Point3d pts[2];
+    const int count = PieceCrossings(a, b, pts);
+    for (int i = 0; i < count; ++i)
+      if (!near(pts[i], b.Point1())) return true;
+  }
+  const bool alongY = all.MaxY - all.MinY > all.MaxX - all.MinX;
+  std::vector<std::pair<double, unsigned>> keys;
+  keys.reserve(m);
+  for (std::size_t k = 0; k < m; ++k)
+    keys.emplace_back(alongY ? boxes[k].MinY : boxes[k].MinX, static_cast<unsigned>(k));
+  SortRuns(keys);
+  for (std::size_t oi = 0; oi < m; ++oi) {
+    const unsigned i = keys[oi].second;
+    const PlanBox& bi = boxes[i];
+    const double hi = alongY ? bi.MaxY : bi.MaxX;
+    for (std::size_t oj = oi + 1; oj < m && keys[oj].first <= hi; ++oj) {
+      const unsigned j = keys[oj].second;
+      const std::size_t gap = i > j ? i - j : j - i;
+      if (gap == 1 || gap == m - 1 || !bi.Meets(boxes[j])) continue;
+      Point3d pts[2];
+      if (PieceCrossings(ring[i]->AsArc(), ring[j]->AsArc(), pts) > 0) return true;
+    }
+  }
+  return false;
+}
+
 // The elements as a ring (or chain) in the caller's coordinates.
 void AppendElements(const std::vector<Elem>& elems, const Point3d& origin, PolyArc& out) {
   for (const Elem& e : elems) {
@@ -245,24 +417,25 @@ void AppendElements(const std::vector<Elem>& elems, const Point3d& origin, PolyA
 Elem CapElem(const Point3d& v, const Point3d& from, const Point3d& to, double d, BufferEnds ends) {
   if (ends == BufferEnds::Flat) return LineElem(from, to);
   // A half circle about the end vertex, anticlockwise (the ring runs so).
-  Elem e = ArcElem(v, d, true, std::atan2(from.Y - v.Y, from.X - v.X), Pi);
-  e.p = from;
-  e.q = to;
-  return e;
+  return FixedArc(v, from, to, d, Pi, true, -d);
 }
 
 }  // namespace
 
-Point3d BufferSegment::StartTangent() const noexcept {
-  if (!bent) return UnitOf(PlanSub(b, a));
-  const Point3d u = PlanDirection(a0);
-  return ccw ? PlanPoint(-u.Y, u.X) : PlanPoint(u.Y, -u.X);
+namespace {
+
+// The directions of travel at the segment's ends.
+void SetTangents(BufferSegment& g) {
+  if (!g.bent) {
+    g.ta = g.tb = UnitOf(PlanSub(g.b, g.a));
+    return;
+  }
+  const Point3d u = UnitOf(PlanSub(g.a, g.c)), w = UnitOf(PlanSub(g.b, g.c));
+  g.ta = g.ccw ? PlanPoint(-u.Y, u.X) : PlanPoint(u.Y, -u.X);
+  g.tb = g.ccw ? PlanPoint(-w.Y, w.X) : PlanPoint(w.Y, -w.X);
 }
-Point3d BufferSegment::EndTangent() const noexcept {
-  if (!bent) return UnitOf(PlanSub(b, a));
-  const Point3d u = UnitOf(PlanSub(b, c));
-  return ccw ? PlanPoint(-u.Y, u.X) : PlanPoint(u.Y, -u.X);
-}
+
+}  // namespace
 
 void CheckBufferArguments(double dist, const BufferStyle& style) {
   if (!std::isfinite(dist)) throw KelExpRange("buffer distance is not finite", __LINE__, KELLIB_FILE);
@@ -317,6 +490,7 @@ BufferChain BufferChainOf(const PolyArc& chain, bool closed) {
     // A closed chain ends where it began: the last segment reaches vertex 0.
     out.segs.back().b = out.segs.front().a;
   }
+  for (BufferSegment& g : out.segs) SetTangents(g);
   return out;
 }
 
@@ -324,6 +498,10 @@ bool RingSideOutline(const BufferChain& chain, double d, bool left, const Buffer
                      PolyArc& ring) {
   std::vector<Elem> side;
   if (!SideElements(chain, d, left ? 1.0 : -1.0, style, side)) return false;
+  std::vector<const Elem*> order;
+  order.reserve(side.size());
+  for (const Elem& e : side) order.push_back(&e);
+  if (CrossesItself(order)) return false;
   ring = PolyArc();
   ring.SetCapacity(static_cast<unsigned>(side.size() + 1));
   AppendElements(side, chain.origin, ring);
@@ -338,19 +516,23 @@ bool OpenChainOutline(const BufferChain& chain, double d, const BufferStyle& sty
   std::vector<Elem> right, left;
   if (!SideElements(chain, d, -1.0, style, right) || !SideElements(chain, d, 1.0, style, left))
     return false;
-  std::reverse(left.begin(), left.end());
-  for (Elem& e : left) e.Reverse();
   const BufferSegment& last = chain.segs.back();
   const BufferSegment& first = chain.segs.front();
-  std::vector<Elem> all;
-  all.reserve(right.size() + left.size() + 2);
-  all.insert(all.end(), right.begin(), right.end());
-  all.push_back(CapElem(last.b, right.back().q, left.front().p, d, style.Ends));
-  all.insert(all.end(), left.begin(), left.end());
-  all.push_back(CapElem(first.a, left.back().q, right.front().p, d, style.Ends));
+  // The right side on, the end cap, the left side back, the start cap.
+  for (Elem& e : left) e.Reverse();
+  const Elem endCap = CapElem(last.b, right.back().q, left.back().p, d, style.Ends);
+  const Elem startCap = CapElem(first.a, left.front().q, right.front().p, d, style.Ends);
+  std::vector<const Elem*> order;
+  order.reserve(right.size() + left.size() + 2);
+  for (const Elem& e : right) order.push_back(&e);
+  order.push_back(&endCap);
+  for (auto e = left.rbegin(); e != left.rend(); ++e) order.push_back(&*e);
+  order.push_back(&startCap);
+  if (CrossesItself(order)) return false;
   ring = PolyArc();
-  ring.SetCapacity(static_cast<unsigned>(all.size() + 1));
-  AppendElements(all, chain.origin, ring);
+  ring.SetCapacity(static_cast<unsigned>(order.size() + 1));
+  ring.Append(PlanAdd(order.front()->p, chain.origin), 0.0, false);
+  for (const Elem* e : order) ring.Append(PlanAdd(e->q, chain.origin), e->Curvature(), false);
   ring.RemoveSuccessiveXYDups(PlanDuplicateTolerance);
   if (ring.Length() < 3) return false;
   ring[ring.Length() - 1] = ring[0];

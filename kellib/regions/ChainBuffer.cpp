@@ -4,6 +4,7 @@
 #include <kellib/Kel/KelExceptions.h>
 #include <kellib/regions/Buffer.h>
 #include <kellib/regions/detail/BufferSteps.h>
+#include <kellib/regions/detail/RingSteps.h>
 
 #include <cmath>
 #include <utility>
@@ -16,9 +17,7 @@ bool OutlineBuffer(const BufferChain& chain, double d, const BufferStyle& style,
   if (!chain.closed) {
     PolyArc ring;
     if (!OpenChainOutline(chain, d, style, ring)) return false;
-    Region r(ring);
-    if (!r.IsValid()) return false;
-    result = std::move(r);
+    result = Region(ring);
     return true;
   }
   // A ring: the side away from its inside is the outer ring, the other
@@ -36,9 +35,8 @@ bool OutlineBuffer(const BufferChain& chain, double d, const BufferStyle& style,
   PolyArc& inner = ccw ? left : right;
   // The inside offset keeps the ring's way round unless it turned inside out.
   if (inner.GoesClockwise() == ccw || !(inner.Area() < outer.Area())) return false;
-  Region r(outer, {inner});
-  if (!r.IsValid()) return false;
-  result = std::move(r);
+  if (RelateRings(inner, outer) != RingRelation::AInsideB) return false;
+  result = Region(outer, {inner});
   return true;
 }
 

@@ -38,8 +38,9 @@ struct BufferSegment {
   bool ccw = false;      // travel anticlockwise about the centre
   double a0 = 0.0;       // direction from the centre to the start
   double sweep = 0.0;    // central angle, > 0
-  Point3d StartTangent() const noexcept;
-  Point3d EndTangent() const noexcept;
+  Point3d ta, tb;        // unit directions of travel at the start and the end
+  Point3d StartTangent() const noexcept { return ta; }
+  Point3d EndTangent() const noexcept { return tb; }
 };
 
 // A chain ready for buffering: successive repeats dropped, the closing
@@ -63,8 +64,8 @@ BufferChain BufferChainOf(const PolyArc& chain, bool closed);
 // corners on the outside of a turn joined as styled, on the inside cut at
 // the crossing of the two offset elements. False when that local trimming
 // cannot make it (an arc shrinks to nothing, neighbouring elements do not
-// meet, an element reverses): the caller takes the pieces instead. The
-// ring may still cross itself; the caller checks.
+// meet, an element reverses) or when the ring crosses or touches itself:
+// the caller takes the pieces instead.
 bool RingSideOutline(const BufferChain& chain, double d, bool left, const BufferStyle& style,
                      PolyArc& ring);
 // The closed outline of an open chain: its right side, the end cap, its
