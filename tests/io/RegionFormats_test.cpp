@@ -1,10 +1,12 @@
 // Regions through every format: polygons with holes and arcs written and
 // read back as the same region (arcs kept where the format has them), the
-// types chosen for them, and the shapes that are not regions refused.
+// types chosen for them, the shapes that are not regions refused, and the
+// README's picture of a parcel, its setback and a union.
 #include <kellib/io/Dxf.h>
 #include <kellib/io/GeoJson.h>
 #include <kellib/io/LandXml.h>
 #include <kellib/io/Regions.h>
+#include <kellib/io/Svg.h>
 #include <kellib/io/Wkb.h>
 #include <kellib/io/Wkt.h>
 
@@ -13,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <string>
 
@@ -194,6 +197,55 @@ TEST(RegionFormats, ShapesThatAreNotRegionsAreRefused) {
   // Gathering takes the closed pieces and leaves the rest.
   const Drawing d = ReadWktLines("LINESTRING (0 0, 1 0, 1 1)\nPOINT (3 3)\nPOLYGON ((0 0, 2 0, 2 2, 0 2, 0 0))\n");
   EXPECT_NEAR(GatherRegion(d.shapes).Area(), 4.0, 1e-12);
+}
+
+// The README's picture (docs/regions.svg), drawn by the library: a parcel
+// whose frontage bows out, its 3 m setback (a negative buffer), and, to the
+// right, the parcel and its neighbour (with a pond) dissolved into one.
+std::string RegionPicture() {
+  const Point3d at = IoTest::Grid;
+  const auto lots = [&](double east) {
+    const Point3d to = at + Point3d(east, 0, 0);
+    const Region parcel(Ring({{{0, 0, 0}, 0.0}, {{30, 0, 0}, -2.0}, {{30, 40, 0}, 0.0}, {{0, 40, 0}, 0.0}, {{0, 0, 0}, 0.0}}, to));
+    const Region neighbour(
+        Ring({{{30, 0, 0}, 0.0}, {{55, 0, 0}, 0.0}, {{55, 40, 0}, 0.0}, {{30, 40, 0}, 0.0}, {{30, 0, 0}, 0.0}}, to),
+        {Ring({{{41, 25, 0}, 0.0}, {{49, 25, 0}, 4.0}, {{41, 25, 0}, 4.0}}, to)});
+    return std::pair{parcel, neighbour};
+  };
+  const auto [parcel, neighbour] = lots(0);
+  const auto [east, eastNeighbour] = lots(70);
+  Drawing d;
+  const auto add = [&d](const Region& r, const char* layer) {
+    d.shapes.push_back(ToShape(r));
+    d.shapes.back().layer = layer;
+  };
+  add(parcel, "parcel");
+  add(parcel.Buffer(-3.0), "setback");
+  add(east.Union(eastNeighbour), "union");
+  SvgOptions o;
+  o.width = 640;
+  o.strokeWidth = 2.0;
+  o.fillOpacity = 0.3;
+  o.layerColours = {{"parcel", "#3465a4"}, {"setback", "#4e9a06"}, {"union", "#cc0000"}};
+  return WriteSvg(d, o);
+}
+
+// The committed picture is what the library draws now (KELLIB_WRITE_PICTURES=1
+// rewrites it), and an outside renderer draws it.
+TEST(RegionFormats, TheReadmePictureIsTheLibrarysAndRenders) {
+  const std::string path = std::string(KELLIB_IO_TEST_DIR) + "/../../docs/regions.svg";
+  const std::string svg = RegionPicture();
+  if (std::getenv("KELLIB_WRITE_PICTURES") != nullptr) IoTest::WriteFile(path, svg);
+  EXPECT_EQ(IoTest::ReadFile(path), svg) << "docs/regions.svg is stale: run this test with KELLIB_WRITE_PICTURES=1";
+  if (std::string(KELLIB_IO_RSVG).empty()) GTEST_SKIP() << "rsvg-convert not found";
+  const auto png = IoTest::Scratch("regions.png");
+  std::filesystem::remove(png);
+  ASSERT_EQ(IoTest::Run(std::string(KELLIB_IO_RSVG) + " -o " + IoTest::Quote(png.string()) + " " +
+                        IoTest::Quote(path) + " 2>&1"),
+            0);
+  const std::string bytes = IoTest::ReadFile(png);
+  ASSERT_GT(bytes.size(), 8u);
+  EXPECT_EQ(bytes.substr(1, 3), "PNG");
 }
 
 }  // namespace
