@@ -453,10 +453,21 @@ Shape SimplifyShape(const Shape& s, const Thinning& how) {
 
 // ---- regions: union, intersection, difference, dissolve, buffer ------------------
 
-// Areas (polygons, circles, closed chains) as regions, one per shape; with
-// `gather` the areas of each layer nested into one region by containment,
-// so that a closed chain inside another is its hole. Other shapes are
-// counted in `skipped`.
+// Where shapes come from, for messages: the file and its shapes in order.
+struct Source {
+  const Drawing& drawing;
+  const std::string& file;
+};
+
+// The region of an area shape; a ring it refuses is named by file and entity.
+Region AreaOf(const Shape& s, const Source& from) {
+  try {
+    return ToRegion(s);
+  } catch (const FormatError& e) {
+    throw FormatError(from.file + ": entity " + std::to_string(&s - from.drawing.shapes.data() + 1) + ": " + e.what());
+  }
+}
+
 // The shapes of each layer, layers in the order they first appear.
 std::vector<std::vector<const Shape*>> ByLayer(const std::vector<const Shape*>& shapes) {
   std::vector<std::vector<const Shape*>> groups;
@@ -470,21 +481,30 @@ std::vector<std::vector<const Shape*>> ByLayer(const std::vector<const Shape*>& 
 }
 
 // The areas of one layer nested into one region by containment.
-Region Gathered(const std::vector<const Shape*>& layer) {
+Region Gathered(const std::vector<const Shape*>& layer, const Source& from) {
   std::vector<Shape> shapes;
   for (const Shape* s : layer) shapes.push_back(*s);
-  return GatherRegion(shapes);
+  try {
+    return GatherRegion(shapes);
+  } catch (const FormatError& e) {
+    throw FormatError(from.file + ": layer \"" + layer[0]->layer + "\": " + e.what());
+  }
 }
 
-std::vector<Region> Areas(const std::vector<const Shape*>& shapes, bool gather, Drawing& skipped) {
+// Areas (polygons, circles, closed chains) as regions, one per shape; with
+// `gather` the areas of each layer nested into one region by containment,
+// so that a closed chain inside another is its hole. Other shapes are
+// counted in `skipped`.
+std::vector<Region> Areas(const std::vector<const Shape*>& shapes, bool gather, const Source& from,
+                          Drawing& skipped) {
   std::vector<Region> out;
   std::vector<const Shape*> areas;
   for (const Shape* s : shapes) {
     if (!IsArea(*s)) ++skipped.skipped[std::string(KindName(s->kind)) + " (not an area)"];
-    else if (!gather) out.push_back(ToRegion(*s));
+    else if (!gather) out.push_back(AreaOf(*s, from));
     else areas.push_back(s);
   }
-  for (const auto& layer : ByLayer(areas)) out.push_back(Gathered(layer));
+  for (const auto& layer : ByLayer(areas)) out.push_back(Gathered(layer, from));
   return out;
 }
 
@@ -509,9 +529,9 @@ const Region& Finite(const Region& r, const char* what) {
   return r;
 }
 
-void Overlay(const std::string& command, const Drawing& a, const Drawing& b, bool gather, Drawing& out) {
-  const Region ra = Region::UnionAll(Areas(All(a), gather, out));
-  const Region rb = Region::UnionAll(Areas(All(b), gather, out));
+void Overlay(const std::string& command, const Source& a, const Source& b, bool gather, Drawing& out) {
+  const Region ra = Region::UnionAll(Areas(All(a.drawing), gather, a, out));
+  const Region rb = Region::UnionAll(Areas(All(b.drawing), gather, b, out));
   const Region r = command == "union" ? ra.Union(rb) : command == "intersection" ? ra.Intersection(rb) : ra.Difference(rb);
   out.shapes.push_back(RegionShape(Finite(r, command.c_str()), ""));
 }
@@ -528,7 +548,8 @@ std::string AttributeKey(const AttributeValue& v) {
 
 // One region per layer, or per value of the attribute `by` (shapes without
 // it are one group, written without it), in the order groups first appear.
-void Dissolve(const Drawing& in, const std::string* by, bool gather, Drawing& out) {
+void Dissolve(const Source& from, const std::string* by, bool gather, Drawing& out) {
+  const Drawing& in = from.drawing;
   std::vector<std::string> keys;
   std::map<std::string, std::vector<const Shape*>> groups;
   for (const Shape& s : in.shapes) {
@@ -543,7 +564,7 @@ void Dissolve(const Drawing& in, const std::string* by, bool gather, Drawing& ou
   const Progress progress(keys.size(), "dissolved");
   for (std::size_t i = 0; i < keys.size(); ++i) {
     const std::vector<const Shape*>& group = groups[keys[i]];
-    const std::vector<Region> areas = Areas(group, gather, out);
+    const std::vector<Region> areas = Areas(group, gather, from, out);
     progress.Step(i + 1);
     if (areas.empty()) continue;
     Shape s = RegionShape(Region::UnionAll(areas), by == nullptr ? group[0]->layer : "");
@@ -578,7 +599,8 @@ BufferStyle ParseBufferStyle(const Args& a) {
 
 // Areas grow (or shrink), chains get a band; each result keeps its shape's
 // layer and attributes.
-void BufferShapes(const Drawing& in, double dist, const BufferStyle& style, bool gather, Drawing& out) {
+void BufferShapes(const Source& from, double dist, const BufferStyle& style, bool gather, Drawing& out) {
+  const Drawing& in = from.drawing;
   const auto add = [&](const Region& r, const Shape& from) {
     if (r.IsEmpty()) {
       ++out.skipped[std::string(KindName(from.kind)) + " (empty buffer)"];
@@ -595,7 +617,7 @@ void BufferShapes(const Drawing& in, double dist, const BufferStyle& style, bool
     progress.Step(i + 1);
     if (IsArea(s)) {
       if (gather) areas.push_back(&s);
-      else add(ToRegion(s).Buffer(dist, style), s);
+      else add(AreaOf(s, from).Buffer(dist, style), s);
       continue;
     }
     std::vector<PolyArc> chains;
@@ -609,18 +631,19 @@ void BufferShapes(const Drawing& in, double dist, const BufferStyle& style, bool
     add(Region::UnionAll(bands), s);
   }
   // One region per layer; it takes the layer's first shape's attributes.
-  for (const auto& layer : ByLayer(areas)) add(Gathered(layer).Buffer(dist, style), *layer[0]);
+  for (const auto& layer : ByLayer(areas)) add(Gathered(layer, from).Buffer(dist, style), *layer[0]);
 }
 
 // The areas of each layer as one region (convert and svg with --regions);
 // the other shapes are kept as they are, before them.
-void GatherByLayer(Drawing& d) {
+void GatherByLayer(Drawing& d, const std::string& file) {
+  const Source from{d, file};
   std::vector<Shape> kept;
   std::vector<const Shape*> areas;
   for (const Shape& s : d.shapes)
     if (IsArea(s)) areas.push_back(&s);
     else kept.push_back(s);
-  for (const auto& layer : ByLayer(areas)) kept.push_back(RegionShape(Gathered(layer), layer[0]->layer));
+  for (const auto& layer : ByLayer(areas)) kept.push_back(RegionShape(Gathered(layer, from), layer[0]->layer));
   d.shapes = std::move(kept);
 }
 
@@ -947,16 +970,16 @@ int Run(const Args& a) {
   Drawing out;
   out.crs = in.crs;
   if (a.command == "convert" || a.command == "svg") {
-    if (gather) GatherByLayer(in);
+    if (gather) GatherByLayer(in, a.files[0]);
     out.shapes = std::move(in.shapes);
   } else if (Args::IsOverlay(a.command)) {
-    Overlay(a.command, in, other, gather, out);
+    Overlay(a.command, {in, a.files[0]}, {other, a.files[1]}, gather, out);
     status = std::max(status, ReportSkipped(out, "did not take"));
   } else if (a.command == "dissolve") {
-    Dissolve(in, a.Text("--by"), gather, out);
+    Dissolve({in, a.files[0]}, a.Text("--by"), gather, out);
     status = std::max(status, ReportSkipped(out, "did not dissolve"));
   } else if (a.command == "buffer") {
-    BufferShapes(in, a.numbers.at("--dist"), bufferStyle, gather, out);
+    BufferShapes({in, a.files[0]}, a.numbers.at("--dist"), bufferStyle, gather, out);
     status = std::max(status, ReportSkipped(out, "did not buffer"));
   } else if (a.command == "offset") {
     if (!a.numbers.count("--dist")) throw UsageError{"offset needs --dist D"};

@@ -197,6 +197,7 @@ TEST(ToolRegions, RegionsGathersClosedChainsByLayer) {
 TEST(ToolRegions, HostileArgumentsAreRefused) {
   WriteInputs({}, "0");
   IoTest::WriteFile(IoTest::Scratch("broken.wkt"), "POLYGON ((0 0, 1 0,\n");
+  IoTest::WriteFile(IoTest::Scratch("bad_ring.wkt"), "POINT (5 5)\nPOLYGON ((0 0, 1 0, 1 1, 0 0), (3 3))\n");
   const std::string a = P("a0.wkt"), b = P("b0.wkt"), o = P("refused.wkt");
   IoTest::WriteFile(IoTest::Scratch("refused.wkt"), "POINT (7 7)\n");
   IoTest::ExpectToolCases({
@@ -220,6 +221,10 @@ TEST(ToolRegions, HostileArgumentsAreRefused) {
       {"info --regions " + a, 2, "unknown option --regions for info"},
       {"union " + a + " " + P("broken.wkt") + " " + o, 1, "line 1: WKT"},
       {"union " + a + " " + P("missing.wkt") + " " + o, 1, "No such file or directory"},
+      // A ring the region cannot take: which file, which entity, why.
+      {"union " + a + " " + P("bad_ring.wkt") + " " + o, 1,
+       "bad_ring.wkt: entity 2: POLYGON as a region: ring 1: a ring needs at least two vertices"},
+      {"dissolve --regions " + P("bad_ring.wkt") + " " + o, 1, "bad_ring.wkt: layer \"\": "},
   });
   // Nothing refused touched the output, and no temporary file was left.
   EXPECT_EQ(IoTest::ReadFile(IoTest::Scratch("refused.wkt")), "POINT (7 7)\n");
