@@ -388,6 +388,15 @@ PolyArc ClosedRing(const PolyArc& ring) {
   return closed;
 }
 
+// The closed loop from its second vertex round to it again, arcs kept.
+PolyArc StartingOneOn(const PolyArc& loop) {
+  const unsigned n = loop.Length() - 1;  // distinct vertices
+  PolyArc r;
+  r.Append(loop[1], 0.0, false);
+  for (unsigned j = 2; j <= n + 1; ++j) r.Append(loop[j % n], loop.CurvatureAt((j - 1) % n), false);
+  return r;
+}
+
 class Writer {
  public:
   Writer(pugi::xml_node root, double linear, WriteReport* report) : root_(root), linear_(linear), report_(report) {}
@@ -413,7 +422,16 @@ class Writer {
       }
       case ShapeKind::Polygon: {
         std::vector<PolyArc> loops;  // the boundary, then the holes
-        for (const PolyArc& ring : s.rings) loops.push_back(ClosedRing(ring));
+        for (const PolyArc& ring : s.rings) {
+          // A loop starting where the one before it ends (a hole touching
+          // the boundary there) would read as its continuation: it starts
+          // one vertex on.
+          PolyArc loop = ClosedRing(ring);
+          if (!loops.empty() && loop.Length() > 2 &&
+              PlanGap(loops.back()[loops.back().Length() - 1], loop[0]) < CoincidenceTolerance)
+            loop = StartingOneOn(loop);
+          loops.push_back(std::move(loop));
+        }
         if (s.rings.empty()) Skip("POLYGON EMPTY");
         else Feature("Parcels", "Parcel", name, loops, s.hasZ);
         break;

@@ -107,6 +107,28 @@ TEST(RegionFormats, RoundTripsKeepHolesAndArcs) {
   }
 }
 
+// A hole touching its outer ring at the ring's first vertex: LandXML's
+// loops follow each other, and a loop starting where the one before it
+// ends must not be read as its continuation.
+TEST(RegionFormats, LandXmlKeepsAHoleTouchingTheBoundaryAtItsStart) {
+  for (const Point3d& at : {Point3d(), IoTest::Grid}) {
+    SCOPED_TRACE(at.X == 0 ? "at the origin" : "at grid coordinates");
+    const PolyArc outer = Ring({{{0, 0, 0}, 0.0}, {{10, 0, 0}, 0.0}, {{10, 10, 0}, 0.0}, {{0, 10, 0}, 0.0}, {{0, 0, 0}, 0.0}}, at);
+    const PolyArc hole = Ring({{{0, 0, 0}, 0.0}, {{3, 1, 0}, 0.5}, {{1, 3, 0}, 0.0}, {{0, 0, 0}, 0.0}}, at);
+    const Region r(outer, {hole});
+    ASSERT_TRUE(r.IsValid());
+    Drawing d;
+    d.shapes = Shapes(r);
+    const Drawing back = ReadLandXml(WriteLandXml(d));
+    ASSERT_EQ(back.shapes.size(), 1u);
+    ASSERT_EQ(back.shapes[0].rings.size(), 2u);
+    const Region got = ToRegion(back.shapes[0]);
+    EXPECT_TRUE(got.IsValid());
+    EXPECT_NEAR(got.Area(), r.Area(), 1e-6);
+    EXPECT_TRUE(got.PolygonAt(0).Holes[0].HasCurves());
+  }
+}
+
 TEST(RegionFormats, TheTypeFollowsThePolygonsAndTheirArcs) {
   const PolyArc square = Ring({{{0, 0, 0}, 0.0}, {{1, 0, 0}, 0.0}, {{1, 1, 0}, 0.0}, {{0, 1, 0}, 0.0}, {{0, 0, 0}, 0.0}}, {});
   const PolyArc bowed = Ring({{{5, 0, 0}, 0.0}, {{6, 0, 0}, 0.0}, {{6, 1, 0}, 0.2}, {{5, 1, 0}, 0.0}, {{5, 0, 0}, 0.0}}, {});
