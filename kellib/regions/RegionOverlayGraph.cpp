@@ -278,11 +278,15 @@ void OverlayGraph::ClusterNodes() {
     std::int64_t cx, cy;
     unsigned node;
   };
+  // A coordinate beyond the cells' range (only arithmetic overflow makes
+  // one) goes to cell 0, where it meets nothing it is not near.
+  const auto cellOf = [this](double v) {
+    const double c = std::floor(v / tol_);
+    return c > -4e18 && c < 4e18 ? static_cast<std::int64_t>(c) : std::int64_t{0};
+  };
   std::vector<Cell> cells(n);
   for (std::size_t i = 0; i < n; ++i)
-    cells[i] = {static_cast<std::int64_t>(std::floor(nodes_[i].x / tol_)),
-                static_cast<std::int64_t>(std::floor(nodes_[i].y / tol_)),
-                static_cast<unsigned>(i)};
+    cells[i] = {cellOf(nodes_[i].x), cellOf(nodes_[i].y), static_cast<unsigned>(i)};
   std::sort(cells.begin(), cells.end(), [](const Cell& a, const Cell& b) {
     return std::tie(a.cx, a.cy, a.node) < std::tie(b.cx, b.cy, b.node);
   });
