@@ -15,16 +15,25 @@
 
 using namespace KelLib;
 using namespace KelLib::Io;
-using IoTest::P;
 using IoTest::Tool;
 namespace fs = std::filesystem;
 
 namespace {
 
+// A scratch file of these tests' own folder: the other tool tests, which
+// may run at the same time, check theirs for temporary files.
+fs::path S(const std::string& name) {
+  const fs::path dir = IoTest::Scratch("regions");
+  fs::create_directories(dir);
+  return dir / name;
+}
+
+std::string P(const std::string& name) { return IoTest::Quote(S(name).string()); }
+
 // The file's shapes as one region each.
 std::vector<Region> RegionsIn(const std::string& name) {
   std::vector<Region> out;
-  for (const Shape& s : ReadPath(IoTest::Scratch(name).string()).shapes) out.push_back(ToRegion(s));
+  for (const Shape& s : ReadPath(S(name).string()).shapes) out.push_back(ToRegion(s));
   return out;
 }
 
@@ -37,12 +46,12 @@ std::string Moved(const std::string& wkt, const Point3d& at) {
 // Two lots side by side and a point (A), a square over both (B), and a lot
 // whose frontage is an arc.
 void WriteInputs(const Point3d& at, const std::string& tag) {
-  IoTest::WriteFile(IoTest::Scratch("a" + tag + ".wkt"),
+  IoTest::WriteFile(S("a" + tag + ".wkt"),
                     Moved("POLYGON ((0 0, 10 0, 10 10, 0 10, 0 0))\nPOLYGON ((10 0, 20 0, 20 10, 10 10, 10 0))\n"
                           "POINT (1 1)\n",
                           at));
-  IoTest::WriteFile(IoTest::Scratch("b" + tag + ".wkt"), Moved("POLYGON ((5 5, 15 5, 15 15, 5 15, 5 5))\n", at));
-  IoTest::WriteFile(IoTest::Scratch("c" + tag + ".wkt"),
+  IoTest::WriteFile(S("b" + tag + ".wkt"), Moved("POLYGON ((5 5, 15 5, 15 15, 5 15, 5 5))\n", at));
+  IoTest::WriteFile(S("c" + tag + ".wkt"),
                     Moved("CURVEPOLYGON (COMPOUNDCURVE ((0 0, 10 0), CIRCULARSTRING (10 0, 15 5, 10 10), (10 10, 0 10, 0 0)))\n",
                           at));
 }
@@ -94,11 +103,11 @@ TEST(ToolRegions, DissolveByLayerOrAttribute) {
       R"({"type":"Feature","properties":{"layer":"lots","owner":"Bob"},"geometry":{"type":"Polygon","coordinates":[[[10,0],[20,0],[20,10],[10,10],[10,0]]]}},)"
       R"({"type":"Feature","properties":{"layer":"road","owner":"Ann"},"geometry":{"type":"Polygon","coordinates":[[[0,10],[20,10],[20,12],[0,12],[0,10]]]}},)"
       R"({"type":"Feature","properties":{"layer":"road"},"geometry":{"type":"Polygon","coordinates":[[[0,20],[1,20],[1,21],[0,20]]]}}]})";
-  IoTest::WriteFile(IoTest::Scratch("owners.geojson"), features);
+  IoTest::WriteFile(S("owners.geojson"), features);
   int status = -1;
   std::string out = Tool("dissolve " + P("owners.geojson") + " " + P("by_layer.wkt"), &status);
   EXPECT_EQ(status, 0) << out;
-  const Drawing byLayer = ReadPath(IoTest::Scratch("by_layer.wkt").string());
+  const Drawing byLayer = ReadPath(S("by_layer.wkt").string());
   ASSERT_EQ(byLayer.shapes.size(), 2u);
   // The two lots share an edge: one square-ish polygon of four corners.
   EXPECT_EQ(byLayer.shapes[0].kind, ShapeKind::Polygon);
@@ -107,7 +116,7 @@ TEST(ToolRegions, DissolveByLayerOrAttribute) {
 
   out = Tool("dissolve --by owner " + P("owners.geojson") + " " + P("by_owner.geojson"), &status);
   EXPECT_EQ(status, 0) << out;
-  const Drawing byOwner = ReadPath(IoTest::Scratch("by_owner.geojson").string());
+  const Drawing byOwner = ReadPath(S("by_owner.geojson").string());
   ASSERT_EQ(byOwner.shapes.size(), 3u);
   const double areas[] = {100 + 40, 100, 0.5};  // Ann's lot and road, Bob's lot, the one without
   for (std::size_t i = 0; i < 3; ++i) {
@@ -121,8 +130,8 @@ TEST(ToolRegions, DissolveByLayerOrAttribute) {
 TEST(ToolRegions, BufferGrowsShrinksAndBandsKeepingLayers) {
   for (const Point3d& at : {Point3d(), IoTest::Grid}) {
     SCOPED_TRACE(at.X == 0 ? "at the origin" : "at grid coordinates");
-    IoTest::WriteFile(IoTest::Scratch("lot.wkt"), Moved("POLYGON ((0 0, 10 0, 10 10, 0 10, 0 0))\n", at));
-    IoTest::WriteFile(IoTest::Scratch("road.wkt"), Moved("LINESTRING (0 0, 100 0)\n", at));
+    IoTest::WriteFile(S("lot.wkt"), Moved("POLYGON ((0 0, 10 0, 10 10, 0 10, 0 0))\n", at));
+    IoTest::WriteFile(S("road.wkt"), Moved("LINESTRING (0 0, 100 0)\n", at));
     const struct {
       std::string args;
       double area;
@@ -145,7 +154,7 @@ TEST(ToolRegions, BufferGrowsShrinksAndBandsKeepingLayers) {
     }
   }
   // Layers and attributes stay with their shapes; points are skipped.
-  IoTest::WriteFile(IoTest::Scratch("kerb.geojson"),
+  IoTest::WriteFile(S("kerb.geojson"),
                     R"({"type":"FeatureCollection","features":[)"
                     R"({"type":"Feature","properties":{"layer":"kerb","id":7},"geometry":{"type":"LineString","coordinates":[[0,0],[10,0]]}},)"
                     R"({"type":"Feature","properties":{"layer":"trees"},"geometry":{"type":"Point","coordinates":[3,4]}}]})");
@@ -153,7 +162,7 @@ TEST(ToolRegions, BufferGrowsShrinksAndBandsKeepingLayers) {
   const std::string out = Tool("buffer --dist 0.5 " + P("kerb.geojson") + " " + P("kerb_out.geojson"), &status);
   EXPECT_EQ(status, 3) << out;
   EXPECT_NE(out.find("POINT (nothing to buffer) 1"), std::string::npos) << out;
-  const Drawing d = ReadPath(IoTest::Scratch("kerb_out.geojson").string());
+  const Drawing d = ReadPath(S("kerb_out.geojson").string());
   ASSERT_EQ(d.shapes.size(), 1u);
   EXPECT_EQ(d.shapes[0].layer, "kerb");
   EXPECT_EQ(std::get<double>(d.shapes[0].attributes.at("id")), 7.0);
@@ -162,7 +171,7 @@ TEST(ToolRegions, BufferGrowsShrinksAndBandsKeepingLayers) {
 // DXF holds closed chains, not polygons: --regions nests each layer's
 // closed chains, so that the inner one is a hole instead of a second area.
 TEST(ToolRegions, RegionsGathersClosedChainsByLayer) {
-  IoTest::WriteFile(IoTest::Scratch("holed.wkt"), "POLYGON ((0 0, 10 0, 10 10, 0 10, 0 0), (2 2, 4 2, 4 4, 2 4, 2 2))\n");
+  IoTest::WriteFile(S("holed.wkt"), "POLYGON ((0 0, 10 0, 10 10, 0 10, 0 0), (2 2, 4 2, 4 4, 2 4, 2 2))\n");
   int status = -1;
   ASSERT_EQ((Tool("convert " + P("holed.wkt") + " " + P("holed.dxf"), &status), status), 0);
   const struct {
@@ -182,7 +191,7 @@ TEST(ToolRegions, RegionsGathersClosedChainsByLayer) {
     SCOPED_TRACE(c.args);
     const std::string out = Tool(c.args + " " + P("gathered.wkt"), &status);
     EXPECT_EQ(status, 0) << out;
-    const Drawing d = ReadPath(IoTest::Scratch("gathered.wkt").string());
+    const Drawing d = ReadPath(S("gathered.wkt").string());
     ASSERT_EQ(d.shapes.size(), c.shapes);
     if (c.area > 0) {
       EXPECT_NEAR(ToRegion(d.shapes[0]).Area(), c.area, 1e-9);
@@ -196,10 +205,10 @@ TEST(ToolRegions, RegionsGathersClosedChainsByLayer) {
 
 TEST(ToolRegions, HostileArgumentsAreRefused) {
   WriteInputs({}, "0");
-  IoTest::WriteFile(IoTest::Scratch("broken.wkt"), "POLYGON ((0 0, 1 0,\n");
-  IoTest::WriteFile(IoTest::Scratch("bad_ring.wkt"), "POINT (5 5)\nPOLYGON ((0 0, 1 0, 1 1, 0 0), (3 3))\n");
+  IoTest::WriteFile(S("broken.wkt"), "POLYGON ((0 0, 1 0,\n");
+  IoTest::WriteFile(S("bad_ring.wkt"), "POINT (5 5)\nPOLYGON ((0 0, 1 0, 1 1, 0 0), (3 3))\n");
   const std::string a = P("a0.wkt"), b = P("b0.wkt"), o = P("refused.wkt");
-  IoTest::WriteFile(IoTest::Scratch("refused.wkt"), "POINT (7 7)\n");
+  IoTest::WriteFile(S("refused.wkt"), "POINT (7 7)\n");
   IoTest::ExpectToolCases({
       {"union --help", 0, "usage: kellib union|intersection|difference"},
       {"dissolve --help", 0, "--regions"},
@@ -227,8 +236,8 @@ TEST(ToolRegions, HostileArgumentsAreRefused) {
       {"dissolve --regions " + P("bad_ring.wkt") + " " + o, 1, "bad_ring.wkt: layer \"\": "},
   });
   // Nothing refused touched the output, and no temporary file was left.
-  EXPECT_EQ(IoTest::ReadFile(IoTest::Scratch("refused.wkt")), "POINT (7 7)\n");
-  for (const auto& e : fs::directory_iterator(IoTest::Scratch("")))
+  EXPECT_EQ(IoTest::ReadFile(S("refused.wkt")), "POINT (7 7)\n");
+  for (const auto& e : fs::directory_iterator(S("")))
     EXPECT_NE(e.path().extension(), ".tmp") << "a temporary file was left: " << e.path();
 }
 
