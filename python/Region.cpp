@@ -18,7 +18,9 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -124,6 +126,19 @@ Region FromGeo(py::handle obj, int depth = 0) {
     return Making([&] { return Region::FromRings(rings); });
   }
   throw py::value_error("expected a GeoJSON Polygon or MultiPolygon, got " + type);
+}
+
+// A region from well-known text or binary: a POLYGON, MULTIPOLYGON,
+// CURVEPOLYGON, MULTISURFACE, a closed chain or a collection of areas.
+// Format failures (malformed input, a shape that is not an area) are bad
+// values, with the format module's message.
+template <class Read>
+Region FromExchange(Read&& read) {
+  try {
+    return KelLib::Io::ToRegion(read());
+  } catch (const KelLib::Io::FormatError& e) {
+    throw py::value_error(e.what());
+  }
 }
 
 // ---- output ------------------------------------------------------------------------
@@ -464,6 +479,26 @@ void BindRegion(py::module_& m) {
           "ring outer, the others its holes), a MultiPolygon (its rings nested by containment) "
           "or a Feature holding one. ValueError for other types and positions that are not 2 "
           "or 3 finite numbers.")
+      .def_static(
+          "from_wkt",
+          [](const std::string& text) {
+            return PyRegion(FromExchange([&] { return KelLib::Io::ReadWkt(text); }));
+          },
+          py::arg("text"),
+          "From well-known text: POLYGON, MULTIPOLYGON, CURVEPOLYGON, MULTISURFACE (arcs kept), "
+          "a closed chain or a collection of them (nested by containment). ValueError saying "
+          "where and why for malformed text or a geometry that is not an area.")
+      .def_static(
+          "from_wkb",
+          [](const py::bytes& data) {
+            const std::string_view view = data;
+            const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(view.data()),
+                                                      view.size());
+            return PyRegion(FromExchange([&] { return KelLib::Io::ReadWkb(bytes); }));
+          },
+          py::arg("data"),
+          "As from_wkt, from well-known binary (Region.from_wkb(shape.wkb) takes a Shape read "
+          "from a file).")
       .def_property_readonly(
           "polygons", [](const PyRegion& self) { return Polygons(self.Get()); },
           "A new list of (outer, [holes]) per polygon, every ring a PolyArc.")

@@ -2,6 +2,7 @@
 and the chains' vectorised queries; Shapely is the oracle for straight
 regions, and every geometric case also runs at grid coordinates."""
 import copy
+import json
 import math
 import pickle
 
@@ -82,6 +83,9 @@ def test_from_rings_nests_by_containment(shift):
      ValueError, "finite"),
     (lambda: Region.from_geo({"type": "Feature", "geometry": None}), ValueError, "without geometry"),
     (lambda: Region.from_geo(7), TypeError, "__geo_interface__"),
+    (lambda: Region.from_wkt("LINESTRING (0 0, 1 1)"), ValueError, "a CHAIN is not a region"),
+    (lambda: Region.from_wkt("POLYGON ((0 0, 1 0"), ValueError, "WKT"),
+    (lambda: Region.from_wkb(b"\x01\x03"), ValueError, "WKB"),
 ])
 def test_bad_input_is_refused_with_a_reason(bad, error, message):
     with pytest.raises(error, match=message):
@@ -132,6 +136,8 @@ def test_wkt_and_wkb_follow_the_polygons_and_their_arcs(shift):
     assert curved.wkt.startswith("CURVEPOLYGON (COMPOUNDCURVE")
     assert "CIRCULARSTRING" in curved.wkt
     assert Region().wkt == "POLYGON EMPTY"
+    for r in (straight, curved, Region()):
+        assert Region.from_wkt(r.wkt) == r and Region.from_wkb(r.wkb) == r
     assert curved._repr_svg_().rstrip().endswith("</svg>")
 
 
@@ -322,3 +328,17 @@ def test_clip_cuts_a_chain_with_its_stations(shift):
     spans = sorted((f, t, k) for k in pieces for _, f, t in pieces[k])
     assert [k for _, _, k in spans] == ["outside", "inside", "outside", "inside", "outside"]
     assert [(f, t) for f, t, _ in spans] == pytest.approx([(0, 5), (5, 9), (9, 11), (11, 15), (15, 20)], abs=1e-9)
+
+
+def test_regions_from_the_shapes_of_a_file(tmp_path, shift):
+    parcel = sg.Polygon(square(0, 0, 10) + shift, [square(2, 2, 3) + shift])
+    path = tmp_path / "lots.geojson"
+    path.write_text(json.dumps({"type": "FeatureCollection", "features": [
+        {"type": "Feature", "properties": {"layer": "lots"}, "geometry": parcel.__geo_interface__}]}))
+    (shape,) = kellib.read(str(path))
+    r = Region.from_wkb(shape.wkb)
+    assert r.area == pytest.approx(parcel.area, rel=1e-12) and len(r.polygons[0][1]) == 1
+    # and back: the region's text is a geometry the writers take
+    out = tmp_path / "back.wkt"
+    kellib.write(kellib.Shape(kellib.from_wkt(Region.from_rings([square(0, 0, 5) + shift]).wkt), "lots"), str(out))
+    assert Region.from_wkt(out.read_text()).area == pytest.approx(25.0, rel=1e-12)
