@@ -95,7 +95,6 @@ def test_bad_input_is_refused_with_a_reason(bad, error, message):
 # ---- GeoJSON and Shapely -----------------------------------------------------------
 
 def test_from_geo_reads_shapely_polygons_and_multipolygons(shift):
-    x, y = shift
     one = sg.Polygon(square(0, 0, 10) + shift, [square(2, 2, 3) + shift, square(6, 6, 2) + shift])
     many = sg.MultiPolygon([one, sg.Polygon(square(20, 0, 5) + shift)])
     for geom in (one, many, {"type": "Feature", "properties": {}, "geometry": many.__geo_interface__}):
