@@ -1,5 +1,6 @@
 // Union, intersection, difference and symmetric difference of regions.
 #include <kellib/GeomEnts/Tolerances.h>
+#include <kellib/index/PackedRTree.h>
 #include <kellib/regions/Region.h>
 #include <kellib/regions/detail/Overlay.h>
 #include <kellib/regions/detail/RingSteps.h>
@@ -61,14 +62,22 @@ std::vector<RegionPolygon> Nest(std::vector<PolyArc> rings) {
       holes.push_back(std::move(r));
     }
   }
-  std::vector<std::size_t> bySize(polygons.size());
-  std::iota(bySize.begin(), bySize.end(), std::size_t{0});
-  std::sort(bySize.begin(), bySize.end(),
-            [&](std::size_t a, std::size_t b) { return areas[a] < areas[b]; });
+  // Candidates by box, smallest first; the last one left needs no test (a
+  // hole of a traced boundary lies in some outer ring).
+  PackedRTree tree;
+  tree.Build(boxes);
+  std::vector<std::size_t> candidates;
   for (PolyArc& h : holes) {
     const PlanBox hb = detail::RingPlanBox(h);
-    for (const std::size_t p : bySize) {
-      if (!detail::BoxHolds(boxes[p], hb) || !RingWithin(h, polygons[p].Outer)) continue;
+    candidates.clear();
+    tree.Search(hb, [&](unsigned p) {
+      if (detail::BoxHolds(boxes[p], hb)) candidates.push_back(p);
+    });
+    std::sort(candidates.begin(), candidates.end(),
+              [&](std::size_t a, std::size_t b) { return areas[a] < areas[b]; });
+    for (std::size_t k = 0; k < candidates.size(); ++k) {
+      const std::size_t p = candidates[k];
+      if (k + 1 < candidates.size() && !RingWithin(h, polygons[p].Outer)) continue;
       polygons[p].Holes.push_back(std::move(h));
       break;
     }

@@ -160,6 +160,11 @@ std::vector<PairCase> PairCases() {
       {"hole touching its outer ring",
        {{Rect(0, 0, 10, 10), {{0, 5}, {3, 3}, {3, 7}}}},
        {{Rect(2, 4, 8, 6)}}},
+      {"arcs larger than a half circle",
+       // A ray from the middle of such an arc (towards the far box side)
+       // may meet the arc again.
+       {{{{0, 0}, {2, 0, -3}, {0, 2}}}},
+       {{Rect(5, -1, 14, 3)}}},
       {"hole touching in the middle of an arc",
        {{CircleNS(0.1, 0.3, 5)}},
        {{{{0.1 + 5.0, 0.3}, {2, 1.3}, {2, -0.7}}}}},
