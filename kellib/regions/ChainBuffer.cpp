@@ -41,9 +41,8 @@ bool OutlineBuffer(const BufferChain& chain, double d, const BufferStyle& style,
 }
 
 Region UnionOfPieces(const Region* base, std::vector<Region>& pieces) {
-  static_cast<void>(base);
-  static_cast<void>(pieces);
-  throw KelExpInternal("buffer: this chain needs the overlay of its pieces", __LINE__, KELLIB_FILE);
+  if (base != nullptr) pieces.push_back(*base);
+  return Region::UnionAll(pieces);
 }
 
 }  // namespace detail

@@ -51,9 +51,7 @@ Region Region::Buffer(double dist, const BufferStyle& style) const {
     for (const PolyArc& h : polygon.Holes) detail::BufferPieces(detail::BufferChainOf(h, true), d, style, pieces);
   }
   if (grow) return detail::UnionOfPieces(this, pieces);
-  const Region bands = detail::UnionOfPieces(nullptr, pieces);
-  static_cast<void>(bands);
-  return Region();
+  return Difference(detail::UnionOfPieces(nullptr, pieces));
 }
 
 }  // namespace KelLib

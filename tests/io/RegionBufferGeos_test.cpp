@@ -77,6 +77,10 @@ std::vector<Point3d> StrokeRing(const PolyArc& ring, const Point3d& shift) {
   return out;
 }
 
+// Judged by the distance to the chain, with a margin well above the
+// stroking (patches that are no stroking sliver are wider than it).
+constexpr double VerdictMargin = 1e-3;
+
 #ifdef KELLIB_IO_HAVE_GEOS
 class Geos {
  public:
@@ -131,6 +135,45 @@ class Geos {
     GEOSGeom_destroy_r(h, x);
     return area;
   }
+  // The area where the two differ that the distances do not settle in
+  // kellib's favour. GEOS's buffer of chords that cross themselves is now
+  // and then wrong by whole patches (it keeps points farther than d from
+  // the chain); each patch of the difference is judged at a point inside
+  // it: inBuffer(p) says whether p belongs to the buffer by its distance. Patches thinner than the stroking are never settled.
+  template <class InBuffer>
+  double UnsettledArea(const GEOSGeometry* mine, const GEOSGeometry* theirs, InBuffer&& inBuffer) const {
+    double unsettled = 0.0;
+    for (const bool onlyMine : {true, false}) {
+      GEOSGeometry* diff = onlyMine ? GEOSDifference_r(h, mine, theirs) : GEOSDifference_r(h, theirs, mine);
+      if (diff == nullptr) return 1e300;
+      const int parts = GEOSGetNumGeometries_r(h, diff);
+      for (int k = 0; k < parts; ++k) {
+        const GEOSGeometry* part = GEOSGetGeometryN_r(h, diff, k);
+        const double area = Area(part);
+        // A point inside the patch; when it lies too near the buffer's
+        // edge to judge, one inside the patch eroded by twice the margin.
+        auto inside = [&](const GEOSGeometry* g, double& x, double& y) {
+          GEOSGeometry* pt = GEOSPointOnSurface_r(h, g);
+          const bool ok = pt != nullptr && GEOSisEmpty_r(h, pt) == 0 && GEOSGeomGetX_r(h, pt, &x) == 1 &&
+                          GEOSGeomGetY_r(h, pt, &y) == 1;
+          GEOSGeom_destroy_r(h, pt);
+          return ok;
+        };
+        double x = 0, y = 0;
+        int verdict = inside(part, x, y) ? inBuffer(Point3d(x, y, 0)) : 0;  // 1 in, -1 out, 0 unsure
+        if (verdict == 0) {
+          GEOSGeometry* core = GEOSBuffer_r(h, part, -2 * VerdictMargin, 2);
+          if (core != nullptr && inside(core, x, y)) verdict = inBuffer(Point3d(x, y, 0));
+          GEOSGeom_destroy_r(h, core);
+        }
+        // kellib is right where it has a patch inside the buffer or lacks
+        // one outside it.
+        if (!(verdict == (onlyMine ? 1 : -1))) unsettled += area;
+      }
+      GEOSGeom_destroy_r(h, diff);
+    }
+    return unsettled;
+  }
   bool Valid(const GEOSGeometry* g) const { return GEOSisValid_r(h, g) == 1; }
   void Destroy(GEOSGeometry* g) const { GEOSGeom_destroy_r(h, g); }
 
@@ -147,6 +190,12 @@ double StrokingBound(double perimeter, double d) {
 }
 #endif
 
+int ByDistance(double distance, double d) {
+  if (distance < d - VerdictMargin) return 1;
+  if (distance > d + VerdictMargin) return -1;
+  return 0;
+}
+
 // A winding road of 3 to 7 segments, a third of them arcs, turning gently
 // and running on, vertices snapped to a 0.01 grid.
 Chain RandomRoad(std::mt19937& rng, double d) {
@@ -162,6 +211,30 @@ Chain RandomRoad(std::mt19937& rng, double d) {
     y = std::round((y + length * std::sin(heading)) * 100) / 100;
     c.pts.push_back({x, y, 0});
     const double bend = unit(rng) < 0.35 ? 0.5 * (unit(rng) - 0.5) : 0.0;
+    c.bulges.push_back(bend);
+  }
+  return c;
+}
+
+// A chain that turns hard and comes back on itself: 3 to 12 segments from
+// a fifth of the distance to four times it, turns up to 160 degrees, arcs
+// up to half circles, vertices snapped to a 0.01 grid.
+Chain RandomTangle(std::mt19937& rng, double d) {
+  std::uniform_real_distribution<double> unit(0, 1);
+  const int n = 3 + static_cast<int>(unit(rng) * 10);
+  Chain c;
+  double x = 0, y = 0, heading = 2 * Pi * unit(rng);
+  c.pts.push_back({0, 0, 0});
+  for (int k = 0; k < n; ++k) {
+    const double length = d * (0.2 + 3.8 * unit(rng));
+    heading += 5.6 * (unit(rng) - 0.5);
+    const double nx = std::round((x + length * std::cos(heading)) * 100) / 100;
+    const double ny = std::round((y + length * std::sin(heading)) * 100) / 100;
+    if (nx == x && ny == y) continue;
+    x = nx;
+    y = ny;
+    c.pts.push_back({x, y, 0});
+    const double bend = unit(rng) < 0.4 ? 2.0 * (unit(rng) - 0.5) : 0.0;
     c.bulges.push_back(bend);
   }
   return c;
@@ -224,6 +297,43 @@ TEST(RegionBufferGeos, ChainBuffersMatchGeos) {
 #endif
 }
 
+TEST(RegionBufferGeos, TangledChainBuffersMatchGeos) {
+#ifndef KELLIB_IO_HAVE_GEOS
+  GTEST_SKIP() << "GEOS (C API, libgeos-dev) was not found when configuring: the comparison needs it";
+#else
+  Geos geos;
+  std::mt19937 rng(31);
+  std::uniform_real_distribution<double> unit(0, 1);
+  for (int t = 0; t < 60; ++t) {
+    const double d = 0.5 + 4.5 * unit(rng);
+    const Chain chain = RandomTangle(rng, d);
+    if (chain.pts.size() < 2) continue;
+    // Round ends and joins: then a point belongs to the buffer exactly when
+    // it lies within d of the chain, which settles where GEOS differs.
+    const BufferStyle style{};
+    GEOSGeometry* line = geos.LineString(chain.Stroke());
+    GEOSGeometry* theirs = geos.Buffer(line, d, style);
+    for (const Point3d& shift : Shifts) {
+      SCOPED_TRACE("tangle " + std::to_string(t) + (shift.X != 0 ? " at grid coordinates" : ""));
+      const Region ours = Buffer(chain.Build(shift), d, style);
+      std::string why;
+      EXPECT_TRUE(ours.IsValid(&why)) << why;
+      GEOSGeometry* mine = geos.Stroked(ours, shift);
+      EXPECT_TRUE(geos.Valid(mine));
+      const PolyArc atOrigin = chain.Build(Point3d());
+      const double unsettled =
+          geos.UnsettledArea(mine, theirs, [&](const Point3d& p) { return ByDistance(atOrigin.Distance(p), d); });
+      EXPECT_LE(unsettled, StrokingBound(ours.Perimeter() + 100.0 * d, d))
+          << "areas " << ours.Area() << " and " << geos.Area(theirs) << ", differing by "
+          << geos.SymDifferenceArea(mine, theirs);
+      geos.Destroy(mine);
+    }
+    geos.Destroy(theirs);
+    geos.Destroy(line);
+  }
+#endif
+}
+
 TEST(RegionBufferGeos, ParcelBuffersMatchGeos) {
 #ifndef KELLIB_IO_HAVE_GEOS
   GTEST_SKIP() << "GEOS (C API, libgeos-dev) was not found when configuring: the comparison needs it";
@@ -233,8 +343,12 @@ TEST(RegionBufferGeos, ParcelBuffersMatchGeos) {
   std::uniform_real_distribution<double> unit(0, 1);
   for (int t = 0; t < 60; ++t) {
     const Chain parcel = RandomParcel(rng);
-    const double d = (t % 2 == 0 ? 1.0 : -1.0) * (0.5 + 4.5 * unit(rng));
-    const BufferStyle& style = Styles[t % 5];
+    // Up to 20 m: parcels shrink apart or vanish, bays close into holes.
+    const bool far = t % 3 == 0;
+    const double d = (t % 2 == 0 ? 1.0 : -1.0) * (0.5 + (far ? 19.5 : 4.5) * unit(rng));
+    // Far buffers are round: a mitre's reach past a curved side follows the
+    // side's circle here and its last chord in GEOS, apart by ~ reach^3 / r.
+    const BufferStyle& style = far ? Styles[0] : Styles[t % 5];
     GEOSGeometry* poly = GEOSGeom_createPolygon_r(geos.h, geos.Ring(parcel.Stroke()), nullptr, 0);
     GEOSGeometry* theirs = geos.Buffer(poly, d, style);
     for (const Point3d& shift : Shifts) {
@@ -244,8 +358,19 @@ TEST(RegionBufferGeos, ParcelBuffersMatchGeos) {
       EXPECT_TRUE(ours.IsValid(&why)) << why;
       GEOSGeometry* mine = geos.Stroked(ours, shift);
       EXPECT_TRUE(geos.Valid(mine));
-      EXPECT_LE(geos.SymDifferenceArea(mine, theirs), StrokingBound(ours.Perimeter() + 300.0, std::fabs(d)))
-          << "areas " << ours.Area() << " and " << geos.Area(theirs);
+      const Region atOrigin(parcel.Build(Point3d()));
+      // Grown: the parcel and what lies within d of it; shrunk: what lies
+      // inside it farther than |d| from its boundary.
+      const auto inBuffer = [&](const Point3d& p) {
+        if (!far) return 0;  // only round buffers are settled by distance
+        const bool inside = atOrigin.Contains(p) == PointContainment::Inside;
+        const double e = atOrigin.Distance(p);
+        if (d > 0) return inside ? 1 : ByDistance(e, d);
+        return inside ? -ByDistance(e, -d) : -1;
+      };
+      EXPECT_LE(geos.UnsettledArea(mine, theirs, inBuffer), StrokingBound(ours.Perimeter() + 300.0, std::fabs(d)))
+          << "areas " << ours.Area() << " and " << geos.Area(theirs) << ", differing by "
+          << geos.SymDifferenceArea(mine, theirs);
       geos.Destroy(mine);
     }
     geos.Destroy(theirs);

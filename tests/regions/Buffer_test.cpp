@@ -203,6 +203,78 @@ TEST(Buffer, RegionGrowsAndShrinks) {
   }
 }
 
+// Cases the offset outline cannot resolve by itself (it would cross
+// itself, a corner cannot be cut locally, a side shrinks to nothing): the
+// union of the pieces answers them.
+TEST(Buffer, OverlappingSidesAreUnited) {
+  const BufferStyle round{}, mitre{BufferEnds::Round, BufferJoins::Mitre, 5.0};
+  const double lens = 8 * Pi / 3 - 2 * std::sqrt(3.0);  // two circles of radius 2, 2 apart
+  const ChainCase chains[] = {
+      // Back along itself: the band of the segment.
+      {"reversal", {{0, 0}, {10, 0}, {0, 0}}, false, 1.0, round, 20.0 + Pi},
+      // A U-turn narrower than the band: the rectangle of both legs, mitred
+      // square at the turns, and the left halves of two unit discs 1 apart.
+      {"narrow U-turn", {{0, 0}, {10, 0}, {10, 1}, {0, 1}}, false, 1.0, mitre,
+       33.0 + 2 * Pi / 3 + std::sqrt(3.0) / 4},
+      // A half circle of radius 1 buffered by 2: the upper half disc of
+      // radius 3 and the end discs below.
+      {"arc tighter than the distance", {{1, 0, -1}, {-1, 0}}, false, 2.0, round,
+       4.5 * Pi + 4 * Pi - lens / 2},
+      // A ring narrower than the band: the full disc.
+      {"ring narrower than the band", {{1, 0, -1}, {-1, 0, -1}}, true, 2.0, round, 9 * Pi},
+  };
+  for (const ChainCase& c : chains) {
+    for (const Place& at : Places) {
+      SCOPED_TRACE(std::string(c.name) + (at.dx != 0 ? " at grid coordinates" : ""));
+      const PolyArc chain = MakeChain(c.chain, at.dx, at.dy, c.closed);
+      const Region r = Buffer(chain, c.d, c.style);
+      std::string why;
+      EXPECT_TRUE(r.IsValid(&why)) << why;
+      EXPECT_EQ(r.PolygonCount(), 1u);
+      EXPECT_NEAR(r.Area(), c.area, 1e-7 * c.area);
+    }
+  }
+  const Spec square{{0, 0}, {10, 0}, {10, 10}, {0, 10}};
+  // Two 10 x 10 rooms joined by a corridor 1 wide.
+  const Spec rooms{{0, 0}, {10, 0}, {10, 4.5}, {20, 4.5}, {20, 0}, {30, 0}, {30, 10}, {20, 10},
+                   {20, 5.5}, {10, 5.5}, {10, 10}, {0, 10}};
+  struct Case {
+    const char* name;
+    std::vector<Spec> outers;
+    std::vector<Spec> holes;  // of the first outer
+    double d;
+    BufferStyle style;
+    double area;
+    unsigned polygons, holeCount;
+  };
+  const Case cases[] = {
+      {"shrunk to nothing", {{{0, 0}, {2, 0}, {2, 2}, {0, 2}}}, {}, -1.5, round, 0.0, 0, 0},
+      // Each room's 8 x 8 core, with a sliver bulging into the corridor's
+      // mouth between the unit circles about its corners.
+      {"shrunk apart at a neck", {rooms}, {}, -1.0, round, 128.0 + 2 * (1 - std::sqrt(3.0) / 4 - Pi / 6), 2,
+       0},
+      {"grown together", {{{0, 0}, {1, 0}, {1, 1}, {0, 1}}, {{2, 0}, {3, 0}, {3, 1}, {2, 1}}}, {}, 1.0, mitre,
+       15.0, 1, 0},
+      {"hole grown shut", {square}, {{{4, 4}, {4, 6}, {6, 6}, {6, 4}}}, 1.5, round, 160.0 + 2.25 * Pi, 1, 0},
+  };
+  for (const Case& c : cases) {
+    for (const Place& at : Places) {
+      SCOPED_TRACE(std::string(c.name) + (at.dx != 0 ? " at grid coordinates" : ""));
+      std::vector<PolyArc> rings;
+      for (const Spec& o : c.outers) rings.push_back(MakeChain(o, at.dx, at.dy, true));
+      for (const Spec& h : c.holes) rings.push_back(MakeChain(h, at.dx, at.dy, true));
+      const Region r = Region::FromRings(rings).Buffer(c.d, c.style);
+      std::string why;
+      EXPECT_TRUE(r.IsValid(&why)) << why;
+      EXPECT_EQ(r.PolygonCount(), c.polygons);
+      unsigned holes = 0;
+      for (const RegionPolygon& p : r.Polygons()) holes += static_cast<unsigned>(p.Holes.size());
+      EXPECT_EQ(holes, c.holeCount);
+      EXPECT_NEAR(r.Area(), c.area, 1e-7 * std::max(1.0, c.area));
+    }
+  }
+}
+
 TEST(Buffer, RefusesBadInput) {
   const PolyArc chain = MakeChain({{0, 0}, {10, 0}}, 0, 0);
   const double nan = std::numeric_limits<double>::quiet_NaN();
