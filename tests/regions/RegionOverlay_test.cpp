@@ -368,6 +368,42 @@ TEST(RegionOverlay, HoleTouchingAJoinedArcStaysAHole) {
   }
 }
 
+// MakeValid merges polygons of one region that overlap or share edges,
+// through the overlay; a valid region keeps its rings.
+TEST(RegionOverlay, MakeValidMergesOverlappingPolygons) {
+  struct Case {
+    const char* name;
+    std::vector<RingSpec> rings;
+    unsigned polygons;
+    double area;
+  };
+  const Case cases[] = {
+      {"overlapping squares", {Rect(0, 0, 10, 10), Rect(5, 5, 15, 15)}, 1, 175.0},
+      {"parcels sharing an edge", {Rect(0, 0, 10, 10), Rect(10, 0, 20, 10)}, 1, 200.0},
+      {"discs overlapping", {Circle(0, 0, 5), Circle(6, 0, 5)}, 1,
+       2 * Pi * 25 - 2 * (25 * std::acos(0.6) - 12)},
+      {"apart, already valid", {Rect(0, 0, 10, 10), Rect(20, 0, 30, 10)}, 2, 200.0},
+  };
+  for (const Case& c : cases)
+    for (const auto& g : Grid) {
+      SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(g[0]));
+      std::vector<PolyArc> rings;
+      for (const RingSpec& r : c.rings) rings.push_back(MakeRing(r, g[0], g[1]));
+      const Region given = Region::FromRings(rings);
+      const Region fixed = given.MakeValid();
+      std::string why;
+      EXPECT_TRUE(fixed.IsValid(&why)) << why;
+      EXPECT_EQ(fixed.PolygonCount(), c.polygons);
+      EXPECT_NEAR(fixed.Area(), c.area, 1e-9 * c.area);
+      if (given.IsValid()) {
+        // Kept as given: the very same vertices.
+        const std::vector<PolyArc> before = given.Rings(), after = fixed.Rings();
+        ASSERT_EQ(after.size(), before.size());
+        for (std::size_t k = 0; k < before.size(); ++k) EXPECT_EQ(after[k].Length(), before[k].Length());
+      }
+    }
+}
+
 TEST(RegionOverlay, ClipKeepsStationsAndArcs) {
   for (const auto& g : Grid) {
     SCOPED_TRACE(g[0]);
