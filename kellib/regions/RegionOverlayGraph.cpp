@@ -34,6 +34,8 @@ constexpr double SameTangent = 1e-11;
 
 double Cross(double ax, double ay, double bx, double by) { return ax * by - ay * bx; }
 
+double Square(double v) { return v * v; }
+
 double SignOf(double v) { return v > 0 ? 1.0 : (v < 0 ? -1.0 : 0.0); }
 
 // The signed sagitta of the piece of a circle of radius r with the given
@@ -140,14 +142,21 @@ double OverlayGraph::ParamOf(const Segment& s, double x, double y) const {
 }
 
 bool OverlayGraph::InteriorNear(const Segment& s, double x, double y, double* t) const {
-  if (std::hypot(x - s.ax, y - s.ay) < tol_ || std::hypot(x - s.bx, y - s.by) < tol_) return false;
-  *t = ParamOf(s, x, y);
-  if (!(*t > 0.0 && *t < 1.0)) return false;
+  // The cheap tests first: off the line or circle, then near an end, and
+  // only then the place along the segment.
   if (!s.bent) {
     const double dx = s.bx - s.ax, dy = s.by - s.ay;
-    return std::fabs(Cross(dx, dy, x - s.ax, y - s.ay)) < tol_ * std::hypot(dx, dy);
+    const double cross = Cross(dx, dy, x - s.ax, y - s.ay);
+    if (!(cross * cross < tol_ * tol_ * (dx * dx + dy * dy))) return false;
+  } else {
+    const double d2 = Square(x - s.cx) + Square(y - s.cy);
+    if (!(d2 > Square(std::max(0.0, s.r - tol_)) && d2 < Square(s.r + tol_))) return false;
   }
-  return std::fabs(std::hypot(x - s.cx, y - s.cy) - s.r) < tol_;
+  const double tol2 = tol_ * tol_;
+  if (Square(x - s.ax) + Square(y - s.ay) < tol2 || Square(x - s.bx) + Square(y - s.by) < tol2)
+    return false;
+  *t = ParamOf(s, x, y);
+  return *t > 0.0 && *t < 1.0;
 }
 
 void OverlayGraph::CrossPair(unsigned i, unsigned j) {
@@ -219,7 +228,8 @@ void OverlayGraph::CrossPair(unsigned i, unsigned j) {
     const double x = px[k], y = py[k];
     bool nearEnd = false;
     for (const Segment* s : {&a, &b})
-      if (std::hypot(x - s->ax, y - s->ay) < tol_ || std::hypot(x - s->bx, y - s->by) < tol_)
+      if (Square(x - s->ax) + Square(y - s->ay) < tol_ * tol_ ||
+          Square(x - s->bx) + Square(y - s->by) < tol_ * tol_)
         nearEnd = true;
     if (nearEnd) continue;
     const double ta = a.bent ? ParamOf(a, x, y) : -1.0;
@@ -278,11 +288,15 @@ void OverlayGraph::ClusterNodes() {
     std::int64_t cx, cy;
     unsigned node;
   };
+  // A coordinate beyond the cells' range (only arithmetic overflow makes
+  // one) goes to cell 0, where it meets nothing it is not near.
+  const auto cellOf = [this](double v) {
+    const double c = std::floor(v / tol_);
+    return c > -4e18 && c < 4e18 ? static_cast<std::int64_t>(c) : std::int64_t{0};
+  };
   std::vector<Cell> cells(n);
   for (std::size_t i = 0; i < n; ++i)
-    cells[i] = {static_cast<std::int64_t>(std::floor(nodes_[i].x / tol_)),
-                static_cast<std::int64_t>(std::floor(nodes_[i].y / tol_)),
-                static_cast<unsigned>(i)};
+    cells[i] = {cellOf(nodes_[i].x), cellOf(nodes_[i].y), static_cast<unsigned>(i)};
   std::sort(cells.begin(), cells.end(), [](const Cell& a, const Cell& b) {
     return std::tie(a.cx, a.cy, a.node) < std::tie(b.cx, b.cy, b.node);
   });
@@ -443,8 +457,13 @@ void OverlayGraph::Windings() {
     else if (axis == 1) ray.MaxY = y1;
     else ray.MinY = y0;
     int w[2] = {0, 0};
+    // The edge itself counts too, at that point a hair along the ray: an
+    // arc larger than a half circle may meet the ray again.
+    const double ux = axis == 0 ? 1.0 : (axis == 2 ? -1.0 : 0.0);
+    const double uy = axis == 1 ? 1.0 : (axis == 3 ? -1.0 : 0.0);
     tree.Search(ray, [&](unsigned f) {
-      if (f == e) return;
+      const bool self = f == e;
+      if (self && !segs_[g.carrier].bent) return;
       const Edge& h = edges_[f];
       if (!h.bounds) return;
       const Node& a = nodes_[h.from];
@@ -466,8 +485,11 @@ void OverlayGraph::Windings() {
         const double chord = std::hypot(bx - ax, by - ay);
         double side = Cross(bx - ax, by - ay, -ax, -ay);
         if (std::fabs(side) <= onChord * chord) side = -(by - ay);
-        if (side * h.sagitta > 0 && std::hypot(mx - c.cx, my - c.cy) < c.r)
-          count -= h.sagitta > 0 ? 1 : -1;
+        // On its own arc the point is inside the circle when the ray
+        // heads to the centre's side.
+        const bool inCircle = self ? ux * (c.cx - mx) + uy * (c.cy - my) > 0
+                                   : std::hypot(mx - c.cx, my - c.cy) < c.r;
+        if (side * h.sagitta > 0 && inCircle) count -= h.sagitta > 0 ? 1 : -1;
       }
       if (count != 0) {
         w[0] += count * h.delta[0];

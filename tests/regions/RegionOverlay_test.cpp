@@ -37,6 +37,9 @@ RingSpec Rect(double x0, double y0, double x1, double y1) {
 }
 // A circle of two half arcs (anticlockwise: each bows to the right).
 RingSpec Circle(double cx, double cy, double r) { return {{cx - r, cy, -r}, {cx + r, cy, -r}}; }
+// The same circle with its vertices at the top and bottom: the extremes in
+// X lie in the middle of the arcs.
+RingSpec CircleNS(double cx, double cy, double r) { return {{cx, cy + r, -r}, {cx, cy - r, -r}}; }
 
 struct Shape {
   std::vector<RingSpec> rings;  // nested by containment
@@ -157,6 +160,14 @@ std::vector<PairCase> PairCases() {
       {"hole touching its outer ring",
        {{Rect(0, 0, 10, 10), {{0, 5}, {3, 3}, {3, 7}}}},
        {{Rect(2, 4, 8, 6)}}},
+      {"arcs larger than a half circle",
+       // A ray from the middle of such an arc (towards the far box side)
+       // may meet the arc again.
+       {{{{0, 0}, {2, 0, -3}, {0, 2}}}},
+       {{Rect(5, -1, 14, 3)}}},
+      {"hole touching in the middle of an arc",
+       {{CircleNS(0.1, 0.3, 5)}},
+       {{{{0.1 + 5.0, 0.3}, {2, 1.3}, {2, -0.7}}}}},
       {"square with a hole and an island",
        {{Rect(0, 0, 20, 20), Rect(5, 5, 15, 15), Rect(8, 8, 12, 12)}},
        {{Rect(10, -1, 21, 21)}}},
@@ -330,6 +341,29 @@ TEST(RegionOverlay, UnionAllOfOverlappingDiscs) {
       }
       if (near) continue;
       EXPECT_EQ(all.Contains(p) == PointContainment::Inside, in) << p.X << " " << p.Y;
+    }
+  }
+}
+
+// Two arc-sided pieces on one circle, touching at a vertex, and a lens over
+// both: the union has a hole that touches its outer ring at a point inside
+// an arc joined from the two pieces, where that ring's box along the arc is
+// rounded just short of the hole's vertex (found by the fuzz target).
+TEST(RegionOverlay, HoleTouchingAJoinedArcStaysAHole) {
+  const RingSpec first = {{-2, -2, -0.58578643762690497}, {-4, 0}, {-3, -1.5}};
+  const RingSpec second = {{-4, -4, -0.58578643762690497}, {-2, -2, -1}};
+  const RingSpec lens = {{-3.6575875486381322, 1.4785992217898833}, {-4, -4, -0.82065482760290398}};
+  for (const auto& g : Grid) {
+    SCOPED_TRACE(g[0]);
+    const Region a = Region::FromRings({MakeRing(first, g[0], g[1]), MakeRing(second, g[0], g[1])});
+    const Region b(MakeRing(lens, g[0], g[1]));
+    for (const Region& u : {a.Union(b), Region::UnionAll({Region(MakeRing(first, g[0], g[1])),
+                                                         Region(MakeRing(second, g[0], g[1])), b})}) {
+      std::string why;
+      EXPECT_TRUE(u.IsValid(&why)) << why;
+      ASSERT_EQ(u.PolygonCount(), 1u);
+      EXPECT_EQ(u.PolygonAt(0).Holes.size(), 1u);
+      ExpectContainment(Op::Union, u, a, b);
     }
   }
 }

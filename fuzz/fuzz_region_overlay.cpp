@@ -1,0 +1,134 @@
+// Boolean overlay and clipping of regions built from arbitrary bytes. In the
+// wild mode the vertices take any value the input reader gives (NaN,
+// infinities, huge values, grid coordinates, near-duplicates): the overlay
+// must not crash, hang or write a coordinate that is not finite. In the tame
+// mode the vertices lie on a small grid near the origin or at grid
+// coordinates, with arcs of a few curvatures (nearly straight ones too), the
+// operands are repaired by MakeValid and dissolved, and where they are then
+// valid every result must be a valid region whose area is finite and no
+// larger than the operands allow. Validity is judged with the boundary
+// tolerance, so it is left unjudged for a region with features near the
+// tolerance's scale (crossings that close together cut pieces shorter than
+// the tolerance can tell from a touch): a ring thinner than ten tolerances
+// on average, or a vertex within ten tolerances of a segment it does not end.
+#include <FuzzInput.h>
+#include <kellib/Kel/KelExceptions.h>
+#include <kellib/regions/Region.h>
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+using kellib_fuzz::Check;
+using kellib_fuzz::FuzzInput;
+using namespace KelLib;
+
+PolyArc ReadRing(FuzzInput& in, bool tame, double baseX, double baseY) {
+  PolyArc ring;
+  const int n = static_cast<int>(in.Int(2, 9));
+  Point3d first, previous;
+  for (int k = 0; k <= n; ++k) {
+    Point3d p;
+    if (k == n) {
+      p = first;
+    } else if (tame) {
+      p = Point3d(baseX + static_cast<double>(in.Int(-8, 8)) * 0.5,
+                  baseY + static_cast<double>(in.Int(-8, 8)) * 0.5, 0.0);
+    } else {
+      p = Point3d(in.Coordinate(previous.X), in.Coordinate(previous.Y), 0.0);
+    }
+    if (k == 0) first = p;
+    double curvature = 0.0;
+    if (k > 0) {
+      const double choices[] = {0.0, 0.0, 0.0, 0.25, -0.25, 1.0, -1.0, 2.0, -2.0, 3e-4, -3e-4};
+      curvature = tame ? choices[in.Byte() % 11] : in.Coordinate(0.0) * 0.01;
+    }
+    ring.Append(p, curvature, false);
+    previous = p;
+  }
+  return ring;
+}
+
+Region ReadRegion(FuzzInput& in, bool tame, double baseX, double baseY) {
+  std::vector<PolyArc> rings;
+  const int count = static_cast<int>(in.Int(0, 3));
+  for (int k = 0; k < count; ++k) rings.push_back(ReadRing(in, tame, baseX, baseY));
+  try {
+    return Region::FromRings(rings);
+  } catch (const KelExpBadRing&) {
+    return {};
+  }
+}
+
+bool HasFineFeatures(const Region& r) {
+  const double fine = 10 * Region::BoundaryTolerance;
+  std::vector<Point3d> points;
+  std::vector<Arc> segments;
+  for (const PolyArc& ring : r.Rings()) {
+    if (ring.Area() < fine * ring.GeomLength()) return true;
+    for (unsigned i = 0; i + 1 < ring.Length(); ++i) {
+      points.push_back(ring[i]);
+      segments.push_back(ring.ArcAt(i));
+    }
+  }
+  for (const Point3d& p : points)
+    for (const Arc& s : segments) {
+      if (p.DistanceToXY(s.Point1()) == 0 || p.DistanceToXY(s.Point2()) == 0) continue;
+      if (s.SegmOfArcDistance(p, nullptr) < fine) return true;
+    }
+  return false;
+}
+
+bool Finite(const Region& r) {
+  for (const PolyArc& ring : r.Rings())
+    for (unsigned i = 0; i < ring.Length(); ++i) {
+      if (!std::isfinite(ring[i].X) || !std::isfinite(ring[i].Y)) return false;
+      if (i + 1 < ring.Length() && !std::isfinite(ring.CurvatureAt(i))) return false;
+    }
+  return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  FuzzInput in(data, size);
+  const std::uint8_t mode = in.Byte();
+  const bool tame = mode % 2 == 0;
+  const double bases[][2] = {{0.0, 0.0}, {512345.678, 6812345.25}, {9.87e6, 9.99e6}};
+  const double* base = bases[(mode / 2) % 3];
+  Region a = ReadRegion(in, tame, base[0], base[1]);
+  Region b = ReadRegion(in, tame, base[0], base[1]);
+  bool judged = false;
+  if (tame) {
+    a = a.MakeValid();
+    b = b.MakeValid();
+    // MakeValid leaves overlapping polygons of one region as they are;
+    // their union is what the region means.
+    a = a.Union(Region());
+    b = b.Union(Region());
+    // The results are judged where the operands are valid beyond doubt.
+    judged = !HasFineFeatures(a) && !HasFineFeatures(b) && a.IsValid() && b.IsValid();
+  }
+  const Region results[] = {a.Union(b), a.Intersection(b), a.Difference(b), a.SymDifference(b),
+                            Region::UnionAll({a, b, a})};
+  for (const Region& r : results) {
+    Check(Finite(r), "overlay results have finite coordinates and curvatures");
+    if (!judged) continue;
+    Check(HasFineFeatures(r) || r.IsValid(), "overlay results of valid regions are valid");
+    const double area = r.Area();
+    Check(std::isfinite(area), "overlay areas are finite");
+    // The lenses of arc pieces measured as chords are far below this.
+    Check(area <= a.Area() + b.Area() + 1e-3, "no result is larger than both operands");
+  }
+  PolyArc chain = ReadRing(in, tame, base[0], base[1]);
+  if (chain.Length() > 2 && in.Byte() % 2) chain.RemoveSuccessiveXYDups(0.0);
+  const RegionClip clip = a.Clip(chain);
+  for (const auto* list : {&clip.Inside, &clip.Outside, &clip.Boundary})
+    for (const ClipPiece& p : *list) {
+      Check(std::isfinite(p.From) || !tame, "clip stations are finite");
+      Check(!(p.From > p.To), "clip pieces run forwards along the chain");
+    }
+  return 0;
+}
