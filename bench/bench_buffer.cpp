@@ -1,18 +1,24 @@
 // Buffers of 10,000-vertex chains against GEOSBuffer with round ends and
-// joins at 8 segments a quadrant (GEOS's default). Two chains: a straight
-// traverse meandering along X (GEOS gets the same vertices) and a road of
-// straights and tangent arcs (GEOS gets the arcs as chords within 1 mm).
+// joins at 8 segments a quadrant (GEOS's default). Three chains: a straight
+// traverse meandering along X (GEOS gets the same vertices), a road of
+// straights and tangent arcs (GEOS gets the arcs as chords within 1 mm),
+// and the traverse with a switchback, whose outline crosses itself.
+// Outline_Pieces times the offset outline against the union of
+// per-segment pieces on the same chain.
 // Each benchmark reports the ratio kellib time / GEOS time and the vertex
 // counts of both inputs and both results.
 #include <kellib/GeomEnts/Point3d.h>
 #include <kellib/GeomStructs/PolyArc.h>
 #include <kellib/regions/Buffer.h>
+#include <kellib/regions/detail/BufferSteps.h>
 
 #include <benchmark/benchmark.h>
 #include "BenchMain.h"
 
 #include <cmath>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #ifdef KELLIB_HAVE_GEOS
 #include <geos_c.h>
@@ -42,6 +48,23 @@ PolyArc Traverse() {
   return pa;
 }
 
+// The traverse with a switchback halfway: it runs 50 m back 8 m beside
+// itself and turns on again, so the outline crosses itself there and the
+// buffer is the union of the outlines of the parts that have a simple one.
+PolyArc SwitchbackTraverse() {
+  const PolyArc t = Traverse();
+  PolyArc pa;
+  const unsigned half = kVertices / 2;
+  for (unsigned k = 0; k <= half; ++k) pa.Append(t[k], 0.0, false);
+  const Point3d p = t[half];
+  const Point3d shift(0.0, 16.0, 0.0);
+  pa.Append(Point3d(p.X, p.Y + 8.0, 0.0), 0.0, false);
+  pa.Append(Point3d(p.X - 50.0, p.Y + 8.0, 0.0), 0.0, false);
+  pa.Append(Point3d(p.X - 50.0, p.Y + 16.0, 0.0), 0.0, false);
+  for (unsigned k = half; k + 4 < kVertices; ++k) pa.Append(t[k] + shift, 0.0, false);
+  return pa;
+}
+
 // Straights of 30 m and arcs of radius 200 m turning 0.15 rad left and right
 // in turn, tangent throughout.
 PolyArc Road() {
@@ -66,6 +89,8 @@ PolyArc Road() {
   }
   return pa;
 }
+
+PolyArc ChainOf(std::int64_t kind) { return kind == 1 ? Road() : kind == 2 ? SwitchbackTraverse() : Traverse(); }
 
 #ifdef KELLIB_HAVE_GEOS
 // The chain as chords: every arc cut into the fewest equal chords within
@@ -94,8 +119,7 @@ unsigned VertexCount(const KelLib::Region& r) {
 }
 
 void BM_Ratio_Buffer_GEOS(benchmark::State& state) {
-  const bool arcs = state.range(0) == 1;
-  const PolyArc chain = arcs ? Road() : Traverse();
+  const PolyArc chain = ChainOf(state.range(0));
   GEOSContextHandle_t h = GEOS_init_r();
   unsigned geosIn = 0;
   GEOSGeometry* line = Chords(h, chain, &geosIn);
@@ -117,29 +141,58 @@ void BM_Ratio_Buffer_GEOS(benchmark::State& state) {
   state.counters["geos_input_vertices"] = geosIn;
   state.counters["kellib_result_vertices"] = kellibOut;
   state.counters["geos_result_vertices"] = geosOut;
-  kellib_bench::Row(state, arcs ? "buffer vs GEOSBuffer (road with arcs, 1 mm chords)"
-                                : "buffer vs GEOSBuffer (straight traverse)",
+  const char* what[] = {"buffer vs GEOSBuffer (straight traverse)",
+                        "buffer vs GEOSBuffer (road with arcs, 1 mm chords)",
+                        "buffer vs GEOSBuffer (traverse with a switchback)"};
+  kellib_bench::Row(state, what[state.range(0)],
                     std::to_string(kVertices), tk, tg, "<= 1.0", "the same chain every repetition");
   GEOSGeom_destroy_r(h, line);
   GEOS_finish_r(h);
 }
-BENCHMARK(BM_Ratio_Buffer_GEOS)->Arg(0)->Arg(1)->ArgName("arcs")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Ratio_Buffer_GEOS)->Arg(0)->Arg(1)->Arg(2)->ArgName("chain")->Unit(benchmark::kMillisecond);
 #endif
 
 // kellib alone, for a build without GEOS.
 void BM_Buffer(benchmark::State& state) {
-  const PolyArc chain = state.range(0) == 1 ? Road() : Traverse();
+  const PolyArc chain = ChainOf(state.range(0));
   for (auto _ : state) benchmark::DoNotOptimize(KelLib::Buffer(chain, kDistance));
 }
-BENCHMARK(BM_Buffer)->Arg(0)->Arg(1)->ArgName("arcs")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Buffer)->Arg(0)->Arg(1)->Arg(2)->ArgName("chain")->Unit(benchmark::kMillisecond);
+
+// The two constructions on the same chain: the offset outline (taken when
+// it is simple, as here) against the union of the per-segment pieces that
+// serves when it is not.
+void BM_Ratio_Outline_Pieces(benchmark::State& state) {
+  const PolyArc chain = ChainOf(state.range(0));
+  const KelLib::detail::BufferChain bc = KelLib::detail::BufferChainOf(chain, false);
+  const auto [to, tp] = kellib_bench::Alternate(
+      state, 1, 1,
+      [&](unsigned) {
+        KelLib::Region r;
+        KelLib::detail::OutlineBuffer(bc, kDistance, {}, r);
+        return r.Area();
+      },
+      [&](unsigned) {
+        std::vector<KelLib::Region> pieces;
+        KelLib::detail::BufferPieces(bc, kDistance, {}, pieces);
+        return KelLib::detail::UnionOfPieces(nullptr, pieces).Area();
+      });
+  state.counters["outline_ms"] = to * 1e3;
+  state.counters["pieces_ms"] = tp * 1e3;
+  state.counters["ratio"] = to / tp;
+}
+BENCHMARK(BM_Ratio_Outline_Pieces)->Arg(0)->Arg(1)->ArgName("chain")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 KELLIB_BENCH_MAIN(
     "bench_buffer:\n"
     "  Buffers of 10,000-vertex chains (10 m, round ends and joins) against\n"
-    "  GEOSBuffer at 8 segments a quadrant: a straight traverse (GEOS gets the\n"
-    "  same vertices) and a road of straights and tangent arcs (GEOS gets the\n"
-    "  arcs as chords within 1 mm). ratio = kellib time / GEOS time; below 1\n"
+    "  GEOSBuffer at 8 segments a quadrant: chain 0 a straight traverse (GEOS\n"
+    "  gets the same vertices), 1 a road of straights and tangent arcs (GEOS\n"
+    "  gets the arcs as chords within 1 mm), 2 the traverse with a switchback\n"
+    "  whose outline crosses itself. ratio = kellib time / GEOS time; below 1\n"
     "  kellib is faster. The counters give both inputs' and results' vertices.\n"
+    "  Outline_Pieces: the offset outline against the union of per-segment\n"
+    "  pieces on the same chains (ratio = outline time / pieces time).\n"
     "  Data: every benchmark buffers the same chain every repetition (warm cache).\n");

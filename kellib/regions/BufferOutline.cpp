@@ -520,8 +520,9 @@ bool OpenChainOutline(const BufferChain& chain, double d, const BufferStyle& sty
   const BufferSegment& first = chain.segs.front();
   // The right side on, the end cap, the left side back, the start cap.
   for (Elem& e : left) e.Reverse();
-  const Elem endCap = CapElem(last.b, right.back().q, left.back().p, d, style.Ends);
-  const Elem startCap = CapElem(first.a, left.front().q, right.front().p, d, style.Ends);
+  const Elem endCap = CapElem(last.b, right.back().q, left.back().p, d, chain.cutEnd ? BufferEnds::Flat : style.Ends);
+  const Elem startCap =
+      CapElem(first.a, left.front().q, right.front().p, d, chain.cutStart ? BufferEnds::Flat : style.Ends);
   std::vector<const Elem*> order;
   order.reserve(right.size() + left.size() + 2);
   for (const Elem& e : right) order.push_back(&e);

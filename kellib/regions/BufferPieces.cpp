@@ -109,6 +109,7 @@ void BufferPieces(const BufferChain& chain, double d, const BufferStyle& style,
   // Whether vertex k (0 ... m) gets round treatment.
   auto roundAt = [&](std::size_t k) {
     if (chain.closed || (k > 0 && k < m)) return roundJoins;
+    if ((k == 0 && chain.cutStart) || (k == m && chain.cutEnd)) return false;
     return roundEnds;
   };
   for (std::size_t i = 0; i < m; ++i) {
@@ -133,6 +134,55 @@ void BufferPieces(const BufferChain& chain, double d, const BufferStyle& style,
     const BufferSegment& out = chain.segs[k];
     Wedge(rb, out.a, in.EndTangent(), out.StartTangent(), d, style, pieces);
   }
+}
+
+void JoinPiece(const BufferChain& chain, std::size_t k, double d, const BufferStyle& style,
+               std::vector<Region>& pieces) {
+  const std::size_t m = chain.segs.size();
+  const BufferSegment& in = chain.segs[k == 0 ? m - 1 : k - 1];
+  const BufferSegment& out = chain.segs[k % m];
+  RingBuilder rb(chain.origin);
+  if (style.Joins == BufferJoins::Round)
+    Disc(rb, out.a, d, pieces);
+  else
+    Wedge(rb, out.a, in.EndTangent(), out.StartTangent(), d, style, pieces);
+}
+
+void BufferBands(const BufferChain& chain, double d, const BufferStyle& style, std::vector<Region>& bands) {
+  const std::size_t m = chain.segs.size();
+  // Segments i ... j - 1 as a chain of their own; its ends are cuts where
+  // the whole chain goes on.
+  auto part = [&](std::size_t i, std::size_t j) {
+    BufferChain p;
+    p.origin = chain.origin;
+    p.segs.assign(chain.segs.begin() + static_cast<std::ptrdiff_t>(i),
+                  chain.segs.begin() + static_cast<std::ptrdiff_t>(j));
+    p.cutStart = chain.closed || i > 0 || chain.cutStart;
+    p.cutEnd = chain.closed || j < m || chain.cutEnd;
+    return p;
+  };
+  // Halves until the outline serves; `first` skips the attempt on a range
+  // the caller has tried already.
+  auto run = [&](auto& self, std::size_t i, std::size_t j, bool first) -> void {
+    const BufferChain p = part(i, j);
+    if (!first) {
+      PolyArc ring;
+      if (OpenChainOutline(p, d, style, ring)) {
+        bands.emplace_back(ring);
+        return;
+      }
+    }
+    if (j - i == 1) {
+      BufferPieces(p, d, style, bands);
+      return;
+    }
+    const std::size_t mid = (i + j) / 2;
+    self(self, i, mid, false);
+    self(self, mid, j, false);
+    JoinPiece(chain, mid, d, style, bands);
+  };
+  run(run, 0, m, !chain.closed);
+  if (chain.closed) JoinPiece(chain, 0, d, style, bands);
 }
 
 }  // namespace KelLib::detail

@@ -54,9 +54,9 @@ Region Buffer(const PolyArc& chain, double dist, const BufferStyle& style) {
   if (!(dist >= CoincidenceTolerance)) return Region();
   Region result;
   if (detail::OutlineBuffer(bc, dist, style, result)) return result;
-  std::vector<Region> pieces;
-  detail::BufferPieces(bc, dist, style, pieces);
-  return detail::UnionOfPieces(nullptr, pieces);
+  std::vector<Region> bands;
+  detail::BufferBands(bc, dist, style, bands);
+  return detail::UnionOfPieces(nullptr, bands);
 }
 
 }  // namespace KelLib

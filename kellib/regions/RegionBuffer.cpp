@@ -47,8 +47,8 @@ Region Region::Buffer(double dist, const BufferStyle& style) const {
   if (OffsetRings(*this, d, grow, style, result)) return result;
   std::vector<Region> pieces;
   for (const RegionPolygon& polygon : polygons) {
-    detail::BufferPieces(detail::BufferChainOf(polygon.Outer, true), d, style, pieces);
-    for (const PolyArc& h : polygon.Holes) detail::BufferPieces(detail::BufferChainOf(h, true), d, style, pieces);
+    detail::BufferBands(detail::BufferChainOf(polygon.Outer, true), d, style, pieces);
+    for (const PolyArc& h : polygon.Holes) detail::BufferBands(detail::BufferChainOf(h, true), d, style, pieces);
   }
   if (grow) return detail::UnionOfPieces(this, pieces);
   return Difference(detail::UnionOfPieces(nullptr, pieces));

@@ -196,45 +196,39 @@ int ByDistance(double distance, double d) {
   return 0;
 }
 
-// A winding road of 3 to 7 segments, a third of them arcs, turning gently
-// and running on, vertices snapped to a 0.01 grid.
-Chain RandomRoad(std::mt19937& rng, double d) {
-  std::uniform_real_distribution<double> unit(0, 1);
-  const int n = 3 + static_cast<int>(unit(rng) * 5);
-  Chain c;
-  double x = 0, y = 0, heading = 2 * Pi * unit(rng);
-  c.pts.push_back({0, 0, 0});
-  for (int k = 0; k < n; ++k) {
-    const double length = d * (4 + 8 * unit(rng));
-    heading += 1.6 * (unit(rng) - 0.5);
-    x = std::round((x + length * std::cos(heading)) * 100) / 100;
-    y = std::round((y + length * std::sin(heading)) * 100) / 100;
-    c.pts.push_back({x, y, 0});
-    const double bend = unit(rng) < 0.35 ? 0.5 * (unit(rng) - 0.5) : 0.0;
-    c.bulges.push_back(bend);
-  }
-  return c;
-}
-
+// How a random chain walks: segment counts, lengths (in distances), the
+// largest turn, the share of arcs and their largest bulge.
+struct Walk {
+  int fewest, more;            // fewest + [0, more) segments
+  double shortest, longer;     // length d * (shortest + [0, longer))
+  double turns;                // heading change in [-turns / 2, turns / 2)
+  double arcShare, bulges;     // arcs, with bulges in [-bulges / 2, bulges / 2)
+};
+// A winding road: 3 to 7 segments, a third of them arcs, turning gently
+// and running on.
+constexpr Walk Road{3, 5, 4.0, 8.0, 1.6, 0.35, 0.5};
 // A chain that turns hard and comes back on itself: 3 to 12 segments from
 // a fifth of the distance to four times it, turns up to 160 degrees, arcs
-// up to half circles, vertices snapped to a 0.01 grid.
-Chain RandomTangle(std::mt19937& rng, double d) {
+// up to half circles.
+constexpr Walk Tangle{3, 10, 0.2, 3.8, 5.6, 0.4, 2.0};
+
+// A random chain walking so, vertices snapped to a 0.01 grid.
+Chain RandomChain(std::mt19937& rng, double d, const Walk& w) {
   std::uniform_real_distribution<double> unit(0, 1);
-  const int n = 3 + static_cast<int>(unit(rng) * 10);
+  const int n = w.fewest + static_cast<int>(unit(rng) * w.more);
   Chain c;
   double x = 0, y = 0, heading = 2 * Pi * unit(rng);
   c.pts.push_back({0, 0, 0});
   for (int k = 0; k < n; ++k) {
-    const double length = d * (0.2 + 3.8 * unit(rng));
-    heading += 5.6 * (unit(rng) - 0.5);
+    const double length = d * (w.shortest + w.longer * unit(rng));
+    heading += w.turns * (unit(rng) - 0.5);
     const double nx = std::round((x + length * std::cos(heading)) * 100) / 100;
     const double ny = std::round((y + length * std::sin(heading)) * 100) / 100;
     if (nx == x && ny == y) continue;
     x = nx;
     y = ny;
     c.pts.push_back({x, y, 0});
-    const double bend = unit(rng) < 0.4 ? 2.0 * (unit(rng) - 0.5) : 0.0;
+    const double bend = unit(rng) < w.arcShare ? w.bulges * (unit(rng) - 0.5) : 0.0;
     c.bulges.push_back(bend);
   }
   return c;
@@ -276,7 +270,7 @@ TEST(RegionBufferGeos, ChainBuffersMatchGeos) {
   int compared = 0;
   for (int t = 0; t < 60; ++t) {
     const double d = 0.5 + 4.5 * unit(rng);
-    const Chain chain = RandomRoad(rng, d);
+    const Chain chain = RandomChain(rng, d, Road);
     const BufferStyle& style = Styles[t % 5];
     GEOSGeometry* line = geos.LineString(chain.Stroke());
     GEOSGeometry* theirs = geos.Buffer(line, d, style);
@@ -306,7 +300,7 @@ TEST(RegionBufferGeos, TangledChainBuffersMatchGeos) {
   std::uniform_real_distribution<double> unit(0, 1);
   for (int t = 0; t < 60; ++t) {
     const double d = 0.5 + 4.5 * unit(rng);
-    const Chain chain = RandomTangle(rng, d);
+    const Chain chain = RandomChain(rng, d, Tangle);
     if (chain.pts.size() < 2) continue;
     // Round ends and joins: then a point belongs to the buffer exactly when
     // it lies within d of the chain, which settles where GEOS differs.

@@ -116,12 +116,34 @@ std::vector<ChainCase> ChainCases() {
   };
 }
 
+// The answer at grid coordinates is the answer at the origin translated,
+// vertex for vertex (the bound: a few hundred roundings at 1e7).
+void ExpectTranslated(const Region& got, const Region& origin, const Place& at) {
+  const std::vector<PolyArc> a = got.Rings(), b = origin.Rings();
+  ASSERT_EQ(a.size(), b.size());
+  for (std::size_t k = 0; k < a.size(); ++k) {
+    ASSERT_EQ(a[k].Length(), b[k].Length());
+    for (unsigned i = 0; i < a[k].Length(); ++i) {
+      EXPECT_NEAR(a[k][i].X - at.dx, b[k][i].X, 1e-6);
+      EXPECT_NEAR(a[k][i].Y - at.dy, b[k][i].Y, 1e-6);
+      if (i + 1 < a[k].Length()) {
+        EXPECT_NEAR(a[k].CurvatureAt(i), b[k].CurvatureAt(i), 1e-6);
+      }
+    }
+  }
+}
+
 TEST(Buffer, ChainAreasJoinsAndEnds) {
   for (const ChainCase& c : ChainCases()) {
+    Region atOrigin;
     for (const Place& at : Places) {
       SCOPED_TRACE(std::string(c.name) + (at.dx != 0 ? " at grid coordinates" : ""));
       const PolyArc chain = MakeChain(c.chain, at.dx, at.dy, c.closed);
       const Region r = Buffer(chain, c.d, c.style);
+      if (at.dx == 0)
+        atOrigin = r;
+      else
+        ExpectTranslated(r, atOrigin, at);
       std::string why;
       EXPECT_TRUE(r.IsValid(&why)) << why;
       ExpectArea(r.Area(), c.area);

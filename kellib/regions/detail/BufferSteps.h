@@ -49,6 +49,9 @@ struct BufferChain {
   Point3d origin;
   std::vector<BufferSegment> segs;
   bool closed = false;
+  // A part of a longer chain: its ends there are cut square and get no
+  // cap (the join at the cut is added on its own).
+  bool cutStart = false, cutEnd = false;
 };
 
 // Refuses (KelExpRange) a dist that is not finite and a mitre limit that is
@@ -78,6 +81,16 @@ bool OpenChainOutline(const BufferChain& chain, double d, const BufferStyle& sty
 // ends and joins are, wedges on the outside of mitred and bevelled corners.
 void BufferPieces(const BufferChain& chain, double d, const BufferStyle& style,
                   std::vector<Region>& pieces);
+
+// The band of the chain as a few regions whose union is its buffer: the
+// outlines of the longest parts of it that have a simple one (found by
+// halving), the pieces of single segments that have none, and the joins at
+// the cuts. Far fewer and larger regions than the pieces of every segment.
+void BufferBands(const BufferChain& chain, double d, const BufferStyle& style, std::vector<Region>& bands);
+// The join at vertex k (the start of segment k) alone: a disc for round
+// joins, the wedge on the outside of the turn otherwise.
+void JoinPiece(const BufferChain& chain, std::size_t k, double d, const BufferStyle& style,
+               std::vector<Region>& pieces);
 
 // The buffer of the chain from its outline alone, when the outline is a
 // simple ring (two nested ones for a closed chain): false when it is not,
