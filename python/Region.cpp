@@ -539,7 +539,8 @@ void BindRegion(py::module_& m) {
           "make_valid", [](const PyRegion& self) { return PyRegion(self.Get().MakeValid()); },
           "The region meant by rings that cross or touch themselves: each ring cut at its "
           "self-crossings into simple loops (arcs stay arcs), loops without area dropped, all "
-          "nested again by even-odd. A valid region comes back with the same rings.")
+          "nested again by even-odd, and polygons that still overlap or share edges merged. "
+          "A valid region comes back with the same rings; the result is valid.")
       .def("contains", &ContainsMany, py::arg("points"), py::arg("on_boundary") = false,
            py::arg("threads") = py::none(),
            "PointContainment codes of each row as int8, as the chains' contains: Inside or "

@@ -194,21 +194,24 @@ def test_distance_is_to_the_nearest_ring(shift, rng):
 
 # ---- validity --------------------------------------------------------------------
 
-@pytest.mark.parametrize("rings,reason,area", [
-    ([np.array([[0, 0], [10, 10], [10, 0], [0, 10], [0, 0]])], "ring self-crossing", 50.0),  # a bow tie
-    ([square(0, 0, 10), square(20, 20, 2)], "hole outside its outer ring", None),
-    ([square(0, 0, 10), square(2, 2, 4), square(4, 4, 4)], "holes overlapping", None),
-    ([square(0, 0, 10), square(0, 0, 5)], "rings touching along an edge", None),
+@pytest.mark.parametrize("rings,nested,reason,mended", [
+    # (area, polygons) of make_valid, where it mends the region
+    ([np.array([[0, 0], [10, 10], [10, 0], [0, 10], [0, 0]])], False, "ring self-crossing", (50.0, 2)),  # a bow tie
+    ([square(0, 0, 10), square(20, 20, 2)], False, "hole outside its outer ring", None),
+    ([square(0, 0, 10), square(2, 2, 4), square(4, 4, 4)], False, "holes overlapping", None),
+    ([square(0, 0, 10), square(0, 0, 5)], False, "rings touching along an edge", None),
+    # Two lots drawn over each other: merged into their union.
+    ([square(0, 0, 10), square(5, 0, 10)], True, "rings touching along an edge", (150.0, 1)),
 ])
-def test_validity_names_the_rule_and_make_valid_mends_self_crossings(rings, reason, area, shift):
+def test_validity_names_the_rule_and_make_valid_mends(rings, nested, reason, mended, shift):
     rings = [r + shift for r in rings]
-    r = Region(rings[0], rings[1:])
+    r = Region.from_rings(rings) if nested else Region(rings[0], rings[1:])
     assert not r.is_valid
     assert r.explain_validity().startswith(reason)
-    if area is not None:
-        mended = r.make_valid()
-        assert mended.is_valid and mended.explain_validity() == "Valid Geometry"
-        assert len(mended.polygons) == 2 and mended.area == pytest.approx(area, rel=1e-12)
+    if mended is not None:
+        fixed = r.make_valid()
+        assert fixed.is_valid and fixed.explain_validity() == "Valid Geometry"
+        assert fixed.area == pytest.approx(mended[0], rel=1e-12) and len(fixed.polygons) == mended[1]
     ok = Region(bowed_lot(shift), [pond(shift)])
     assert ok.is_valid and ok.make_valid() == ok
 
