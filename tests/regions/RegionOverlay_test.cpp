@@ -404,6 +404,40 @@ TEST(RegionOverlay, MakeValidMergesOverlappingPolygons) {
     }
 }
 
+// Point touches that would cut a polygon's interior apart: the overlay
+// gives such a shape as separate polygons, one for each part.
+TEST(RegionOverlay, TouchesThatDisconnectTheInteriorGiveSeparatePolygons) {
+  struct Case {
+    const char* name;
+    std::vector<RingSpec> holes;  // in the square 0..10
+    bool connected;
+  };
+  const Case cases[] = {
+      {"hole touching the outer ring once", {{{0, 5}, {5, 2}, {6, 5}, {5, 8}}}, true},
+      {"hole touching the outer ring twice", {{{0, 5}, {5, 2}, {10, 5}, {5, 8}}}, false},
+      {"holes touching each other once", {{{1, 5}, {3, 3}, {5, 5}, {3, 7}}, {{5, 5}, {7, 3}, {9, 5}, {7, 7}}},
+       true},
+      {"holes touching each other and the outer ring", {{{0, 5}, {3, 3}, {5, 5}, {3, 7}}, {{5, 5}, {7, 3}, {10, 5}, {7, 7}}},
+       false},
+  };
+  for (const Case& c : cases)
+    for (const auto& g : Grid) {
+      SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(g[0]));
+      const PolyArc outer = MakeRing(Rect(0, 0, 10, 10), g[0], g[1]);
+      std::vector<PolyArc> holes;
+      std::vector<Region> cut;
+      for (const RingSpec& h : c.holes) {
+        holes.push_back(MakeRing(h, g[0], g[1]));
+        cut.emplace_back(holes.back());
+      }
+      std::string why;
+      const Region made = Region(outer).Difference(Region::UnionAll(cut));
+      EXPECT_TRUE(made.IsValid(&why)) << why;
+      EXPECT_EQ(made.PolygonCount(), c.connected ? 1u : 2u);
+      EXPECT_NEAR(made.Area(), Region(outer, holes).Area(), 1e-9);
+    }
+}
+
 TEST(RegionOverlay, ClipKeepsStationsAndArcs) {
   for (const auto& g : Grid) {
     SCOPED_TRACE(g[0]);
