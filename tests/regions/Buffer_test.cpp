@@ -297,6 +297,31 @@ TEST(Buffer, OverlappingSidesAreUnited) {
   }
 }
 
+// Two pieces of a buffer: the annular sector of an arc and the disc about
+// the arc's start, whose circle passes through both corners of the
+// sector's radial edge there (and touches its inner arc). Their union is
+// the sector and the half disc outside it. Made at the origin (corners on
+// the circle to 1e-15) the overlay gives that to 1e-12; made at grid
+// coordinates, as here (corners off the circle by about 1e-10), it loses
+// 1.7e-4 of area, wherever the pair is placed. Disabled so that the suite
+// stays green until the overlay takes contacts within rounding alike; run
+// it with --gtest_also_run_disabled_tests.
+TEST(Buffer, DISABLED_UnionOfPiecesTouchingWithinRounding) {
+  // As the buffer makes them at (512345, 9876543), less that corner.
+  const double d = 3.7106816953489394;
+  const Spec sector{{14.507152610283811, 2.6330867446959019, -5.180218245538577},
+                    {-3.3172468720586039, 1.6628384869545698, 0},
+                    {3.3172468720586039, -1.6628384869545698, 1.4402219971064132},
+                    {8.272847389744129, -1.3930867463350296, 0}};
+  const Spec disc{{3.7106816953746602, 0, -d}, {-3.7106816953746602, 0, -d}};
+  const double sectorArea = Region(MakeChain(sector, 0, 0, true)).Area();
+  for (const Place& at : {Place{0.0, 0.0}, Place{512345.0, 9876543.0}}) {
+    SCOPED_TRACE(at.dx != 0 ? "at grid coordinates" : "at the origin");
+    const Region a(MakeChain(sector, at.dx, at.dy, true)), b(MakeChain(disc, at.dx, at.dy, true));
+    EXPECT_NEAR(a.Union(b).Area(), sectorArea + 0.5 * Pi * d * d, 1e-9 * sectorArea);
+  }
+}
+
 TEST(Buffer, RefusesBadInput) {
   const PolyArc chain = MakeChain({{0, 0}, {10, 0}}, 0, 0);
   const double nan = std::numeric_limits<double>::quiet_NaN();
