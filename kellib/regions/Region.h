@@ -119,8 +119,8 @@ class KELLIB_API Region {
   // cut at its self-crossings (arcs into arcs of the same circle) into
   // simple loops, loops enclosing no area are dropped, and the loops of all
   // rings are nested again by even-odd (FromRings). A valid region comes
-  // back with the same rings. Rings of different polygons that overlap or
-  // run along each other are not merged (that is the overlay's work).
+  // back with the same rings. Polygons that then still overlap or run along
+  // each other are merged into their union (Union with the empty region).
   Region MakeValid() const;
 
   // ---- overlay ----

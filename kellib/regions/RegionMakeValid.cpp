@@ -1,5 +1,6 @@
 // Repair of self-crossing rings: each ring is split at its self-crossings
-// into simple loops, and the loops are nested again by even-odd.
+// into simple loops, and the loops are nested again by even-odd; polygons
+// that then still overlap are merged by the overlay.
 #include <kellib/GeomEnts/Line.h>
 #include <kellib/GeomEnts/Tolerances.h>
 #include <kellib/regions/Region.h>
@@ -147,7 +148,13 @@ Region Region::MakeValid() const {
     if (length >= BoundaryTolerance && loop.Area() > BoundaryTolerance * length)
       kept.push_back(std::move(loop));
   }
-  return FromRings(kept);
+  Region repaired = FromRings(kept);
+  // Polygons that still overlap or run along each other (rings of
+  // different polygons) are merged by the overlay: the union of the region
+  // with nothing dissolves them. A region that is already valid is kept
+  // with its rings as they are.
+  if (!repaired.IsValid()) repaired = repaired.Union(Region());
+  return repaired;
 }
 
 }  // namespace KelLib

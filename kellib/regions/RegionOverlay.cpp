@@ -25,26 +25,11 @@ void AddRegion(detail::OverlayGraph& graph, const Region& region, int operand) {
   }
 }
 
-// Ring `inner` lies inside ring `outer`, given that they do not cross: the
-// first vertex (or else segment middle) of inner off outer's boundary says.
-bool RingWithin(const PolyArc& inner, const PolyArc& outer) {
-  const unsigned n = inner.Length();
-  for (unsigned i = 0; i + 1 < n; ++i) {
-    const PointContainment c = outer.PointInPoly(inner[i], false, true);
-    if (c != PointContainment::OnBoundary) return c == PointContainment::Inside;
-  }
-  for (unsigned i = 0; i + 1 < n; ++i) {
-    const Arc seg = inner.ArcAt(i);
-    const PointContainment c = outer.PointInPoly(seg.InterpolateDist(0.5 * seg.Length()), false, true);
-    if (c != PointContainment::OnBoundary) return c == PointContainment::Inside;
-  }
-  return false;
-}
-
 // The traced rings as polygons: anticlockwise rings are outer rings, and
 // each clockwise ring is a hole of the smallest outer ring around it. Boxes
 // are compared with the contact slack, as a hole may touch its outer ring
-// where that ring's box is rounded inwards (at an arc's extreme).
+// where that ring's box is rounded inwards (at an arc's extreme); the rings
+// do not cross, so the containment test is the nesting's own.
 std::vector<RegionPolygon> Nest(std::vector<PolyArc> rings) {
   std::vector<RegionPolygon> polygons;
   std::vector<PlanBox> boxes;
@@ -77,7 +62,9 @@ std::vector<RegionPolygon> Nest(std::vector<PolyArc> rings) {
               [&](std::size_t a, std::size_t b) { return areas[a] < areas[b]; });
     for (std::size_t k = 0; k < candidates.size(); ++k) {
       const std::size_t p = candidates[k];
-      if (k + 1 < candidates.size() && !RingWithin(h, polygons[p].Outer)) continue;
+      if (k + 1 < candidates.size() &&
+          !detail::RingInsideRing(h, hb, polygons[p].Outer, boxes[p]))
+        continue;
       polygons[p].Holes.push_back(std::move(h));
       break;
     }

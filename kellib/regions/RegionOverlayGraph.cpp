@@ -442,7 +442,7 @@ void OverlayGraph::Windings() {
     }
   };
   const double onChord = 1e-3 * tol_;
-  for (std::size_t e = 0; e < edges_.size(); ++e) {
+  const auto castRay = [&](std::size_t e) {
     Edge& g = edges_[e];
     const Node& p = nodes_[g.from];
     const Node& q = nodes_[g.to];
@@ -505,6 +505,59 @@ void OverlayGraph::Windings() {
       } else {
         g.left[k] = w[k];
         g.right[k] = w[k] - g.delta[k];
+      }
+    }
+  };
+
+  // Where only two edges meet at a node they part the same two faces
+  // there: the numbers carry on along such a run of edges, and one ray
+  // serves the whole run between nodes where more edges meet.
+  const std::size_t m = edges_.size();
+  std::vector<unsigned> degree(nodes_.size(), 0);
+  for (const Edge& g : edges_) {
+    ++degree[g.from];
+    ++degree[g.to];
+  }
+  std::vector<std::size_t> start(nodes_.size() + 1, 0);
+  for (std::size_t v = 0; v < nodes_.size(); ++v) start[v + 1] = start[v] + degree[v];
+  std::vector<std::size_t> incident(start.back());
+  {
+    std::vector<std::size_t> fill(start.begin(), start.end() - 1);
+    for (std::size_t e = 0; e < m; ++e) {
+      incident[fill[edges_[e].from]++] = e;
+      incident[fill[edges_[e].to]++] = e;
+    }
+  }
+  std::vector<char> done(m, 0);
+  for (std::size_t e0 = 0; e0 < m; ++e0) {
+    if (done[e0]) continue;
+    castRay(e0);
+    done[e0] = 1;
+    // Forwards from the edge's end, then backwards from its start.
+    for (const bool forwards : {true, false}) {
+      std::size_t e = e0;
+      bool alongE = forwards;  // travelling along e's own direction
+      while (true) {
+        const Edge& g = edges_[e];
+        const unsigned v = alongE ? g.to : g.from;
+        if (degree[v] != 2) break;
+        const std::size_t f = incident[start[v]] == e ? incident[start[v] + 1] : incident[start[v]];
+        if (done[f] || f == e) break;
+        Edge& h = edges_[f];
+        // Travelling on through v: f is taken along its direction when it
+        // leaves v.
+        const bool alongF = h.from == v;
+        const int* sideL = alongE == alongF ? g.left : g.right;
+        const int* sideR = alongE == alongF ? g.right : g.left;
+        // Sides as seen travelling: left of travel on e is g.left when
+        // along e; on f it is h.left when along f.
+        for (int k = 0; k < 2; ++k) {
+          h.left[k] = sideL[k];
+          h.right[k] = sideR[k];
+        }
+        done[f] = 1;
+        e = f;
+        alongE = alongF;
       }
     }
   }

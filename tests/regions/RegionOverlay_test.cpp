@@ -368,6 +368,76 @@ TEST(RegionOverlay, HoleTouchingAJoinedArcStaysAHole) {
   }
 }
 
+// MakeValid merges polygons of one region that overlap or share edges,
+// through the overlay; a valid region keeps its rings.
+TEST(RegionOverlay, MakeValidMergesOverlappingPolygons) {
+  struct Case {
+    const char* name;
+    std::vector<RingSpec> rings;
+    unsigned polygons;
+    double area;
+  };
+  const Case cases[] = {
+      {"overlapping squares", {Rect(0, 0, 10, 10), Rect(5, 5, 15, 15)}, 1, 175.0},
+      {"parcels sharing an edge", {Rect(0, 0, 10, 10), Rect(10, 0, 20, 10)}, 1, 200.0},
+      {"discs overlapping", {Circle(0, 0, 5), Circle(6, 0, 5)}, 1,
+       2 * Pi * 25 - 2 * (25 * std::acos(0.6) - 12)},
+      {"apart, already valid", {Rect(0, 0, 10, 10), Rect(20, 0, 30, 10)}, 2, 200.0},
+  };
+  for (const Case& c : cases)
+    for (const auto& g : Grid) {
+      SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(g[0]));
+      std::vector<PolyArc> rings;
+      for (const RingSpec& r : c.rings) rings.push_back(MakeRing(r, g[0], g[1]));
+      const Region given = Region::FromRings(rings);
+      const Region fixed = given.MakeValid();
+      std::string why;
+      EXPECT_TRUE(fixed.IsValid(&why)) << why;
+      EXPECT_EQ(fixed.PolygonCount(), c.polygons);
+      EXPECT_NEAR(fixed.Area(), c.area, 1e-9 * c.area);
+      if (given.IsValid()) {
+        // Kept as given: the very same vertices.
+        const std::vector<PolyArc> before = given.Rings(), after = fixed.Rings();
+        ASSERT_EQ(after.size(), before.size());
+        for (std::size_t k = 0; k < before.size(); ++k) EXPECT_EQ(after[k].Length(), before[k].Length());
+      }
+    }
+}
+
+// Point touches that would cut a polygon's interior apart: the overlay
+// gives such a shape as separate polygons, one for each part.
+TEST(RegionOverlay, TouchesThatDisconnectTheInteriorGiveSeparatePolygons) {
+  struct Case {
+    const char* name;
+    std::vector<RingSpec> holes;  // in the square 0..10
+    bool connected;
+  };
+  const Case cases[] = {
+      {"hole touching the outer ring once", {{{0, 5}, {5, 2}, {6, 5}, {5, 8}}}, true},
+      {"hole touching the outer ring twice", {{{0, 5}, {5, 2}, {10, 5}, {5, 8}}}, false},
+      {"holes touching each other once", {{{1, 5}, {3, 3}, {5, 5}, {3, 7}}, {{5, 5}, {7, 3}, {9, 5}, {7, 7}}},
+       true},
+      {"holes touching each other and the outer ring", {{{0, 5}, {3, 3}, {5, 5}, {3, 7}}, {{5, 5}, {7, 3}, {10, 5}, {7, 7}}},
+       false},
+  };
+  for (const Case& c : cases)
+    for (const auto& g : Grid) {
+      SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(g[0]));
+      const PolyArc outer = MakeRing(Rect(0, 0, 10, 10), g[0], g[1]);
+      std::vector<PolyArc> holes;
+      std::vector<Region> cut;
+      for (const RingSpec& h : c.holes) {
+        holes.push_back(MakeRing(h, g[0], g[1]));
+        cut.emplace_back(holes.back());
+      }
+      std::string why;
+      const Region made = Region(outer).Difference(Region::UnionAll(cut));
+      EXPECT_TRUE(made.IsValid(&why)) << why;
+      EXPECT_EQ(made.PolygonCount(), c.connected ? 1u : 2u);
+      EXPECT_NEAR(made.Area(), Region(outer, holes).Area(), 1e-9);
+    }
+}
+
 TEST(RegionOverlay, ClipKeepsStationsAndArcs) {
   for (const auto& g : Grid) {
     SCOPED_TRACE(g[0]);
