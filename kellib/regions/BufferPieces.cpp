@@ -51,22 +51,39 @@ void StraightPiece(RingBuilder& rb, const BufferSegment& g, double d, bool round
   rb.Close(pieces, roundStart ? -d : 0.0);
 }
 
+// Whether the arc's band can carry half circles at its ends in one ring:
+// an inner arc to run back on, at most a half circle (the caps then lie
+// beyond the radial edges, away from the sector) and ends more than 2 d
+// apart (the caps miss each other).
+bool CanCap(const BufferSegment& g, double d) {
+  return g.r - d > 0 && g.sweep <= Pi && std::hypot(g.b.X - g.a.X, g.b.Y - g.a.Y) > 2 * d;
+}
+
 // The arc's band: the annular sector between radii r - d and r + d over
-// its sweep, or the circular sector of radius r + d when r <= d.
-void ArcPiece(RingBuilder& rb, const BufferSegment& g, double d, std::vector<Region>& pieces) {
+// its sweep, or the circular sector of radius r + d when r <= d; with the
+// half circles about its ends that are round when CanCap (a cap there
+// also holds the disc about that end with the sector, so no disc with
+// its circle through the sector's corners is needed).
+void ArcPiece(RingBuilder& rb, const BufferSegment& g, double d, bool roundStart, bool roundEnd,
+              std::vector<Region>& pieces) {
   // Run the sector anticlockwise: from the start direction a0 over the
   // sweep when the arc runs so, else from its end.
   const double from = g.ccw ? g.a0 : g.a0 - g.sweep;
   const double to = from + g.sweep;
+  const bool capped = CanCap(g, d);
+  const bool capFrom = capped && (g.ccw ? roundStart : roundEnd);
+  const bool capTo = capped && (g.ccw ? roundEnd : roundStart);
   const double outer = g.r + d, inner = g.r - d;
   rb.Start(PlanAdd(g.c, PlanScale(PlanDirection(from), outer)));
   rb.To(PlanAdd(g.c, PlanScale(PlanDirection(to), outer)), ArcSagitta(outer, g.sweep, true));
   if (inner > 0) {
-    rb.To(PlanAdd(g.c, PlanScale(PlanDirection(to), inner)));
+    // The caps run anticlockwise about the ends too.
+    rb.To(PlanAdd(g.c, PlanScale(PlanDirection(to), inner)), capTo ? -d : 0.0);
     rb.To(PlanAdd(g.c, PlanScale(PlanDirection(from), inner)), ArcSagitta(inner, g.sweep, false));
-  } else {
-    rb.To(g.c);
+    rb.Close(pieces, capFrom ? -d : 0.0);
+    return;
   }
+  rb.To(g.c);
   rb.Close(pieces);
 }
 
@@ -115,18 +132,19 @@ void BufferPieces(const BufferChain& chain, double d, const BufferStyle& style,
   for (std::size_t i = 0; i < m; ++i) {
     const BufferSegment& g = chain.segs[i];
     if (g.bent)
-      ArcPiece(rb, g, d, pieces);
+      ArcPiece(rb, g, d, roundAt(i), roundAt(i + 1), pieces);
     else
       StraightPiece(rb, g, d, roundAt(i), roundAt(i + 1), pieces);
   }
-  // Discs at the round vertices that no straight neighbour's half circle
-  // already covers (its rectangle holds the other half).
+  // Discs at the round vertices that no neighbour's half circle already
+  // covers (its band holds the other half).
+  auto capped = [&](const BufferSegment& g) { return !g.bent || CanCap(g, d); };
   const std::size_t vertices = chain.closed ? m : m + 1;
   for (std::size_t k = 0; k < vertices; ++k) {
     if (!roundAt(k)) continue;
-    const bool inStraight = k > 0 ? !chain.segs[k - 1].bent : chain.closed && !chain.segs[m - 1].bent;
-    const bool outStraight = k < m ? !chain.segs[k].bent : false;
-    if (!inStraight && !outStraight) Disc(rb, k < m ? chain.segs[k].a : chain.segs[m - 1].b, d, pieces);
+    const bool in = k > 0 ? capped(chain.segs[k - 1]) : chain.closed && capped(chain.segs[m - 1]);
+    const bool out = k < m && capped(chain.segs[k]);
+    if (!in && !out) Disc(rb, k < m ? chain.segs[k].a : chain.segs[m - 1].b, d, pieces);
   }
   if (roundJoins) return;
   for (std::size_t k = chain.closed ? 0 : 1; k < m; ++k) {

@@ -5,11 +5,13 @@
 #include <kellib/regions/Buffer.h>
 
 #include <kellib/Kel/KelExceptions.h>
+#include <kellib/regions/detail/BufferSteps.h>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -294,6 +296,75 @@ TEST(Buffer, OverlappingSidesAreUnited) {
       EXPECT_EQ(holes, c.holeCount);
       EXPECT_NEAR(r.Area(), c.area, 1e-7 * std::max(1.0, c.area));
     }
+  }
+}
+
+// The pieces that serve when an outline does not, with round ends and
+// joins, are exactly the points within d of their chain: random chains of
+// one to three segments (arcs tighter and wider than d, up to almost full
+// circles, short and long), tested at random points near them. Points
+// within the coincidence tolerance of the boundary are not judged: the
+// overlay snaps crossings that close.
+TEST(Buffer, PiecesHoldThePointsWithinTheDistance) {
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<double> unit(0, 1);
+  int judged = 0;
+  for (int t = 0; t < 150; ++t) {
+    const double d = 0.5 + 3 * unit(rng);
+    Spec spec{{0, 0}};
+    const int segments = 1 + t % 3;
+    double heading = 0;
+    for (int k = 0; k < segments; ++k) {
+      heading += 3 * (unit(rng) - 0.5);
+      const double length = d * (0.3 + 5 * unit(rng));
+      // Bulges up to nearly full circles, a third of the segments straight.
+      const double sweep = t % 3 == 0 ? 0.0 : 6.2 * (unit(rng) - 0.5);
+      spec.back().curv = -length / 2 * std::tan(sweep / 4);
+      spec.push_back({spec.back().x + length * std::cos(heading), spec.back().y + length * std::sin(heading)});
+      heading += sweep;
+    }
+    const PolyArc chain = MakeChain(spec, 0, 0);
+    std::vector<Region> pieces;
+    detail::BufferPieces(detail::BufferChainOf(chain, false), d, {}, pieces);
+    const Region r = Region::UnionAll(pieces);
+    const PlanBox box = r.Bounds();
+    for (int k = 0; k < 100; ++k) {
+      const Point3d p(box.MinX + (box.MaxX - box.MinX) * unit(rng), box.MinY + (box.MaxY - box.MinY) * unit(rng), 0);
+      const double e = chain.Distance(p);
+      if (std::fabs(e - d) < CoincidenceTolerance) continue;
+      ++judged;
+      bool inPiece = false;
+      for (const Region& piece : pieces) inPiece = inPiece || piece.Contains(p) != PointContainment::Outside;
+      ASSERT_EQ(r.Contains(p) == PointContainment::Inside, e < d)
+          << "case " << t << " at (" << p.X << ", " << p.Y << "), " << e << " from the chain, d " << d
+          << (inPiece ? ", in a piece" : ", in no piece");
+    }
+  }
+  EXPECT_GT(judged, 10000);
+}
+
+// Two pieces of a buffer: the annular sector of an arc and the disc about
+// the arc's start, whose circle passes through both corners of the
+// sector's radial edge there (and touches its inner arc). Their union is
+// the sector and the half disc outside it. Made at the origin (corners on
+// the circle to 1e-15) the overlay gives that to 1e-12; made at grid
+// coordinates, as here (corners off the circle by about 1e-10), it loses
+// 1.7e-4 of area, wherever the pair is placed. Disabled so that the suite
+// stays green until the overlay takes contacts within rounding alike; run
+// it with --gtest_also_run_disabled_tests.
+TEST(Buffer, DISABLED_UnionOfPiecesTouchingWithinRounding) {
+  // As the buffer makes them at (512345, 9876543), less that corner.
+  const double d = 3.7106816953489394;
+  const Spec sector{{14.507152610283811, 2.6330867446959019, -5.180218245538577},
+                    {-3.3172468720586039, 1.6628384869545698, 0},
+                    {3.3172468720586039, -1.6628384869545698, 1.4402219971064132},
+                    {8.272847389744129, -1.3930867463350296, 0}};
+  const Spec disc{{3.7106816953746602, 0, -d}, {-3.7106816953746602, 0, -d}};
+  const double sectorArea = Region(MakeChain(sector, 0, 0, true)).Area();
+  for (const Place& at : {Place{0.0, 0.0}, Place{512345.0, 9876543.0}}) {
+    SCOPED_TRACE(at.dx != 0 ? "at grid coordinates" : "at the origin");
+    const Region a(MakeChain(sector, at.dx, at.dy, true)), b(MakeChain(disc, at.dx, at.dy, true));
+    EXPECT_NEAR(a.Union(b).Area(), sectorArea + 0.5 * Pi * d * d, 1e-9 * sectorArea);
   }
 }
 
