@@ -32,6 +32,9 @@ class OverlayGraph {
   // becomes the local origin).
   explicit OverlayGraph(const PlanBox& bounds);
 
+  // Room for rings and chains of this many vertices in all (optional).
+  void Reserve(std::size_t vertices);
+
   // A closed ring of operand 0 or 1; its direction counts (anticlockwise
   // adds one to the winding number inside). Segments of no plan length are
   // skipped.
@@ -46,9 +49,10 @@ class OverlayGraph {
   // holds (inside: winding number above 0), in input coordinates: outer
   // boundaries anticlockwise, holes clockwise, touching rings kept apart,
   // straight runs and arcs of one circle cut only where something meets
-  // them, rings of no area left out.
+  // them, rings of no area left out. With `signedAreas`, each ring's signed
+  // area (anticlockwise positive) goes there, in the rings' order.
   template <class Keep>
-  std::vector<PolyArc> Rings(Keep&& keep) const {
+  std::vector<PolyArc> Rings(Keep&& keep, std::vector<double>* signedAreas = nullptr) const {
     std::vector<Directed> kept;
     for (std::size_t e = 0; e < edges_.size(); ++e) {
       const Edge& g = edges_[e];
@@ -59,7 +63,7 @@ class OverlayGraph {
       kept.push_back(left ? Directed{g.from, g.to, g.sagitta, g.carrier}
                           : Directed{g.to, g.from, -g.sagitta, g.carrier});
     }
-    return Link(kept);
+    return Link(kept, signedAreas);
   }
 
   // One piece of the chain between two cuts, in chain order.
@@ -86,6 +90,7 @@ class OverlayGraph {
     unsigned chainSeg;      // the segment's number in the chain
   };
   struct Split {
+    unsigned segment;
     double t;  // 0..1 along the segment (by angle on arcs)
     unsigned node;
   };
@@ -121,18 +126,20 @@ class OverlayGraph {
   void Crossings();
   void CrossPair(unsigned i, unsigned j);
   double ParamOf(const Segment& s, double x, double y) const;
+  bool OffArc(const Segment& s, double x, double y) const;
   bool InteriorNear(const Segment& s, double x, double y, double* t) const;
   void ClusterNodes();
   void MakePieces();
   void Windings();
-  std::vector<PolyArc> Link(std::vector<Directed>& kept) const;
-  void EmitLoop(const std::vector<Directed>& loop, std::vector<PolyArc>& rings) const;
+  std::vector<PolyArc> Link(std::vector<Directed>& kept, std::vector<double>* signedAreas) const;
+  void EmitLoop(const std::vector<Directed>& loop, std::vector<PolyArc>& rings,
+                std::vector<double>* signedAreas) const;
   Point3d Global(unsigned node) const;
 
   double ox_, oy_;   // local origin
   double tol_;       // coincidence in the local frame
   std::vector<Segment> segs_;
-  std::vector<std::vector<Split>> splits_;
+  std::vector<Split> splits_;  // the cuts of all segments, as found
   std::vector<Node> nodes_;
   std::vector<unsigned> rep_;  // node -> its cluster's node
   std::vector<Piece> pieces_;
