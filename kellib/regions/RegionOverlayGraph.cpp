@@ -255,14 +255,56 @@ void OverlayGraph::Crossings() {
                                        std::min(s.ay, s.by), std::max(s.ay, s.by)};
     boxes[i] = {b.MinX - tol_, b.MaxX + tol_, b.MinY - tol_, b.MaxY + tol_};
   }
+  const auto pair = [&](unsigned i, unsigned j) {
+    if (segs_[i].operand == ChainOperand && segs_[j].operand == ChainOperand) return;
+    CrossPair(i, j);
+  };
+  const auto finite = [](const PlanBox& b) {
+    return std::isfinite(b.MinX) && std::isfinite(b.MaxX) && std::isfinite(b.MinY) &&
+           std::isfinite(b.MaxY);
+  };
+  if (!std::all_of(boxes.begin(), boxes.end(), finite)) {
+    // Only arithmetic overflow makes such a box: one query per segment, as
+    // the tree files none of them.
+    PackedRTree tree;
+    tree.Build(boxes);
+    for (unsigned i = 0; i < n; ++i)
+      tree.Search(boxes[i], [&](unsigned j) {
+        if (j > i) pair(i, j);
+      });
+    return;
+  }
+  // Runs of segments that follow one another along a ring lie close
+  // together: the tree files runs, and the segments of two runs that meet
+  // are compared by their boxes. Each segment meets the later ones in
+  // their order.
+  constexpr unsigned Run = 8;
+  const unsigned runs = static_cast<unsigned>((n + Run - 1) / Run);
+  std::vector<PlanBox> runBoxes(runs);
+  for (unsigned r = 0; r < runs; ++r) {
+    PlanBox u = boxes[r * Run];
+    for (std::size_t i = r * Run + 1; i < std::min<std::size_t>(n, (r + 1) * Run); ++i)
+      u = {std::min(u.MinX, boxes[i].MinX), std::max(u.MaxX, boxes[i].MaxX),
+           std::min(u.MinY, boxes[i].MinY), std::max(u.MaxY, boxes[i].MaxY)};
+    runBoxes[r] = u;
+  }
   PackedRTree tree;
-  tree.Build(boxes);
-  for (unsigned i = 0; i < n; ++i)
-    tree.Search(boxes[i], [&](unsigned j) {
-      if (j <= i) return;
-      if (segs_[i].operand == ChainOperand && segs_[j].operand == ChainOperand) return;
-      CrossPair(i, j);
+  tree.Build(runBoxes);
+  std::vector<unsigned> met;
+  for (unsigned r = 0; r < runs; ++r) {
+    met.clear();
+    tree.Search(runBoxes[r], [&](unsigned q) {
+      if (q >= r) met.push_back(q);
     });
+    std::sort(met.begin(), met.end());
+    const unsigned end = std::min<unsigned>(static_cast<unsigned>(n), (r + 1) * Run);
+    for (unsigned i = r * Run; i < end; ++i)
+      for (const unsigned q : met) {
+        const unsigned qEnd = std::min<unsigned>(static_cast<unsigned>(n), (q + 1) * Run);
+        for (unsigned j = std::max(i + 1, q * Run); j < qEnd; ++j)
+          if (boxes[i].Meets(boxes[j])) pair(i, j);
+      }
+  }
 }
 
 void OverlayGraph::ClusterNodes() {
@@ -300,20 +342,29 @@ void OverlayGraph::ClusterNodes() {
   std::sort(cells.begin(), cells.end(), [](const Cell& a, const Cell& b) {
     return std::tie(a.cx, a.cy, a.node) < std::tie(b.cx, b.cy, b.node);
   });
-  for (const Cell& c : cells)
-    for (std::int64_t ddx = -1; ddx <= 1; ++ddx) {
-      // The cells (cx + ddx, cy - 1 .. cy + 1) are one run of the order.
-      const Cell lo{c.cx + ddx, c.cy - 1, 0};
-      auto it = std::lower_bound(cells.begin(), cells.end(), lo, [](const Cell& a, const Cell& b) {
-        return std::tie(a.cx, a.cy) < std::tie(b.cx, b.cy);
-      });
-      for (; it != cells.end() && it->cx == c.cx + ddx && it->cy <= c.cy + 1; ++it) {
-        if (it->node <= c.node) continue;
-        const Node& p = nodes_[c.node];
-        const Node& q = nodes_[it->node];
-        if (std::hypot(p.x - q.x, p.y - q.y) < tol_) join(c.node, it->node);
-      }
-    }
+  // Each pair once, from the node of the lower cell: the rest of its own
+  // cell and the cell above in its column follow it in the order, and the
+  // three cells of the next column start where a pointer that only moves
+  // forwards has got to.
+  const auto near = [this](unsigned a, unsigned b) {
+    const Node& p = nodes_[a];
+    const Node& q = nodes_[b];
+    // hypot is never below either offset: most pairs end on the cheap test.
+    const double dx = p.x - q.x, dy = p.y - q.y;
+    if (!(std::fabs(dx) < tol_ && std::fabs(dy) < tol_)) return false;
+    return std::hypot(dx, dy) < tol_;
+  };
+  std::size_t next = 0;
+  for (std::size_t k = 0; k < n; ++k) {
+    const Cell& c = cells[k];
+    for (std::size_t l = k + 1; l < n && cells[l].cx == c.cx && cells[l].cy <= c.cy + 1; ++l)
+      if (near(c.node, cells[l].node)) join(c.node, cells[l].node);
+    while (next < n && std::make_pair(cells[next].cx, cells[next].cy) <
+                           std::make_pair(c.cx + 1, c.cy - 1))
+      ++next;
+    for (std::size_t l = next; l < n && cells[l].cx == c.cx + 1 && cells[l].cy <= c.cy + 1; ++l)
+      if (near(c.node, cells[l].node)) join(c.node, cells[l].node);
+  }
   for (std::size_t i = 0; i < n; ++i) rep_[i] = find(static_cast<unsigned>(i));
 }
 
