@@ -38,7 +38,8 @@ PlanBox RingBox(const PolyArc& ring) {
     if (s < Arc::StraightCurvature) continue;  // as Arc::IsBent: no extremes
     const Point3d& p = ring[i];
     const Point3d& q = ring[i + 1];
-    const double h = 0.5 * std::hypot(q.X - p.X, q.Y - p.Y);
+    // At least half the chord (the radius grows with it).
+    const double h = 0.5 * (std::fabs(q.X - p.X) + std::fabs(q.Y - p.Y));
     const double r = 0.5 * (s + h * (h / s));
     const double pad = s * (1.0 + 1e-9) +
                        1e-12 * (std::fabs(p.X) + std::fabs(p.Y) + 2.0 * r + 2.0 * h);

@@ -148,6 +148,42 @@ OverlayGraph::OverlayGraph(const PlanBox& bounds) {
   const double extent =
       empty ? 0.0 : std::max(bounds.MaxX - bounds.MinX, bounds.MaxY - bounds.MinY);
   tol_ = MagnitudeSlack(CoincidenceTolerance, extent);
+  Storage& spare = Spare();
+  segs_.swap(spare.segs);
+  splits_.swap(spare.splits);
+  nodes_.swap(spare.nodes);
+  rep_.swap(spare.rep);
+  pieces_.swap(spare.pieces);
+  edges_.swap(spare.edges);
+}
+
+OverlayGraph::Storage& OverlayGraph::Spare() {
+  thread_local Storage spare;
+  return spare;
+}
+
+OverlayGraph::~OverlayGraph() {
+  // Arrays up to this size in all are kept; a graph built inside another
+  // one's lifetime finds none and keeps its own only if the first left none.
+  constexpr std::size_t Kept = std::size_t{64} << 20;
+  const std::size_t bytes = segs_.capacity() * sizeof(Segment) +
+                            splits_.capacity() * sizeof(Split) + nodes_.capacity() * sizeof(Node) +
+                            rep_.capacity() * sizeof(unsigned) +
+                            pieces_.capacity() * sizeof(Piece) + edges_.capacity() * sizeof(Edge);
+  Storage& spare = Spare();
+  if (bytes > Kept || spare.segs.capacity() + spare.nodes.capacity() > 0) return;
+  segs_.clear();
+  splits_.clear();
+  nodes_.clear();
+  rep_.clear();
+  pieces_.clear();
+  edges_.clear();
+  spare.segs.swap(segs_);
+  spare.splits.swap(splits_);
+  spare.nodes.swap(nodes_);
+  spare.rep.swap(rep_);
+  spare.pieces.swap(pieces_);
+  spare.edges.swap(edges_);
 }
 
 unsigned OverlayGraph::NewNode(double x, double y, double z, bool input, double gx, double gy) {
@@ -176,8 +212,10 @@ void OverlayGraph::AddSegments(const PolyArc& chain, int operand) {
     return NewNode(p.X - ox_, p.Y - oy_, p.Z, true, p.X, p.Y);
   };
   unsigned prev = vertexNode(0);
+  const auto& curvatures = chain.Curvatures();
+  const unsigned curvatureCount = curvatures.Length();
   for (unsigned i = 0; i + 1 < n; ++i) {
-    const double curvature = chain.CurvatureAt(i);
+    const double curvature = i < curvatureCount ? curvatures[i] : 0.0;  // as CurvatureAt
     const Point3d& p = chain[i];
     const Point3d& q = chain[i + 1];
     if (HypotBelow(q.X - p.X, q.Y - p.Y, PlanDuplicateTolerance)) continue;
@@ -191,7 +229,9 @@ void OverlayGraph::AddSegments(const PolyArc& chain, int operand) {
     s.sagitta = curvature;
     s.bent = !(std::fabs(curvature) < Arc::StraightCurvature);  // as Arc::IsBent
     const double dx = s.bx - s.ax, dy = s.by - s.ay;
-    const double chord = std::hypot(dx, dy);
+    // Only arcs and the chain need the chord's length (a ring's straight
+    // segments are never measured along).
+    const double chord = s.bent || operand == ChainOperand ? std::hypot(dx, dy) : 0.0;
     s.length = chord;
     if (s.bent) {
       const double h = 0.5 * chord;
@@ -202,7 +242,6 @@ void OverlayGraph::AddSegments(const PolyArc& chain, int operand) {
       const double k = (s.sagitta - SignOf(s.sagitta) * s.r) / chord;
       s.cx = 0.5 * (s.ax + s.bx) - k * dy;
       s.cy = 0.5 * (s.ay + s.by) + k * dx;
-      s.a0 = std::atan2(s.ay - s.cy, s.ax - s.cx);
       // Bowing left of the chord the arc turns clockwise.
       s.sweep = -SignOf(s.sagitta) * CentralAngle(chord, s.sagitta);
       s.length = s.r * std::fabs(s.sweep);
@@ -220,6 +259,10 @@ double OverlayGraph::ParamOf(const Segment& s, double x, double y) const {
   if (!s.bent) {
     const double dx = s.bx - s.ax, dy = s.by - s.ay;
     return ((x - s.ax) * dx + (y - s.ay) * dy) / (dx * dx + dy * dy);
+  }
+  if (!s.haveA0) {
+    s.a0 = std::atan2(s.ay - s.cy, s.ax - s.cx);
+    s.haveA0 = true;
   }
   double d = std::atan2(y - s.cy, x - s.cx) - s.a0;
   // The angle from the start in the arc's sense, in [0, 2 pi); a point
@@ -384,9 +427,11 @@ void OverlayGraph::Crossings() {
     });
     std::sort(met.begin(), met.end());
     for (unsigned i = r * RunIndex::Run; i < index.RunEnd(r); ++i)
-      for (const unsigned q : met)
+      for (const unsigned q : met) {
+        if (!boxes[i].Meets(index.RunBox(q))) continue;
         for (unsigned j = std::max(i + 1, q * RunIndex::Run); j < index.RunEnd(q); ++j)
           if (boxes[i].Meets(boxes[j])) pair(i, j);
+      }
   }
 }
 
@@ -422,9 +467,34 @@ void OverlayGraph::ClusterNodes() {
   std::vector<Cell> cells(n);
   for (std::size_t i = 0; i < n; ++i)
     cells[i] = {cellOf(nodes_[i].x), cellOf(nodes_[i].y), static_cast<unsigned>(i)};
-  std::sort(cells.begin(), cells.end(), [](const Cell& a, const Cell& b) {
-    return std::tie(a.cx, a.cy, a.node) < std::tie(b.cx, b.cy, b.node);
-  });
+  std::int64_t x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+  if (n > 0) {
+    x0 = x1 = cells[0].cx;
+    y0 = y1 = cells[0].cy;
+  }
+  for (const Cell& c : cells) {
+    x0 = std::min(x0, c.cx);
+    x1 = std::max(x1, c.cx);
+    y0 = std::min(y0, c.cy);
+    y1 = std::max(y1, c.cy);
+  }
+  constexpr std::int64_t Span = std::int64_t{1} << 32;
+  if (x1 - x0 < Span && y1 - y0 < Span) {
+    // Both cell numbers in one key: the same order, one comparison.
+    const auto key = [&](const Cell& c) {
+      return static_cast<std::uint64_t>(c.cx - x0) << 32 | static_cast<std::uint64_t>(c.cy - y0);
+    };
+    std::vector<std::pair<std::uint64_t, unsigned>> keyed(n);
+    for (std::size_t i = 0; i < n; ++i) keyed[i] = {key(cells[i]), static_cast<unsigned>(i)};
+    std::sort(keyed.begin(), keyed.end());
+    std::vector<Cell> sorted(n);
+    for (std::size_t i = 0; i < n; ++i) sorted[i] = cells[keyed[i].second];
+    cells.swap(sorted);
+  } else {
+    std::sort(cells.begin(), cells.end(), [](const Cell& a, const Cell& b) {
+      return std::tie(a.cx, a.cy, a.node) < std::tie(b.cx, b.cy, b.node);
+    });
+  }
   // Each pair once, from the node of the lower cell: the rest of its own
   // cell and the cell above in its column follow it in the order, and the
   // three cells of the next column start where a pointer that only moves

@@ -31,6 +31,9 @@ class OverlayGraph {
   // `bounds` holds every ring and chain that will be added (its low corner
   // becomes the local origin).
   explicit OverlayGraph(const PlanBox& bounds);
+  ~OverlayGraph();
+  OverlayGraph(const OverlayGraph&) = delete;
+  OverlayGraph& operator=(const OverlayGraph&) = delete;
 
   // Room for rings and chains of this many vertices in all (optional).
   void Reserve(std::size_t vertices);
@@ -83,8 +86,10 @@ class OverlayGraph {
     double sagitta;  // signed, as PolyArc's curvature; 0 when straight
     bool bent;
     double cx, cy, r;       // circle of a bent segment
-    double a0, sweep;       // start angle from the centre, signed sweep (anticlockwise > 0)
-    double length;          // along the arc
+    mutable double a0;      // start angle from the centre, worked out when first needed
+    mutable bool haveA0;
+    double sweep;           // signed sweep (anticlockwise > 0)
+    double length;          // along the arc (0 on a ring's straight segment: not needed)
     int operand;
     unsigned node0, node1;
     unsigned chainSeg;      // the segment's number in the chain
@@ -135,6 +140,18 @@ class OverlayGraph {
   void EmitLoop(const std::vector<Directed>& loop, std::vector<PolyArc>& rings,
                 std::vector<double>* signedAreas) const;
   Point3d Global(unsigned node) const;
+
+  // The graph's arrays, kept for the thread's next graph (their pages
+  // already mapped: fresh ones cost more than the overlay's own work).
+  struct Storage {
+    std::vector<Segment> segs;
+    std::vector<Split> splits;
+    std::vector<Node> nodes;
+    std::vector<unsigned> rep;
+    std::vector<Piece> pieces;
+    std::vector<Edge> edges;
+  };
+  static Storage& Spare();
 
   double ox_, oy_;   // local origin
   double tol_;       // coincidence in the local frame
