@@ -183,6 +183,30 @@ void BM_Ratio_Outline_Pieces(benchmark::State& state) {
 }
 BENCHMARK(BM_Ratio_Outline_Pieces)->Arg(0)->Arg(1)->ArgName("chain")->Unit(benchmark::kMillisecond);
 
+// The switchback traverse two ways: the simple prefix and suffix glued to
+// the united middle, against the union of the bands of the whole chain
+// (what serves when the gluing does not).
+void BM_Ratio_Glued_Bands(benchmark::State& state) {
+  const PolyArc chain = SwitchbackTraverse();
+  const KelLib::detail::BufferChain bc = KelLib::detail::BufferChainOf(chain, false);
+  const auto [tg, tb] = kellib_bench::Alternate(
+      state, 1, 1,
+      [&](unsigned) {
+        KelLib::Region r;
+        KelLib::detail::SplicedBuffer(bc, kDistance, {}, r);
+        return r.Area();
+      },
+      [&](unsigned) {
+        std::vector<KelLib::Region> bands;
+        KelLib::detail::BufferBands(bc, kDistance, {}, bands);
+        return KelLib::detail::UnionOfPieces(nullptr, bands).Area();
+      });
+  state.counters["glued_ms"] = tg * 1e3;
+  state.counters["bands_ms"] = tb * 1e3;
+  state.counters["ratio"] = tg / tb;
+}
+BENCHMARK(BM_Ratio_Glued_Bands)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 KELLIB_BENCH_MAIN(
@@ -195,4 +219,7 @@ KELLIB_BENCH_MAIN(
     "  kellib is faster. The counters give both inputs' and results' vertices.\n"
     "  Outline_Pieces: the offset outline against the union of per-segment\n"
     "  pieces on the same chains (ratio = outline time / pieces time).\n"
+    "  Glued_Bands: the switchback traverse glued from its simple prefix and\n"
+    "  suffix and the united middle, against the union of the bands of the\n"
+    "  whole chain (ratio = glued time / bands time).\n"
     "  Data: every benchmark buffers the same chain every repetition (warm cache).\n");

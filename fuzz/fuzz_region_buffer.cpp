@@ -4,8 +4,9 @@
 // values, near-duplicates): a buffer either refuses with the library's
 // exception or gives a region with finite coordinates and curvatures. In
 // the tame mode the vertices lie on a small grid near the origin or at grid
-// coordinates, with arcs of a few curvatures, and the distance is one of a
-// few sizes against the grid: every result must then be a valid region
+// coordinates, with arcs of a few curvatures (a chain is also repeated
+// along into a long one), and the distance is one of a few sizes against
+// the grid: every result must then be a valid region
 // (judged as the overlay's target does, so not where features are near the
 // boundary tolerance's scale), and a chain's buffer must hold the chain's
 // vertices and reach no farther than its box grown by the distance.
@@ -132,8 +133,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const BufferStyle style = ReadStyle(in, tame);
   const double dist = ReadDistance(in, tame);
 
-  // The band of a chain (a closed one: on both sides of its ring).
-  const PolyArc chain = ReadChain(in, tame, ring, base[0], base[1]);
+  // The band of a chain (a closed one: on both sides of its ring). A long
+  // chain repeats an open one, shifted on by steps of 9 (the tame grid's
+  // width), so that its outline goes wrong in stretches between ones
+  // where it does not.
+  PolyArc chain = ReadChain(in, tame, ring, base[0], base[1]);
+  if (!ring && (mode / 12) % 2 == 1) {
+    const PolyArc unit = chain;
+    for (int copy = 1; copy < 10; ++copy) {
+      const double shift = 9.0 * copy;
+      const double link = in.Byte() % 2 ? 0.0 : 0.25;  // of the segment on to the copy
+      for (unsigned i = 0; i < unit.Length(); ++i)
+        chain.Append(Point3d(unit[i].X + shift, unit[i].Y, 0.0), i > 0 ? unit.CurvatureAt(i - 1) : link, false);
+    }
+  }
   bool distinct = false;
   for (unsigned i = 1; i < chain.Length(); ++i) distinct = distinct || chain[i].DistanceToXY(chain[0]) > 0;
   Region band;

@@ -58,6 +58,7 @@ struct Elem {
   double a0 = 0.0, sw = 0.0;
   bool fixed = false;     // a join or cap: never trimmed, curvature known
   double fixedCurv = 0.0;
+  std::size_t seg = 0;    // the chain segment (or the vertex it starts at) it comes from
 
   double Curvature() const {
     if (!bent) return 0.0;
@@ -248,20 +249,30 @@ bool Join(std::vector<Elem>& side, Elem& next, const Point3d& v, const Point3d& 
 
 // The elements of one side of the chain (s = +1 left, -1 right), joined at
 // the inner vertices, and at the closing vertex too for a closed chain.
+// On a failure at segment i or at its start, *lo and *hi (when given)
+// widen to take in the segments there.
 bool SideElements(const BufferChain& chain, double d, double s, const BufferStyle& style,
-                  std::vector<Elem>& side) {
+                  std::vector<Elem>& side, std::size_t* lo = nullptr, std::size_t* hi = nullptr) {
   const std::size_t m = chain.segs.size();
+  const auto failAt = [&](std::size_t i, bool vertex) {
+    if (lo != nullptr) *lo = std::min(*lo, vertex ? i - 1 : i);
+    if (hi != nullptr) *hi = std::max(*hi, i);
+    return false;
+  };
   side.clear();
   side.reserve(2 * m + 2);
   Elem first;
-  if (!OffsetOf(chain.segs[0], d, s, first)) return false;
+  if (!OffsetOf(chain.segs[0], d, s, first)) return failAt(0, false);
   side.push_back(first);
   for (std::size_t i = 1; i < m; ++i) {
     Elem e;
-    if (!OffsetOf(chain.segs[i], d, s, e)) return false;
+    if (!OffsetOf(chain.segs[i], d, s, e)) return failAt(i, false);
+    const std::size_t before = side.size();
     if (!Join(side, e, chain.segs[i].a, chain.segs[i - 1].EndTangent(), chain.segs[i].StartTangent(), s,
               d, style))
-      return false;
+      return failAt(i, true);
+    for (std::size_t k = before; k < side.size(); ++k) side[k].seg = i;
+    e.seg = i;
     side.push_back(e);
   }
   if (chain.closed) {
@@ -296,7 +307,8 @@ PlanBox ContactBoxOf(const Elem& e) {
   return PlanBox{b.MinX - grow, b.MaxX + grow, b.MinY - grow, b.MaxY + grow};
 }
 
-// Crossing points of two pieces (each a line or an arc), on both.
+}  // namespace
+
 int PieceCrossings(const Arc& a, const Arc& b, Point3d (&pts)[2]) {
   if (!a.IsBent() && !b.IsBent()) {
     return a.Crossing2d(b, pts[0], true) != PointContainment::Outside ? 1 : 0;
@@ -305,6 +317,8 @@ int PieceCrossings(const Arc& a, const Arc& b, Point3d (&pts)[2]) {
   if (!a.IsBent()) return b.Crossing(static_cast<const Line&>(a), pts);
   return a.Crossing(b, pts);
 }
+
+namespace {
 
 // Sorts the keys, which come in long ascending or descending runs (an
 // outline follows its chain), by merging the runs.
@@ -344,19 +358,30 @@ void SortRuns(std::vector<std::pair<double, unsigned>>& keys) {
 // Whether the closed chain of pieces crosses or touches itself anywhere but
 // where neighbours share their end: the outline is then no buffer boundary.
 // Pieces are swept along the axis on which the outline spreads further.
+template <class Found>
+bool VisitCrossings(const std::vector<const Elem*>& ring, Found&& found);
+
 bool CrossesItself(const std::vector<const Elem*>& ring) {
+  return VisitCrossings(ring, [](std::size_t, std::size_t) { return true; });
+}
+
+// Calls found(i, j) for pieces i and j of the ring that cross or touch
+// (as CrossesItself judges), until it returns true; returns whether it
+// did. Rings of fewer than three pieces count as crossing, with i = j = 0.
+template <class Found>
+bool VisitCrossings(const std::vector<const Elem*>& ring, Found&& found) {
   const std::size_t m = ring.size();
-  if (m < 2) return true;
+  if (m < 2) return found(0, 0);
   if (m == 2) {
     // Two arcs sharing both ends (a circle in two halves): any other
     // common point is a crossing; two straight pieces enclose nothing.
     const Arc a = ring[0]->AsArc(), b = ring[1]->AsArc();
-    if (!a.IsBent() || !b.IsBent()) return true;
+    if (!a.IsBent() || !b.IsBent()) return found(0, 1);
     Point3d pts[2];
     const int count = a.Crossing(b, pts);
     for (int i = 0; i < count; ++i)
       if (Dist(pts[i], a.Point1()) >= CoincidenceTolerance && Dist(pts[i], a.Point2()) >= CoincidenceTolerance)
-        return true;
+        return found(0, 1);
     return false;
   }
   std::vector<PlanBox> boxes;
@@ -377,13 +402,16 @@ bool CrossesItself(const std::vector<const Elem*>& ring) {
     if (ring[k]->fixed || ring[(k + 1) % m]->fixed) continue;
     const Arc a = ring[k]->AsArc(), b = ring[(k + 1) % m]->AsArc();
     if (!a.IsBent() && !b.IsBent()) {
-      if (a.PointOnLine2d(b.Point2()) || b.PointOnLine2d(a.Point1())) return true;
+      if ((a.PointOnLine2d(b.Point2()) || b.PointOnLine2d(a.Point1())) && found(k, (k + 1) % m)) return true;
       continue;
     }
     Point3d pts[2];
     const int count = PieceCrossings(a, b, pts);
     for (int i = 0; i < count; ++i)
-      if (!near(pts[i], b.Point1())) return true;
+      if (!near(pts[i], b.Point1())) {
+        if (found(k, (k + 1) % m)) return true;
+        break;
+      }
   }
   const bool alongY = all.MaxY - all.MinY > all.MaxX - all.MinX;
   std::vector<std::pair<double, unsigned>> keys;
@@ -400,7 +428,7 @@ bool CrossesItself(const std::vector<const Elem*>& ring) {
       const std::size_t gap = i > j ? i - j : j - i;
       if (gap == 1 || gap == m - 1 || !bi.Meets(boxes[j])) continue;
       Point3d pts[2];
-      if (PieceCrossings(ring[i]->AsArc(), ring[j]->AsArc(), pts) > 0) return true;
+      if (PieceCrossings(ring[i]->AsArc(), ring[j]->AsArc(), pts) > 0 && found(i, j)) return true;
     }
   }
   return false;
@@ -512,24 +540,43 @@ bool RingSideOutline(const BufferChain& chain, double d, bool left, const Buffer
   return true;
 }
 
-bool OpenChainOutline(const BufferChain& chain, double d, const BufferStyle& style, PolyArc& ring) {
+namespace {
+
+// The pieces of an open chain's outline in order: the right side on, the
+// end cap, the left side back, the start cap. False when a side cannot be
+// made (*lo and *hi then take in the segments where, as SideElements).
+struct OpenOutline {
   std::vector<Elem> right, left;
-  if (!SideElements(chain, d, -1.0, style, right) || !SideElements(chain, d, 1.0, style, left))
-    return false;
-  const BufferSegment& last = chain.segs.back();
-  const BufferSegment& first = chain.segs.front();
-  // The right side on, the end cap, the left side back, the start cap.
-  for (Elem& e : left) e.Reverse();
-  const Elem endCap = CapElem(last.b, right.back().q, left.back().p, d, chain.cutEnd ? BufferEnds::Flat : style.Ends);
-  const Elem startCap =
-      CapElem(first.a, left.front().q, right.front().p, d, chain.cutStart ? BufferEnds::Flat : style.Ends);
+  Elem endCap, startCap;
   std::vector<const Elem*> order;
-  order.reserve(right.size() + left.size() + 2);
-  for (const Elem& e : right) order.push_back(&e);
-  order.push_back(&endCap);
-  for (auto e = left.rbegin(); e != left.rend(); ++e) order.push_back(&*e);
-  order.push_back(&startCap);
-  if (CrossesItself(order)) return false;
+  bool Make(const BufferChain& chain, double d, const BufferStyle& style, std::size_t* lo = nullptr,
+            std::size_t* hi = nullptr) {
+    const bool rightMade = SideElements(chain, d, -1.0, style, right, lo, hi);
+    // Where the trouble is sought, both sides tell.
+    if (!rightMade && lo == nullptr) return false;
+    if (!SideElements(chain, d, 1.0, style, left, lo, hi) || !rightMade) return false;
+    for (Elem& e : left) e.Reverse();
+    endCap = CapElem(chain.segs.back().b, right.back().q, left.back().p, d,
+                     chain.cutEnd ? BufferEnds::Flat : style.Ends);
+    startCap = CapElem(chain.segs.front().a, left.front().q, right.front().p, d,
+                       chain.cutStart ? BufferEnds::Flat : style.Ends);
+    endCap.seg = chain.segs.size() - 1;
+    startCap.seg = 0;
+    order.reserve(right.size() + left.size() + 2);
+    for (const Elem& e : right) order.push_back(&e);
+    order.push_back(&endCap);
+    for (auto e = left.rbegin(); e != left.rend(); ++e) order.push_back(&*e);
+    order.push_back(&startCap);
+    return true;
+  }
+};
+
+}  // namespace
+
+bool OpenChainOutline(const BufferChain& chain, double d, const BufferStyle& style, PolyArc& ring) {
+  OpenOutline outline;
+  if (!outline.Make(chain, d, style) || CrossesItself(outline.order)) return false;
+  const std::vector<const Elem*>& order = outline.order;
   ring = PolyArc();
   ring.SetCapacity(static_cast<unsigned>(order.size() + 1));
   ring.Append(PlanAdd(order.front()->p, chain.origin), 0.0, false);
@@ -538,6 +585,25 @@ bool OpenChainOutline(const BufferChain& chain, double d, const BufferStyle& sty
   if (ring.Length() < 3) return false;
   ring[ring.Length() - 1] = ring[0];
   return true;
+}
+
+bool OutlineCrossingSpan(const BufferChain& chain, double d, const BufferStyle& style, std::size_t& lo,
+                         std::size_t& hi) {
+  const std::size_t m = chain.segs.size();
+  lo = m;
+  hi = 0;
+  if (chain.closed) return false;
+  // A corner not cut locally is where the trouble is (a side stops
+  // there; the crossings beyond are not sought).
+  OpenOutline outline;
+  if (!outline.Make(chain, d, style, &lo, &hi)) return lo < m;
+  VisitCrossings(outline.order, [&](std::size_t i, std::size_t j) {
+    const std::size_t a = outline.order[i]->seg, b = outline.order[j]->seg;
+    lo = std::min(lo, std::min(a, b));
+    hi = std::max(hi, std::max(a, b));
+    return false;
+  });
+  return lo < m;
 }
 
 }  // namespace KelLib::detail

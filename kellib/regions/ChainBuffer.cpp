@@ -54,6 +54,7 @@ Region Buffer(const PolyArc& chain, double dist, const BufferStyle& style) {
   if (!(dist >= CoincidenceTolerance)) return Region();
   Region result;
   if (detail::OutlineBuffer(bc, dist, style, result)) return result;
+  if (detail::SplicedBuffer(bc, dist, style, result)) return result;
   std::vector<Region> bands;
   detail::BufferBands(bc, dist, style, bands);
   return detail::UnionOfPieces(nullptr, bands);

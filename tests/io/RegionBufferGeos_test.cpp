@@ -211,6 +211,10 @@ constexpr Walk Road{3, 5, 4.0, 8.0, 1.6, 0.35, 0.5};
 // a fifth of the distance to four times it, turns up to 160 degrees, arcs
 // up to half circles.
 constexpr Walk Tangle{3, 10, 0.2, 3.8, 5.6, 0.4, 2.0};
+// A long chain, 70 to 99 segments, turning up to 80 degrees now and then:
+// its outline goes wrong in stretches (the buffer is glued around them,
+// or the bands united).
+constexpr Walk Traverse{70, 30, 0.4, 4.0, 2.8, 0.3, 1.0};
 
 // A random chain walking so, vertices snapped to a 0.01 grid.
 Chain RandomChain(std::mt19937& rng, double d, const Walk& w) {
@@ -296,34 +300,44 @@ TEST(RegionBufferGeos, TangledChainBuffersMatchGeos) {
   GTEST_SKIP() << "GEOS (C API, libgeos-dev) was not found when configuring: the comparison needs it";
 #else
   Geos geos;
-  std::mt19937 rng(31);
-  std::uniform_real_distribution<double> unit(0, 1);
-  for (int t = 0; t < 60; ++t) {
-    const double d = 0.5 + 4.5 * unit(rng);
-    const Chain chain = RandomChain(rng, d, Tangle);
-    if (chain.pts.size() < 2) continue;
-    // Round ends and joins: then a point belongs to the buffer exactly when
-    // it lies within d of the chain, which settles where GEOS differs.
-    const BufferStyle style{};
-    GEOSGeometry* line = geos.LineString(chain.Stroke());
-    GEOSGeometry* theirs = geos.Buffer(line, d, style);
-    for (const Point3d& shift : Shifts) {
-      SCOPED_TRACE("tangle " + std::to_string(t) + (shift.X != 0 ? " at grid coordinates" : ""));
-      const Region ours = Buffer(chain.Build(shift), d, style);
-      std::string why;
-      EXPECT_TRUE(ours.IsValid(&why)) << why;
-      GEOSGeometry* mine = geos.Stroked(ours, shift);
-      EXPECT_TRUE(geos.Valid(mine));
-      const PolyArc atOrigin = chain.Build(Point3d());
-      const double unsettled =
-          geos.UnsettledArea(mine, theirs, [&](const Point3d& p) { return ByDistance(atOrigin.Distance(p), d); });
-      EXPECT_LE(unsettled, StrokingBound(ours.Perimeter() + 100.0 * d, d))
-          << "areas " << ours.Area() << " and " << geos.Area(theirs) << ", differing by "
-          << geos.SymDifferenceArea(mine, theirs);
-      geos.Destroy(mine);
+  struct Kind {
+    const char* name;
+    Walk walk;
+    unsigned seed;
+    int count;
+  };
+  const Kind kinds[] = {{"tangle", Tangle, 31, 60}, {"long traverse", Traverse, 47, 30}};
+  for (const Kind& kind : kinds) {
+    std::mt19937 rng(kind.seed);
+    std::uniform_real_distribution<double> unit(0, 1);
+    for (int t = 0; t < kind.count; ++t) {
+      const double d = 0.5 + 4.5 * unit(rng);
+      const Chain chain = RandomChain(rng, d, kind.walk);
+      if (chain.pts.size() < 2) continue;
+      // Round ends and joins: then a point belongs to the buffer exactly when
+      // it lies within d of the chain, which settles where GEOS differs.
+      const BufferStyle style{};
+      GEOSGeometry* line = geos.LineString(chain.Stroke());
+      GEOSGeometry* theirs = geos.Buffer(line, d, style);
+      for (const Point3d& shift : Shifts) {
+        SCOPED_TRACE(std::string(kind.name) + " " + std::to_string(t) +
+                     (shift.X != 0 ? " at grid coordinates" : ""));
+        const Region ours = Buffer(chain.Build(shift), d, style);
+        std::string why;
+        EXPECT_TRUE(ours.IsValid(&why)) << why;
+        GEOSGeometry* mine = geos.Stroked(ours, shift);
+        EXPECT_TRUE(geos.Valid(mine));
+        const PolyArc atOrigin = chain.Build(Point3d());
+        const double unsettled =
+            geos.UnsettledArea(mine, theirs, [&](const Point3d& p) { return ByDistance(atOrigin.Distance(p), d); });
+        EXPECT_LE(unsettled, StrokingBound(ours.Perimeter() + 100.0 * d, d))
+            << "areas " << ours.Area() << " and " << geos.Area(theirs) << ", differing by "
+            << geos.SymDifferenceArea(mine, theirs);
+        geos.Destroy(mine);
+      }
+      geos.Destroy(theirs);
+      geos.Destroy(line);
     }
-    geos.Destroy(theirs);
-    geos.Destroy(line);
   }
 #endif
 }

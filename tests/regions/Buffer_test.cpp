@@ -343,6 +343,82 @@ TEST(Buffer, PiecesHoldThePointsWithinTheDistance) {
   EXPECT_GT(judged, 10000);
 }
 
+// Long chains whose outlines cross themselves in places: the buffer glued
+// from a simple prefix and suffix and the united middle is the union of
+// the bands of the whole chain, up to rounding. A switchback halfway along
+// a traverse (running back beside itself within the band) is glued; where
+// the chain comes back across all of itself the gluing gives way to the
+// union.
+TEST(Buffer, GluedBufferIsTheUnionOfTheBands) {
+  // A traverse of 25 m legs swinging about east, with arcs on every fifth.
+  const auto traverse = [](int n, double y0) {
+    Spec spec;
+    double x = 0, y = y0;
+    for (int k = 0; k < n; ++k) {
+      spec.push_back({x, y, k % 5 == 3 ? 1.5 : 0.0});
+      const double heading = 0.5 * std::sin(0.37 * k) + 0.2 * std::sin(1.3 * k);
+      x += 25 * std::cos(heading);
+      y += 25 * std::sin(heading);
+    }
+    return spec;
+  };
+  const auto joined = [](Spec a, const Spec& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  Spec switchback = traverse(100, 0);
+  const V end = switchback.back();
+  switchback.back().curv = 0;
+  switchback.push_back({end.x, end.y + 8});
+  switchback.push_back({end.x - 50, end.y + 8});
+  switchback.push_back({end.x - 50, end.y + 16});
+  for (V v : traverse(100, 0)) switchback.push_back({v.x + end.x, v.y + end.y + 16, v.curv});
+  // Two switchbacks: the middle holds both.
+  Spec twice = switchback;
+  const V end2 = twice.back();
+  twice.back().curv = 0;
+  twice.push_back({end2.x - 40, end2.y + 6});
+  for (V v : traverse(80, 0)) twice.push_back({v.x + end2.x - 30, v.y + end2.y + 12, v.curv});
+  // Out and back 6 m beside itself all the way.
+  Spec hairpin = traverse(70, 0);
+  const Spec back = traverse(70, 6);
+  for (auto v = back.rbegin(); v != back.rend(); ++v) hairpin.push_back({v->x, v->y});
+  hairpin = joined(hairpin, {{-30, 3}});
+  struct Case {
+    const char* name;
+    Spec chain;
+    BufferStyle style;
+    bool glued;
+  };
+  const Case cases[] = {
+      {"switchback, round", switchback, {}, true},
+      {"switchback, flat ends, mitre", switchback, {BufferEnds::Flat, BufferJoins::Mitre, 3.0}, true},
+      {"switchback, bevel", switchback, {BufferEnds::Round, BufferJoins::Bevel, 5.0}, true},
+      {"two switchbacks", twice, {}, true},
+      {"hairpin", hairpin, {}, false},
+  };
+  for (const Case& c : cases) {
+    for (const Place& at : Places) {
+      SCOPED_TRACE(std::string(c.name) + (at.dx != 0 ? " at grid coordinates" : ""));
+      const PolyArc chain = MakeChain(c.chain, at.dx, at.dy);
+      const detail::BufferChain bc = detail::BufferChainOf(chain, false);
+      PolyArc outline;
+      ASSERT_FALSE(detail::OpenChainOutline(bc, 10.0, c.style, outline));
+      Region glued;
+      ASSERT_EQ(detail::SplicedBuffer(bc, 10.0, c.style, glued), c.glued);
+      const Region r = Buffer(chain, 10.0, c.style);
+      std::vector<Region> bands;
+      detail::BufferBands(bc, 10.0, c.style, bands);
+      const Region united = Region::UnionAll(bands);
+      std::string why;
+      EXPECT_TRUE(r.IsValid(&why)) << why;
+      EXPECT_EQ(r.PolygonCount(), united.PolygonCount());
+      EXPECT_NEAR(r.Area(), united.Area(), 1e-9 * united.Area());
+      EXPECT_LT(r.SymDifference(united).Area(), 1e-9 * united.Area());
+    }
+  }
+}
+
 // Two pieces of a buffer: the annular sector of an arc and the disc about
 // the arc's start, whose circle passes through both corners of the
 // sector's radial edge there (and touches its inner arc). Their union is
@@ -366,6 +442,31 @@ TEST(Buffer, DISABLED_UnionOfPiecesTouchingWithinRounding) {
     const Region a(MakeChain(sector, at.dx, at.dy, true)), b(MakeChain(disc, at.dx, at.dy, true));
     EXPECT_NEAR(a.Union(b).Area(), sectorArea + 0.5 * Pi * d * d, 1e-9 * sectorArea);
   }
+}
+
+// Two bands of a buffer (found by the fuzz target): the band of a nearly
+// straight arc (radius about 26,667, sagitta 3e-4) cut square at its ends,
+// and the disc about a vertex of the chain whose circle grazes the band's
+// corner within 1e-8, overlapping it in a lens 1e-4 long and 5e-9 thick.
+// Their union is one polygon; the overlay gives two touching along an
+// edge. Disabled until the overlay takes such contacts alike (as the pair
+// above); run it with --gtest_also_run_disabled_tests.
+TEST(Buffer, DISABLED_UnionOfBandAndGrazingDisc) {
+  const Spec band{{0.49999999437568476, -4.0000749999995779, -0.00030000562499996823},
+                  {0.49999999437568476, 4.0000749999995762, -0.38508704321240694},
+                  {-0.44721359549995787, 4.2236067977499783, 0},
+                  {-4.4472135954999583, -3.7763932022500208, 0},
+                  {-3.5527864045000421, -4.2236067977499792, 0},
+                  {-0.49976644289254502, 1.8824331254650133, 0.00016220055882940431},
+                  {-0.49999999437568476, -3.9999250000004221, 0}};
+  const Spec disc{{1.5, -4, -0.5}, {0.5, -4, -0.5}};
+  const Region a(MakeChain(band, 0, 0, true)), b(MakeChain(disc, 0, 0, true));
+  ASSERT_TRUE(a.IsValid());
+  ASSERT_TRUE(b.IsValid());
+  const Region u = a.Union(b);
+  std::string why;
+  EXPECT_TRUE(u.IsValid(&why)) << why;
+  EXPECT_EQ(u.PolygonCount(), 1u);
 }
 
 TEST(Buffer, RefusesBadInput) {

@@ -97,6 +97,24 @@ void JoinPiece(const BufferChain& chain, std::size_t k, double d, const BufferSt
 // and the pieces must be united.
 bool OutlineBuffer(const BufferChain& chain, double d, const BufferStyle& style, Region& result);
 
+// Where an open chain's outline goes wrong: segments lo ... hi hold the
+// pieces of every crossing, or the two segments at a corner that cannot
+// be cut locally (found first, and alone: crossings beyond it are not
+// sought). False when nothing goes wrong (or the chain is closed).
+bool OutlineCrossingSpan(const BufferChain& chain, double d, const BufferStyle& style, std::size_t& lo,
+                         std::size_t& hi);
+
+// Crossing points of two pieces (each a line or an arc), on both; touches
+// count.
+int PieceCrossings(const Arc& a, const Arc& b, Point3d (&pts)[2]);
+
+// The buffer of an open chain from the outlines of a long simple prefix and
+// suffix, glued to the buffer of the part between them along square cuts in
+// the middle of straight segments: only that part goes through the overlay.
+// False when no such parts are found or the three meet anywhere but at the
+// cuts; the caller then unites the bands of the whole chain.
+bool SplicedBuffer(const BufferChain& chain, double d, const BufferStyle& style, Region& result);
+
 // The union of the pieces (and of `base`, when given).
 Region UnionOfPieces(const Region* base, std::vector<Region>& pieces);
 
