@@ -478,7 +478,8 @@ void LandXml(const Drawing& all) {
   bool finite = true;
   for (const auto& s : all.shapes) {
     // A chain without a segment is skip-counted by the writer, not written.
-    if ((s.kind == ShapeKind::Chain || (s.kind == ShapeKind::Polygon && !s.rings().empty())) &&
+    // Holes are loops after the boundary, checked by the format tests.
+    if ((s.kind == ShapeKind::Chain || (s.kind == ShapeKind::Polygon && s.rings().size() == 1)) &&
         LandXmlChain(s).Length() >= 2) {
       d.shapes.push_back(s);
       finite = finite && Finite(s);

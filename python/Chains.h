@@ -115,6 +115,9 @@ inline py::array_t<double> PointsArray(const KelLib::Array<KelLib::Point3d>& poi
 // A new int64 array holding the numbers.
 py::array_t<std::int64_t> IndexArray(const KelLib::Array<int>& indices);
 
+// PolyArc equality: vertices equal as the polyline's, curvatures within 1e-6.
+bool SameArcs(const KelLib::PolyArc& a, const KelLib::PolyArc& b);
+
 // A chain's (plain or prepared) crossing points with a line, in the
 // polyline's form: a (k, 3) array, or (points, segment numbers) when asked.
 template <class Chain>

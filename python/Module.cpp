@@ -6,7 +6,10 @@
 
 namespace py = pybind11;
 
-namespace kellib_python { void BindDrawing(py::module_& m); }
+namespace kellib_python {
+void BindDrawing(py::module_& m);
+void BindRegion(py::module_& m);
+}  // namespace kellib_python
 
 PYBIND11_MODULE(kellib, m) {
   m.doc() =
@@ -23,6 +26,7 @@ PYBIND11_MODULE(kellib, m) {
   kellib_python::BindFreeSpace(m);
   kellib_python::BindPrepared(m);
   kellib_python::BindDrawing(m);
+  kellib_python::BindRegion(m);
   kellib_python::BindFormats(m);
   kellib_python::AddReduce(m);
   m.attr("__version__") = KELLIB_VERSION;

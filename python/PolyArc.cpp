@@ -87,12 +87,16 @@ py::array_t<double> CurvatureArray(const PolyArc& pa, bool bulges) {
   return out;
 }
 
+}  // namespace
+
 bool SameArcs(const PolyArc& a, const PolyArc& b) {
   if (!(static_cast<const PolyLine&>(a) == static_cast<const PolyLine&>(b))) return false;
   for (unsigned i = 0; i < Segments(a); ++i)
     if (!(std::fabs(a.CurvatureAt(i) - b.CurvatureAt(i)) < CurvatureTolerance)) return false;
   return true;
 }
+
+namespace {
 
 bool SameChains(const PyPolyArc& a, const PyPolyArc& b) { return SameArcs(a.Get(), b.Get()); }
 

@@ -8,6 +8,8 @@
 #include <kellib/Kel/KelExceptions.h>
 #include <kellib/io/Crs.h>
 #include <kellib/io/Files.h>
+#include <kellib/io/Regions.h>
+#include <kellib/regions/Buffer.h>
 #include <kellib/drawing/ShapeIndex.h>
 
 #include <algorithm>
@@ -55,6 +57,11 @@ const char* const MainHelp =
     "  query FILE --near X,Y [--k N] | --box MINX,MINY,MAXX,MAXY\n"
     "                            the nearest entities, or those meeting a box\n"
     "  info --index FILE         what a shape index over the file holds\n"
+    "  union A B OUT             the areas of A and B together (intersection A B OUT:\n"
+    "                            what they share; difference A B OUT: A less B)\n"
+    "  dissolve [--by NAME] IN OUT\n"
+    "                            the areas of each layer (or attribute value) merged\n"
+    "  buffer --dist D IN OUT    the area within D of every shape (D < 0 shrinks areas)\n"
     "\n"
     "formats: .dxf .wkt (one geometry per line) .wkb .geojson/.json .xml/.landxml;\n"
     "         .svg (write only). '-' is standard input or output, with --from FORMAT\n"
@@ -94,12 +101,41 @@ const std::map<std::string, const char*> CommandHelp = {
      "D of the result; arcs are kept whole with their ends, and only the straight runs\n"
      "between them are thinned.\n"
      "Other entities are copied.\n"},
+    {"union", nullptr},
+    {"intersection", nullptr},
+    {"difference", nullptr},
+    {"dissolve",
+     "usage: kellib dissolve [--by NAME] [--regions] IN OUT\n"
+     "Merges the areas (polygons, circles, closed chains) of each layer into one region:\n"
+     "edges that neighbouring parcels share vanish, arcs stay arcs. With --by NAME the\n"
+     "groups are the values of the attribute NAME instead (shapes without it form one\n"
+     "group of their own), and each result keeps its value. Other shapes are skipped.\n"},
+    {"buffer",
+     "usage: kellib buffer --dist D [--ends round|flat] [--joins round|mitre|bevel]\n"
+     "                     [--mitre-limit M] [--regions] IN OUT\n"
+     "Writes the region within D of every shape: areas (polygons, circles, closed\n"
+     "chains) grow by D, or shrink by -D when D is negative (a setback); lines, arcs and\n"
+     "open chains get a band of half-width D with round or flat ends. Corners are\n"
+     "joined round (arcs about the vertex, the default), mitre (cut square at M times D\n"
+     "from the vertex, default 5) or bevel. Round ends and joins are exact arcs. Each\n"
+     "result keeps its shape's layer and attributes; points, and chains at D <= 0, are\n"
+     "skipped.\n"},
     {"svg",
      "usage: kellib svg [--width PX] IN OUT.svg\n"
      "Draws IN: one colour per layer, polygons filled, y up, fitted to PX pixels\n"
      "wide (default 800).\n"},
 };
 
+const char* const OverlayHelp =
+    "usage: kellib union|intersection|difference [--regions] A B OUT\n"
+    "Reads the areas (polygons, circles, closed chains) of A and of B, each file's\n"
+    "areas taken together (overlapping ones count once), and writes one region: their\n"
+    "union, what they share, or A less B. Arcs stay arcs and shared edges vanish. Other\n"
+    "shapes are skipped. A or B may be '-' (not both).\n";
+const char* const RegionsHelp =
+    "  --regions       read areas by layer: the closed chains, circles and polygons of\n"
+    "                  each layer nested into one region by containment, so that a\n"
+    "                  closed chain inside another is a hole (DXF has no polygons)\n";
 const char* const CommonHelp =
     "\n"
     "Every command also takes:\n"
@@ -132,11 +168,17 @@ struct OptionSpec {
   OptionKind kind;
   const char* commands;  // space-separated
 };
-const char* const AllCommands = "convert info offset simplify svg";
-const char* const WritingCommands = "convert offset simplify svg";
+const char* const AllCommands = "convert info offset simplify svg union intersection difference dissolve buffer";
+const char* const WritingCommands = "convert offset simplify svg union intersection difference dissolve buffer";
+const char* const RegionCommands = "convert svg union intersection difference dissolve buffer";
 const OptionSpec Options[] = {
     {"--sagitta", OptionKind::Number, "convert offset simplify"},
-    {"--dist", OptionKind::Number, "offset"},
+    {"--dist", OptionKind::Number, "offset buffer"},
+    {"--ends", OptionKind::Text, "buffer"},
+    {"--joins", OptionKind::Text, "buffer"},
+    {"--mitre-limit", OptionKind::Number, "buffer"},
+    {"--by", OptionKind::Text, "dissolve"},
+    {"--regions", OptionKind::Flag, RegionCommands},
     {"--tol", OptionKind::Number, "simplify"},
     {"--max-len", OptionKind::Number, "simplify"},
     {"--max-deviation", OptionKind::Number, "simplify"},
@@ -153,12 +195,15 @@ const OptionSpec Options[] = {
     {"--paper-space", OptionKind::Flag, AllCommands},
 };
 
-bool Takes(const OptionSpec& o, const std::string& command) {
-  std::istringstream names(o.commands);
+// `list` (space-separated names) names the command.
+bool Listed(const char* list, const std::string& command) {
+  std::istringstream names(list);
   for (std::string c; names >> c;)
     if (c == command) return true;
   return false;
 }
+
+bool Takes(const OptionSpec& o, const std::string& command) { return Listed(o.commands, command); }
 
 double ParseNumber(const std::string& option, const std::string& text) {
   double v = 0;
@@ -177,6 +222,10 @@ struct Args {
   bool help = false, version = false;
 
   bool Writes() const { return command != "info"; }
+  // The files read: A and B for the overlay commands.
+  std::size_t Inputs() const { return IsOverlay(command) ? 2 : 1; }
+  const std::string& Output() const { return files.back(); }
+  static bool IsOverlay(const std::string& c) { return c == "union" || c == "intersection" || c == "difference"; }
   const std::string* Text(const std::string& name) const {
     const auto it = texts.find(name);
     return it == texts.end() ? nullptr : &it->second.back();
@@ -233,12 +282,14 @@ Args Parse(int argc, char** argv) {
       a.texts[name].push_back(value);
     }
   }
-  // With --in-place the output may be left out: it is the input.
-  if (a.command != "info" && a.flags.count("--in-place") && a.files.size() == 1) a.files.push_back(a.files[0]);
-  const std::size_t want = a.command == "info" ? 1 : 2;
+  // With --in-place the output may be left out: it is the (first) input.
+  const std::size_t want = a.Inputs() + (a.Writes() ? 1 : 0);
+  if (a.Writes() && a.flags.count("--in-place") && a.files.size() + 1 == want) a.files.push_back(a.files[0]);
   if (a.files.size() != want)
     throw UsageError{a.command + " takes " + std::to_string(want) + (want == 1 ? " file" : " files") + ", got " +
                      std::to_string(a.files.size())};
+  if (a.Inputs() == 2 && a.files[0] == "-" && a.files[1] == "-")
+    throw UsageError{a.command + ": A and B cannot both be standard input"};
   return a;
 }
 
@@ -400,6 +451,202 @@ Shape SimplifyShape(const Shape& s, const Thinning& how) {
   return r;
 }
 
+// ---- regions: union, intersection, difference, dissolve, buffer ------------------
+
+// Where shapes come from, for messages: the file and its shapes in order.
+struct Source {
+  const Drawing& drawing;
+  const std::string& file;
+};
+
+// The region of an area shape; a ring it refuses is named by file and entity.
+Region AreaOf(const Shape& s, const Source& from) {
+  try {
+    return ToRegion(s);
+  } catch (const FormatError& e) {
+    throw FormatError(from.file + ": entity " + std::to_string(&s - from.drawing.shapes.data() + 1) + ": " + e.what());
+  }
+}
+
+// The shapes of each layer, layers in the order they first appear.
+std::vector<std::vector<const Shape*>> ByLayer(const std::vector<const Shape*>& shapes) {
+  std::vector<std::vector<const Shape*>> groups;
+  std::map<std::string, std::size_t> place;
+  for (const Shape* s : shapes) {
+    const auto [it, added] = place.emplace(s->layer, groups.size());
+    if (added) groups.emplace_back();
+    groups[it->second].push_back(s);
+  }
+  return groups;
+}
+
+// The areas of one layer nested into one region by containment.
+Region Gathered(const std::vector<const Shape*>& layer, const Source& from) {
+  std::vector<Shape> shapes;
+  for (const Shape* s : layer) shapes.push_back(*s);
+  try {
+    return GatherRegion(shapes);
+  } catch (const FormatError& e) {
+    throw FormatError(from.file + ": layer \"" + layer[0]->layer + "\": " + e.what());
+  }
+}
+
+// Areas (polygons, circles, closed chains) as regions, one per shape; with
+// `gather` the areas of each layer nested into one region by containment,
+// so that a closed chain inside another is its hole. Other shapes are
+// counted in `skipped`.
+std::vector<Region> Areas(const std::vector<const Shape*>& shapes, bool gather, const Source& from,
+                          Drawing& skipped) {
+  std::vector<Region> out;
+  std::vector<const Shape*> areas;
+  for (const Shape* s : shapes) {
+    if (!IsArea(*s)) ++skipped.skipped[std::string(KindName(s->kind)) + " (not an area)"];
+    else if (!gather) out.push_back(AreaOf(*s, from));
+    else areas.push_back(s);
+  }
+  for (const auto& layer : ByLayer(areas)) out.push_back(Gathered(layer, from));
+  return out;
+}
+
+std::vector<const Shape*> All(const Drawing& d) {
+  std::vector<const Shape*> all;
+  for (const Shape& s : d.shapes) all.push_back(&s);
+  return all;
+}
+
+Shape RegionShape(const Region& r, const std::string& layer) {
+  Shape s = ToShape(r);
+  s.layer = layer;
+  return s;
+}
+
+// A result whose coordinates overflowed (a distance far beyond the data)
+// is refused rather than written.
+const Region& Finite(const Region& r, const char* what) {
+  const PlanBox b = r.Bounds();
+  if (!r.IsEmpty() && !(std::isfinite(b.MinX) && std::isfinite(b.MaxX) && std::isfinite(b.MinY) && std::isfinite(b.MaxY)))
+    throw FormatError(std::string(what) + ": the result overflows (coordinates beyond the range of a double)");
+  return r;
+}
+
+void Overlay(const std::string& command, const Source& a, const Source& b, bool gather, Drawing& out) {
+  const Region ra = Region::UnionAll(Areas(All(a.drawing), gather, a, out));
+  const Region rb = Region::UnionAll(Areas(All(b.drawing), gather, b, out));
+  const Region r = command == "union" ? ra.Union(rb) : command == "intersection" ? ra.Intersection(rb) : ra.Difference(rb);
+  out.shapes.push_back(RegionShape(Finite(r, command.c_str()), ""));
+}
+
+std::string AttributeKey(const AttributeValue& v) {
+  if (const auto* d = std::get_if<double>(&v)) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.17g", *d);
+    return std::string("n") + text;
+  }
+  if (const auto* b = std::get_if<bool>(&v)) return *b ? "btrue" : "bfalse";
+  return "s" + std::get<std::string>(v);
+}
+
+// One region per layer, or per value of the attribute `by` (shapes without
+// it are one group, written without it), in the order groups first appear.
+void Dissolve(const Source& from, const std::string* by, bool gather, Drawing& out) {
+  const Drawing& in = from.drawing;
+  std::vector<std::string> keys;
+  std::map<std::string, std::vector<const Shape*>> groups;
+  for (const Shape& s : in.shapes) {
+    std::string key = "l" + s.layer;
+    if (by != nullptr) {
+      const auto it = s.attributes().find(*by);
+      key = it == s.attributes().end() ? std::string("-") : AttributeKey(it->second);
+    }
+    if (!groups.count(key)) keys.push_back(key);
+    groups[key].push_back(&s);
+  }
+  const Progress progress(keys.size(), "dissolved");
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    const std::vector<const Shape*>& group = groups[keys[i]];
+    const std::vector<Region> areas = Areas(group, gather, from, out);
+    progress.Step(i + 1);
+    if (areas.empty()) continue;
+    Shape s = RegionShape(Region::UnionAll(areas), by == nullptr ? group[0]->layer : "");
+    if (by != nullptr) {
+      const auto it = group[0]->attributes().find(*by);
+      if (it != group[0]->attributes().end()) s.attributes()[*by] = it->second;
+    }
+    out.shapes.push_back(std::move(s));
+  }
+}
+
+BufferStyle ParseBufferStyle(const Args& a) {
+  BufferStyle style;
+  if (const std::string* ends = a.Text("--ends")) {
+    if (*ends == "round") style.Ends = BufferEnds::Round;
+    else if (*ends == "flat") style.Ends = BufferEnds::Flat;
+    else throw UsageError{"--ends takes round or flat, not \"" + *ends + "\""};
+  }
+  if (const std::string* joins = a.Text("--joins")) {
+    if (*joins == "round") style.Joins = BufferJoins::Round;
+    else if (*joins == "mitre") style.Joins = BufferJoins::Mitre;
+    else if (*joins == "bevel") style.Joins = BufferJoins::Bevel;
+    else throw UsageError{"--joins takes round, mitre or bevel, not \"" + *joins + "\""};
+  }
+  if (a.numbers.count("--mitre-limit")) {
+    style.MitreLimit = a.numbers.at("--mitre-limit");
+    if (!(style.MitreLimit >= 0)) throw UsageError{"--mitre-limit must not be negative"};
+    if (style.Joins != BufferJoins::Mitre) throw UsageError{"--mitre-limit goes with --joins mitre"};
+  }
+  return style;
+}
+
+// Areas grow (or shrink), chains get a band; each result keeps its shape's
+// layer and attributes.
+void BufferShapes(const Source& from, double dist, const BufferStyle& style, bool gather, Drawing& out) {
+  const Drawing& in = from.drawing;
+  const auto add = [&](const Region& r, const Shape& from) {
+    if (r.IsEmpty()) {
+      ++out.skipped[std::string(KindName(from.kind)) + " (empty buffer)"];
+      return;
+    }
+    Shape s = RegionShape(Finite(r, "buffer"), from.layer);
+    s.attributes() = from.attributes();
+    out.shapes.push_back(std::move(s));
+  };
+  std::vector<const Shape*> areas;
+  const Progress progress(in.shapes.size(), "buffered");
+  for (std::size_t i = 0; i < in.shapes.size(); ++i) {
+    const Shape& s = in.shapes[i];
+    progress.Step(i + 1);
+    if (IsArea(s)) {
+      if (gather) areas.push_back(&s);
+      else add(AreaOf(s, from).Buffer(dist, style), s);
+      continue;
+    }
+    std::vector<PolyArc> chains;
+    AppendChains(s, chains);
+    if (chains.empty()) {
+      ++out.skipped[std::string(KindName(s.kind)) + " (nothing to buffer)"];
+      continue;
+    }
+    std::vector<Region> bands;
+    for (const PolyArc& c : chains) bands.push_back(Buffer(c, dist, style));
+    add(Region::UnionAll(bands), s);
+  }
+  // One region per layer; it takes the layer's first shape's attributes.
+  for (const auto& layer : ByLayer(areas)) add(Gathered(layer, from).Buffer(dist, style), *layer[0]);
+}
+
+// The areas of each layer as one region (convert and svg with --regions);
+// the other shapes are kept as they are, before them.
+void GatherByLayer(Drawing& d, const std::string& file) {
+  const Source from{d, file};
+  std::vector<Shape> kept;
+  std::vector<const Shape*> areas;
+  for (const Shape& s : d.shapes)
+    if (IsArea(s)) areas.push_back(&s);
+    else kept.push_back(s);
+  for (const auto& layer : ByLayer(areas)) kept.push_back(RegionShape(Gathered(layer, from), layer[0]->layer));
+  d.shapes = std::move(kept);
+}
+
 // ---- precision ----------------------------------------------------------------------
 
 // v rounded to the decimals of `scale` (10^N); values whose every digit is
@@ -466,8 +713,7 @@ FileFormat FormatOf(const Args& a, const std::string& path, const char* option) 
   }
 }
 
-Drawing ReadInput(const Args& a, FileFormat format, const ReadOptions& options) {
-  const std::string& path = a.files[0];
+Drawing ReadInput(const std::string& path, FileFormat format, const ReadOptions& options) {
   if (path != StandardStream) return ReadPath(path, format, options);
   std::string bytes;
   char buf[1 << 16];
@@ -477,7 +723,7 @@ Drawing ReadInput(const Args& a, FileFormat format, const ReadOptions& options) 
 }
 
 void WriteOutput(const Drawing& d, const Args& a, FileFormat format, const WriteOptions& w) {
-  const std::string& path = a.files[1];
+  const std::string& path = a.Output();
   if (path != StandardStream) {
     WritePath(d, path, format, w);
     return;
@@ -490,11 +736,15 @@ void WriteOutput(const Drawing& d, const Args& a, FileFormat format, const Write
 // Refuses to write onto the input (the same device and inode, whatever the
 // names and links) unless --in-place says so.
 void CheckNotTheInput(const Args& a) {
-  const std::string &in = a.files[0], &out = a.files[1];
-  if (in == StandardStream || out == StandardStream || a.flags.count("--in-place")) return;
-  struct stat si, so;
-  if (stat(in.c_str(), &si) == 0 && stat(out.c_str(), &so) == 0 && si.st_dev == so.st_dev && si.st_ino == so.st_ino)
-    throw UsageError{out + " is the input file " + in + "; give --in-place to replace it"};
+  const std::string& out = a.Output();
+  if (out == StandardStream || a.flags.count("--in-place")) return;
+  for (std::size_t i = 0; i < a.Inputs(); ++i) {
+    const std::string& in = a.files[i];
+    struct stat si, so;
+    if (in != StandardStream && stat(in.c_str(), &si) == 0 && stat(out.c_str(), &so) == 0 &&
+        si.st_dev == so.st_dev && si.st_ino == so.st_ino)
+      throw UsageError{out + " is the input file " + in + "; give --in-place to replace it"};
+  }
 }
 
 // ---- the run ----------------------------------------------------------------------------
@@ -642,8 +892,10 @@ int Run(const Args& a) {
     return 0;
   }
   if (a.help) {
-    std::fputs(a.command.empty() ? MainHelp : CommandHelp.at(a.command), stdout);
+    const char* help = a.command.empty() ? MainHelp : CommandHelp.at(a.command);
+    std::fputs(help != nullptr ? help : OverlayHelp, stdout);
     if (!a.command.empty()) std::fputs(CommonHelp, stdout);
+    if (!a.command.empty() && Listed(RegionCommands, a.command)) std::fputs(RegionsHelp, stdout);
     if (!a.command.empty() && a.Writes()) std::fputs(WritingHelp, stdout);
     return 0;
   }
@@ -657,12 +909,13 @@ int Run(const Args& a) {
   // Formats, options and the output are checked before any work, so a typo
   // costs nothing.
   const FileFormat inFormat = FormatOf(a, a.files[0], "--from");
-  if (inFormat == FileFormat::Svg) throw UsageError{"SVG files are written, not read"};
+  const FileFormat otherFormat = a.Inputs() == 2 ? FormatOf(a, a.files[1], "--from") : inFormat;
+  if (inFormat == FileFormat::Svg || otherFormat == FileFormat::Svg) throw UsageError{"SVG files are written, not read"};
   FileFormat outFormat = FileFormat::Wkt;
   double precisionScale = 0;
   Thinning thinning;
   if (a.Writes()) {
-    outFormat = FormatOf(a, a.files[1], "--to");
+    outFormat = FormatOf(a, a.Output(), "--to");
     if (a.command == "svg" && outFormat != FileFormat::Svg) throw UsageError{"svg writes a .svg file"};
     CheckNotTheInput(a);
     if (a.numbers.count("--precision")) {
@@ -683,6 +936,12 @@ int Run(const Args& a) {
     thinning.maxLen = number("--max-len", 0.0);
   }
   if (a.command == "svg") w.svg.width = number("--width", 800.0);
+  BufferStyle bufferStyle;
+  if (a.command == "buffer") {
+    if (!a.numbers.count("--dist")) throw UsageError{"buffer needs --dist D"};
+    bufferStyle = ParseBufferStyle(a);
+  }
+  const bool gather = a.flags.count("--regions") != 0;
   ReadOptions r;
   if (const std::string* crs = a.Text("--crs")) {
     r.crs = *crs;
@@ -703,13 +962,20 @@ int Run(const Args& a) {
   WriteReport report;
   w.report = &report;
 
-  Drawing in = ReadInput(a, inFormat, r);
+  Drawing in = ReadInput(a.files[0], inFormat, r);
+  Drawing other;
+  if (a.Inputs() == 2) {
+    other = ReadInput(a.files[1], otherFormat, r);
+    for (const auto& [name, n] : other.skipped) in.skipped[name] += n;
+    in.notes.insert(in.notes.end(), other.notes.begin(), other.notes.end());
+  }
   if (in.shapes.size() > ProgressEvery) std::fprintf(stderr, "read %zu entities from %s\n", in.shapes.size(), a.files[0].c_str());
   int status = ReportSkipped(in, "skipped while reading");
   for (const auto& n : in.notes) std::fprintf(stderr, "kellib: %s\n", n.c_str());
   if (const auto it = a.texts.find("--layer"); it != a.texts.end()) {
     const std::set<std::string> keep(it->second.begin(), it->second.end());
     std::erase_if(in.shapes, [&](const Shape& s) { return !keep.count(s.layer); });
+    std::erase_if(other.shapes, [&](const Shape& s) { return !keep.count(s.layer); });
   }
 
   if (a.command == "info") {
@@ -719,7 +985,17 @@ int Run(const Args& a) {
   Drawing out;
   out.crs = in.crs;
   if (a.command == "convert" || a.command == "svg") {
+    if (gather) GatherByLayer(in, a.files[0]);
     out.shapes = std::move(in.shapes);
+  } else if (Args::IsOverlay(a.command)) {
+    Overlay(a.command, {in, a.files[0]}, {other, a.files[1]}, gather, out);
+    status = std::max(status, ReportSkipped(out, "did not take"));
+  } else if (a.command == "dissolve") {
+    Dissolve({in, a.files[0]}, a.Text("--by"), gather, out);
+    status = std::max(status, ReportSkipped(out, "did not dissolve"));
+  } else if (a.command == "buffer") {
+    BufferShapes({in, a.files[0]}, a.numbers.at("--dist"), bufferStyle, gather, out);
+    status = std::max(status, ReportSkipped(out, "did not buffer"));
   } else if (a.command == "offset") {
     if (!a.numbers.count("--dist")) throw UsageError{"offset needs --dist D"};
     const double dist = a.numbers.at("--dist");

@@ -5,6 +5,7 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -242,21 +243,27 @@ void ReadItems(const pugi::xml_node& group, const char* itemName, Reader& reader
     const bool alignment = std::strcmp(itemName, "Alignment") == 0;
     std::string owner = std::string(itemName) + " " + name;
     owner[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(owner[0])));
+    const std::size_t notesBefore = d.notes.size();
     std::vector<PolyArc> pieces = reader.Geometry(geom, owner, alignment ? Attribute(item, "staStart", 0.0) : 0.0, alignment);
     if (pieces.empty()) {
       ++d.skipped[std::string(itemName) + " with an empty CoordGeom"];
       continue;
     }
     if (std::strcmp(itemName, "Parcel") == 0) {
-      PolyArc& ring = pieces[0];
-      const double gap = pieces.size() == 1 ? PlanGap(ring[ring.Length() - 1], ring[0]) : INFINITY;
-      if (gap < CoincidenceTolerance) {
-        ring[ring.Length() - 1] = ring[0];  // closed exactly where the file closes it within the tolerance
+      // The boundary, then any holes: each a loop that closes.
+      const bool loops = std::all_of(pieces.begin(), pieces.end(), [](const PolyArc& ring) {
+        return PlanGap(ring[ring.Length() - 1], ring[0]) < CoincidenceTolerance;
+      });
+      if (loops) {
+        d.notes.resize(notesBefore);  // the step from one loop to the next is no gap
         Shape s;
         s.kind = ShapeKind::Polygon;
         s.layer = name;
         s.hasZ = AnyZ(pieces);
-        s.rings().push_back(std::move(ring));
+        for (PolyArc& ring : pieces) {
+          ring[ring.Length() - 1] = ring[0];  // closed exactly where the file closes it within the tolerance
+          s.rings().push_back(std::move(ring));
+        }
         d.shapes.push_back(std::move(s));
         continue;
       }
@@ -381,6 +388,15 @@ PolyArc ClosedRing(const PolyArc& ring) {
   return closed;
 }
 
+// The closed loop from its second vertex round to it again, arcs kept.
+PolyArc StartingOneOn(const PolyArc& loop) {
+  const unsigned n = loop.Length() - 1;  // distinct vertices
+  PolyArc r;
+  r.Append(loop[1], 0.0, false);
+  for (unsigned j = 2; j <= n + 1; ++j) r.Append(loop[j % n], loop.CurvatureAt((j - 1) % n), false);
+  return r;
+}
+
 class Writer {
  public:
   Writer(pugi::xml_node root, double linear, WriteReport* report) : root_(root), linear_(linear), report_(report) {}
@@ -404,14 +420,22 @@ class Writer {
         Feature("Alignments", "Alignment", name, pieces, s.hasZ);
         break;
       }
-      case ShapeKind::Polygon:
-        if (s.rings().size() > 1)
-          Fail("the polygon \"" + name + "\" has " + std::to_string(s.rings().size() - 1) +
-               " hole(s), and a Parcel's CoordGeom holds one boundary: write it to another format, or without "
-               "its holes");
+      case ShapeKind::Polygon: {
+        std::vector<PolyArc> loops;  // the boundary, then the holes
+        for (const PolyArc& ring : s.rings()) {
+          // A loop starting where the one before it ends (a hole touching
+          // the boundary there) would read as its continuation: it starts
+          // one vertex on.
+          PolyArc loop = ClosedRing(ring);
+          if (!loops.empty() && loop.Length() > 2 &&
+              PlanGap(loops.back()[loops.back().Length() - 1], loop[0]) < CoincidenceTolerance)
+            loop = StartingOneOn(loop);
+          loops.push_back(std::move(loop));
+        }
         if (s.rings().empty()) Skip("POLYGON EMPTY");
-        else Feature("Parcels", "Parcel", name, {ClosedRing(s.rings()[0])}, s.hasZ);
+        else Feature("Parcels", "Parcel", name, loops, s.hasZ);
         break;
+      }
       default:
         for (const auto& p : s.parts()) {
           Shape part = p;

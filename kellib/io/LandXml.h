@@ -7,7 +7,8 @@
 // Spiral elements are stroked into chords within a stated tolerance, each
 // stroked spiral reported in Drawing::notes, and one file's spirals into at
 // most ReadOptions::maxChords chords in all); the CoordGeom of every Parcel
-// becomes a polygon; every CgPoint with coordinates becomes a point whose
+// becomes a polygon (its first closed loop the boundary, any further closed
+// loops its holes); every CgPoint with coordinates becomes a point whose
 // attributes "name", "code" and "desc" are the CgPoint's. The layer is the
 // element's name (for points, the name of their CgPoints group). An element
 // that does not start where the one before it ends (within the coincidence
@@ -27,7 +28,8 @@
 // Curves) as PlanFeatures, points as CgPoints (name, code and desc from the
 // attributes); multi-geometries and collections as their parts. Empty
 // points and chains without a segment are counted in WriteReport::skipped.
-// A polygon with holes is refused: a Parcel's CoordGeom is one boundary.
+// A polygon's holes follow its boundary in the Parcel's CoordGeom, each a
+// closed loop of its own.
 // Coordinates are written with the shortest digits that read back to the
 // same double.
 #include <kellib/io/Shape.h>

@@ -17,6 +17,7 @@
 #include <kellib/GeomStructs/PolyArc.h>
 #include <kellib/Kel/KelExceptions.h>
 #include <kellib/index/PlanBox.h>
+#include <kellib/regions/Buffer.h>
 
 #include <string>
 #include <vector>
@@ -145,6 +146,16 @@ class KELLIB_API Region {
   // The chain cut where it crosses or touches the region's boundary; see
   // RegionClip. The pieces keep the chain's arcs and vertices.
   RegionClip Clip(const PolyArc& chain) const;
+
+  // ---- buffer ----
+  // The region grown by dist (positive: the points within dist of it) or
+  // shrunk by |dist| (negative: the points farther than |dist| inside it),
+  // with the outside of corners joined as styled (ends do not apply). The
+  // result is trimmed and valid; grown parts that meet are merged, shrunk
+  // parts that vanish are dropped. |dist| below the coincidence tolerance
+  // gives a copy. KelExpRange for a dist that is not finite or a mitre
+  // limit that is negative or not finite.
+  Region Buffer(double dist, const BufferStyle& style = {}) const;
 
  private:
   std::vector<RegionPolygon> polygons;

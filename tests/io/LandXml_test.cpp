@@ -251,7 +251,9 @@ TEST(LandXml, EveryKindIsWrittenWithTheShortestDigits) {
   EXPECT_NE(linear.find("<PlanFeature"), std::string::npos);
 }
 
-TEST(LandXml, HolesAreRefusedWithAMessage) {
+// A parcel's holes are further closed loops of its CoordGeom, read back as
+// the polygon's holes (the step from one loop to the next is no gap).
+TEST(LandXml, HolesAreKeptAsFurtherLoops) {
   Drawing d;
   Shape lot;
   lot.kind = ShapeKind::Polygon;
@@ -262,12 +264,13 @@ TEST(LandXml, HolesAreRefusedWithAMessage) {
   for (const Point3d& p : {Point3d(1, 1, 0), Point3d(1, 2, 0), Point3d(2, 1, 0), Point3d(1, 1, 0)}) hole.Append(p, 0.0, false);
   lot.rings() = {outer, hole};
   d.shapes.push_back(lot);
-  try {
-    (void)WriteLandXml(d);
-    ADD_FAILURE() << "a polygon with a hole was written";
-  } catch (const FormatError& e) {
-    EXPECT_NE(std::string(e.what()).find("\"Lot 9\" has 1 hole(s)"), std::string::npos) << e.what();
-  }
+  const Drawing back = ReadLandXml(WriteLandXml(d));
+  ASSERT_EQ(back.shapes.size(), 1u);
+  EXPECT_EQ(back.shapes[0].kind, ShapeKind::Polygon);
+  EXPECT_EQ(back.shapes[0].layer, "Lot 9");
+  ASSERT_EQ(back.shapes[0].rings().size(), 2u);
+  EXPECT_EQ(back.shapes[0].rings()[1].Length(), 4u);
+  EXPECT_TRUE(back.notes.empty()) << back.notes[0];
 }
 
 // Spirals of a tight radius need many chords; one file's are bounded in all.
