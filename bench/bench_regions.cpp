@@ -177,8 +177,12 @@ void PairBenchmark(benchmark::State& state, bool arcs, const char* workload, con
       state, k, 1,
       [&](unsigned j) {
         const Region r = kellib(in.kellib[j].first, in.kellib[j].second);
+        // Counted on the polygons in place (Rings() would copy them).
         resultVertices = 0;
-        for (const PolyArc& ring : r.Rings()) resultVertices += ring.Length();
+        for (const KelLib::RegionPolygon& p : r.Polygons()) {
+          resultVertices += p.Outer.Length();
+          for (const PolyArc& h : p.Holes) resultVertices += h.Length();
+        }
         return resultVertices;
       },
       [&](unsigned j) {

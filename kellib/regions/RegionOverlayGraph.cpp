@@ -38,6 +38,23 @@ double Square(double v) { return v * v; }
 
 double SignOf(double v) { return v > 0 ? 1.0 : (v < 0 ? -1.0 : 0.0); }
 
+// hypot(dx, dy) < limit, with hypot only when neither offset decides it
+// (hypot is never below either offset).
+bool HypotBelow(double dx, double dy, double limit) {
+  if (!(std::fabs(dx) < limit && std::fabs(dy) < limit)) return false;
+  return std::hypot(dx, dy) < limit;
+}
+
+// |v| > k * hypot(ax, ay) * hypot(bx, by) for k >= 0, with hypot only where
+// the bounds max(|x|, |y|) <= hypot <= |x| + |y| leave it open.
+bool AboveHypots(double v, double k, double ax, double ay, double bx, double by) {
+  const double a1 = std::fabs(ax), a2 = std::fabs(ay), b1 = std::fabs(bx), b2 = std::fabs(by);
+  const double w = std::fabs(v);
+  if (w > k * (a1 + a2) * (b1 + b2) * (1.0 + 1e-9)) return true;
+  if (w < k * std::max(a1, a2) * std::max(b1, b2) * (1.0 - 1e-9)) return false;
+  return w > k * std::hypot(ax, ay) * std::hypot(bx, by);
+}
+
 // The signed sagitta of the piece of a circle of radius r with the given
 // chord, the smaller or larger part, bowing to the side `sign` gives.
 double SagittaOnCircle(double chord, double r, bool major, double sign) {
@@ -53,6 +70,76 @@ double CentralAngle(double chord, double s) {
   return 4.0 * std::atan(std::fabs(s) / (0.5 * chord));
 }
 
+// The box of the piece from (ax, ay) to (bx, by) of the circle (cx, cy, r)
+// that bows to the side of the chord the sagitta's sign gives: the chord's
+// ends and the circle's extremes on that side.
+PlanBox CircleArcBox(double ax, double ay, double bx, double by, double cx, double cy, double r,
+                     double sagitta) {
+  PlanBox box{std::min(ax, bx), std::max(ax, bx), std::min(ay, by), std::max(ay, by)};
+  const double ex = bx - ax, ey = by - ay;
+  const double extremes[4][2] = {{r, 0}, {-r, 0}, {0, r}, {0, -r}};
+  for (const auto& e : extremes) {
+    const double x = cx + e[0], y = cy + e[1];
+    if ((ex * (y - ay) - ey * (x - ax)) * sagitta > 0)
+      box = {std::min(box.MinX, x), std::max(box.MaxX, x), std::min(box.MinY, y),
+             std::max(box.MaxY, y)};
+  }
+  return box;
+}
+
+bool Finite(const PlanBox& b) {
+  return std::isfinite(b.MinX) && std::isfinite(b.MaxX) && std::isfinite(b.MinY) &&
+         std::isfinite(b.MaxY);
+}
+
+// A packed tree over runs of items that follow one another (segments or
+// edges along a ring lie close together): a run's length fewer entries to
+// sort and to pass on the way down. Items whose box is not finite are met by
+// nothing, as in the tree itself.
+class RunIndex {
+ public:
+  // `run` items to an entry.
+  RunIndex(const std::vector<PlanBox>& boxes, unsigned run) : boxes_(boxes), run_(run) {
+    const std::size_t n = boxes.size();
+    std::vector<PlanBox> runs((n + run_ - 1) / run_, PlanBox{Inf, -Inf, Inf, -Inf});
+    for (std::size_t i = 0; i < n; ++i) {
+      const PlanBox& b = boxes[i];
+      if (!Finite(b)) continue;
+      PlanBox& u = runs[i / run_];
+      u = {std::min(u.MinX, b.MinX), std::max(u.MaxX, b.MaxX), std::min(u.MinY, b.MinY),
+           std::max(u.MaxY, b.MaxY)};
+    }
+    tree_.Build(runs);
+    runBoxes_ = std::move(runs);
+  }
+
+  std::size_t Runs() const { return runBoxes_.size(); }
+  const PlanBox& RunBox(std::size_t r) const { return runBoxes_[r]; }
+  std::size_t RunStart(std::size_t r) const { return r * run_; }
+  std::size_t RunEnd(std::size_t r) const { return std::min(boxes_.size(), (r + 1) * run_); }
+
+  // visit(run) for every run with a finite item whose box may meet `query`.
+  template <class Visit>
+  void SearchRuns(const PlanBox& query, Visit&& visit) const {
+    tree_.Search(query, visit);
+  }
+
+  // visit(item) for every item with a finite box that meets `query`.
+  template <class Visit>
+  void Search(const PlanBox& query, Visit&& visit) const {
+    tree_.Search(query, [&](unsigned r) {
+      for (std::size_t i = RunStart(r); i < RunEnd(r); ++i)
+        if (Finite(boxes_[i]) && boxes_[i].Meets(query)) visit(static_cast<unsigned>(i));
+    });
+  }
+
+ private:
+  const std::vector<PlanBox>& boxes_;
+  std::size_t run_;
+  std::vector<PlanBox> runBoxes_;
+  PackedRTree tree_;
+};
+
 }  // namespace
 
 OverlayGraph::OverlayGraph(const PlanBox& bounds) {
@@ -62,11 +149,53 @@ OverlayGraph::OverlayGraph(const PlanBox& bounds) {
   const double extent =
       empty ? 0.0 : std::max(bounds.MaxX - bounds.MinX, bounds.MaxY - bounds.MinY);
   tol_ = MagnitudeSlack(CoincidenceTolerance, extent);
+  Storage& spare = Spare();
+  segs_.swap(spare.segs);
+  splits_.swap(spare.splits);
+  nodes_.swap(spare.nodes);
+  rep_.swap(spare.rep);
+  pieces_.swap(spare.pieces);
+  edges_.swap(spare.edges);
+}
+
+OverlayGraph::Storage& OverlayGraph::Spare() {
+  thread_local Storage spare;
+  return spare;
+}
+
+OverlayGraph::~OverlayGraph() {
+  // Arrays up to this size in all are kept; a graph built inside another
+  // one's lifetime finds none and keeps its own only if the first left none.
+  constexpr std::size_t Kept = std::size_t{64} << 20;
+  const std::size_t bytes = segs_.capacity() * sizeof(Segment) +
+                            splits_.capacity() * sizeof(Split) + nodes_.capacity() * sizeof(Node) +
+                            rep_.capacity() * sizeof(unsigned) +
+                            pieces_.capacity() * sizeof(Piece) + edges_.capacity() * sizeof(Edge);
+  Storage& spare = Spare();
+  if (bytes > Kept || spare.segs.capacity() + spare.nodes.capacity() > 0) return;
+  segs_.clear();
+  splits_.clear();
+  nodes_.clear();
+  rep_.clear();
+  pieces_.clear();
+  edges_.clear();
+  spare.segs.swap(segs_);
+  spare.splits.swap(splits_);
+  spare.nodes.swap(nodes_);
+  spare.rep.swap(rep_);
+  spare.pieces.swap(pieces_);
+  spare.edges.swap(edges_);
 }
 
 unsigned OverlayGraph::NewNode(double x, double y, double z, bool input, double gx, double gy) {
   nodes_.push_back({x, y, z, input, gx, gy});
   return static_cast<unsigned>(nodes_.size() - 1);
+}
+
+void OverlayGraph::Reserve(std::size_t vertices) {
+  segs_.reserve(vertices);
+  // Room for some crossings too.
+  nodes_.reserve(vertices + vertices / 8);
 }
 
 void OverlayGraph::AddRing(const PolyArc& ring, int operand) { AddSegments(ring, operand); }
@@ -84,11 +213,13 @@ void OverlayGraph::AddSegments(const PolyArc& chain, int operand) {
     return NewNode(p.X - ox_, p.Y - oy_, p.Z, true, p.X, p.Y);
   };
   unsigned prev = vertexNode(0);
+  const auto& curvatures = chain.Curvatures();
+  const unsigned curvatureCount = curvatures.Length();
   for (unsigned i = 0; i + 1 < n; ++i) {
-    const Arc arc = chain.ArcAt(i);
+    const double curvature = i < curvatureCount ? curvatures[i] : 0.0;  // as CurvatureAt
     const Point3d& p = chain[i];
     const Point3d& q = chain[i + 1];
-    if (std::hypot(q.X - p.X, q.Y - p.Y) < PlanDuplicateTolerance) continue;
+    if (HypotBelow(q.X - p.X, q.Y - p.Y, PlanDuplicateTolerance)) continue;
     Segment s{};
     s.ax = p.X - ox_;
     s.ay = p.Y - oy_;
@@ -96,10 +227,12 @@ void OverlayGraph::AddSegments(const PolyArc& chain, int operand) {
     s.by = q.Y - oy_;
     s.az = p.Z;
     s.bz = q.Z;
-    s.sagitta = arc.curvature;
-    s.bent = arc.IsBent();
+    s.sagitta = curvature;
+    s.bent = !(std::fabs(curvature) < Arc::StraightCurvature);  // as Arc::IsBent
     const double dx = s.bx - s.ax, dy = s.by - s.ay;
-    const double chord = std::hypot(dx, dy);
+    // Only arcs and the chain need the chord's length (a ring's straight
+    // segments are never measured along).
+    const double chord = s.bent || operand == ChainOperand ? std::hypot(dx, dy) : 0.0;
     s.length = chord;
     if (s.bent) {
       const double h = 0.5 * chord;
@@ -110,7 +243,6 @@ void OverlayGraph::AddSegments(const PolyArc& chain, int operand) {
       const double k = (s.sagitta - SignOf(s.sagitta) * s.r) / chord;
       s.cx = 0.5 * (s.ax + s.bx) - k * dy;
       s.cy = 0.5 * (s.ay + s.by) + k * dx;
-      s.a0 = std::atan2(s.ay - s.cy, s.ax - s.cx);
       // Bowing left of the chord the arc turns clockwise.
       s.sweep = -SignOf(s.sagitta) * CentralAngle(chord, s.sagitta);
       s.length = s.r * std::fabs(s.sweep);
@@ -129,6 +261,10 @@ double OverlayGraph::ParamOf(const Segment& s, double x, double y) const {
     const double dx = s.bx - s.ax, dy = s.by - s.ay;
     return ((x - s.ax) * dx + (y - s.ay) * dy) / (dx * dx + dy * dy);
   }
+  if (!s.haveA0) {
+    s.a0 = std::atan2(s.ay - s.cy, s.ax - s.cx);
+    s.haveA0 = true;
+  }
   double d = std::atan2(y - s.cy, x - s.cx) - s.a0;
   // The angle from the start in the arc's sense, in [0, 2 pi); a point
   // nearer the start than the end (going round the missing part) gets a
@@ -139,6 +275,15 @@ double OverlayGraph::ParamOf(const Segment& s, double x, double y) const {
   const double span = std::fabs(s.sweep);
   if (d > span && d - span > TwoPi - d) d -= TwoPi;
   return d / span;
+}
+
+bool OverlayGraph::OffArc(const Segment& s, double x, double y) const {
+  // An arc lies on one side of its chord's line; a point within the
+  // tolerance of the circle but clearly on the other side is on the rest of
+  // the circle, and its angle need not be measured.
+  const double dx = s.bx - s.ax, dy = s.by - s.ay;
+  const double cross = Cross(dx, dy, x - s.ax, y - s.ay);
+  return cross * s.sagitta < 0 && std::fabs(cross) > 2.0 * tol_ * (std::fabs(dx) + std::fabs(dy));
 }
 
 bool OverlayGraph::InteriorNear(const Segment& s, double x, double y, double* t) const {
@@ -155,6 +300,7 @@ bool OverlayGraph::InteriorNear(const Segment& s, double x, double y, double* t)
   const double tol2 = tol_ * tol_;
   if (Square(x - s.ax) + Square(y - s.ay) < tol2 || Square(x - s.bx) + Square(y - s.by) < tol2)
     return false;
+  if (s.bent && OffArc(s, x, y)) return false;
   *t = ParamOf(s, x, y);
   return *t > 0.0 && *t < 1.0;
 }
@@ -165,10 +311,10 @@ void OverlayGraph::CrossPair(unsigned i, unsigned j) {
   // End points lying on the other segment: the other is cut at that very
   // vertex (no new point).
   double t = 0;
-  if (InteriorNear(a, b.ax, b.ay, &t)) splits_[i].push_back({t, b.node0});
-  if (InteriorNear(a, b.bx, b.by, &t)) splits_[i].push_back({t, b.node1});
-  if (InteriorNear(b, a.ax, a.ay, &t)) splits_[j].push_back({t, a.node0});
-  if (InteriorNear(b, a.bx, a.by, &t)) splits_[j].push_back({t, a.node1});
+  if (InteriorNear(a, b.ax, b.ay, &t)) splits_.push_back({i, t, b.node0});
+  if (InteriorNear(a, b.bx, b.by, &t)) splits_.push_back({i, t, b.node1});
+  if (InteriorNear(b, a.ax, a.ay, &t)) splits_.push_back({j, t, a.node0});
+  if (InteriorNear(b, a.bx, a.by, &t)) splits_.push_back({j, t, a.node1});
 
   // Crossings away from the end points.
   double px[2], py[2];
@@ -177,7 +323,7 @@ void OverlayGraph::CrossPair(unsigned i, unsigned j) {
     const double dx1 = a.bx - a.ax, dy1 = a.by - a.ay;
     const double dx2 = b.bx - b.ax, dy2 = b.by - b.ay;
     const double den = Cross(dx1, dy1, dx2, dy2);
-    if (std::fabs(den) > 1e-14 * std::hypot(dx1, dy1) * std::hypot(dx2, dy2)) {
+    if (AboveHypots(den, 1e-14, dx1, dy1, dx2, dy2)) {
       const double ex = b.ax - a.ax, ey = b.ay - a.ay;
       const double ta = Cross(ex, ey, dx2, dy2) / den;
       const double tb = Cross(ex, ey, dx1, dy1) / den;
@@ -232,6 +378,7 @@ void OverlayGraph::CrossPair(unsigned i, unsigned j) {
           Square(x - s->bx) + Square(y - s->by) < tol_ * tol_)
         nearEnd = true;
     if (nearEnd) continue;
+    if ((a.bent && OffArc(a, x, y)) || (b.bent && OffArc(b, x, y))) continue;
     const double ta = a.bent ? ParamOf(a, x, y) : -1.0;
     const double tb = b.bent ? ParamOf(b, x, y) : -1.0;
     if (a.bent && !(ta >= 0.0 && ta <= 1.0)) continue;
@@ -239,18 +386,18 @@ void OverlayGraph::CrossPair(unsigned i, unsigned j) {
     const double tA = a.bent ? ta : ParamOf(a, x, y);
     const double tB = b.bent ? tb : ParamOf(b, x, y);
     const unsigned node = NewNode(x, y, a.az + tA * (a.bz - a.az), false, 0.0, 0.0);
-    splits_[i].push_back({tA, node});
-    splits_[j].push_back({tB, node});
+    splits_.push_back({i, tA, node});
+    splits_.push_back({j, tB, node});
   }
 }
 
 void OverlayGraph::Crossings() {
   const std::size_t n = segs_.size();
-  splits_.assign(n, {});
+  splits_.clear();
   std::vector<PlanBox> boxes(n);
   for (std::size_t i = 0; i < n; ++i) {
     const Segment& s = segs_[i];
-    const PlanBox b = s.bent ? ArcPlanBox(Arc(s.sagitta, Line(s.ax, s.ay, 0, s.bx, s.by, 0)))
+    const PlanBox b = s.bent ? CircleArcBox(s.ax, s.ay, s.bx, s.by, s.cx, s.cy, s.r, s.sagitta)
                              : PlanBox{std::min(s.ax, s.bx), std::max(s.ax, s.bx),
                                        std::min(s.ay, s.by), std::max(s.ay, s.by)};
     boxes[i] = {b.MinX - tol_, b.MaxX + tol_, b.MinY - tol_, b.MaxY + tol_};
@@ -259,11 +406,7 @@ void OverlayGraph::Crossings() {
     if (segs_[i].operand == ChainOperand && segs_[j].operand == ChainOperand) return;
     CrossPair(i, j);
   };
-  const auto finite = [](const PlanBox& b) {
-    return std::isfinite(b.MinX) && std::isfinite(b.MaxX) && std::isfinite(b.MinY) &&
-           std::isfinite(b.MaxY);
-  };
-  if (!std::all_of(boxes.begin(), boxes.end(), finite)) {
+  if (!std::all_of(boxes.begin(), boxes.end(), Finite)) {
     // Only arithmetic overflow makes such a box: one query per segment, as
     // the tree files none of them.
     PackedRTree tree;
@@ -274,34 +417,22 @@ void OverlayGraph::Crossings() {
       });
     return;
   }
-  // Runs of segments that follow one another along a ring lie close
-  // together: the tree files runs, and the segments of two runs that meet
-  // are compared by their boxes. Each segment meets the later ones in
-  // their order.
-  constexpr unsigned Run = 8;
-  const unsigned runs = static_cast<unsigned>((n + Run - 1) / Run);
-  std::vector<PlanBox> runBoxes(runs);
-  for (unsigned r = 0; r < runs; ++r) {
-    PlanBox u = boxes[r * Run];
-    for (std::size_t i = r * Run + 1; i < std::min<std::size_t>(n, (r + 1) * Run); ++i)
-      u = {std::min(u.MinX, boxes[i].MinX), std::max(u.MaxX, boxes[i].MaxX),
-           std::min(u.MinY, boxes[i].MinY), std::max(u.MaxY, boxes[i].MaxY)};
-    runBoxes[r] = u;
-  }
-  PackedRTree tree;
-  tree.Build(runBoxes);
+  // The segments of two runs that meet are compared by their boxes; each
+  // segment meets the later ones in their order.
+  // Long runs: most of a run's segments meet those of the runs beside it.
+  const RunIndex index(boxes, 16);
   std::vector<unsigned> met;
-  for (unsigned r = 0; r < runs; ++r) {
+  for (unsigned r = 0; r < index.Runs(); ++r) {
     met.clear();
-    tree.Search(runBoxes[r], [&](unsigned q) {
+    index.SearchRuns(index.RunBox(r), [&](unsigned q) {
       if (q >= r) met.push_back(q);
     });
     std::sort(met.begin(), met.end());
-    const unsigned end = std::min<unsigned>(static_cast<unsigned>(n), (r + 1) * Run);
-    for (unsigned i = r * Run; i < end; ++i)
+    for (unsigned i = static_cast<unsigned>(index.RunStart(r)); i < index.RunEnd(r); ++i)
       for (const unsigned q : met) {
-        const unsigned qEnd = std::min<unsigned>(static_cast<unsigned>(n), (q + 1) * Run);
-        for (unsigned j = std::max(i + 1, q * Run); j < qEnd; ++j)
+        if (!boxes[i].Meets(index.RunBox(q))) continue;
+        for (unsigned j = std::max<unsigned>(i + 1, static_cast<unsigned>(index.RunStart(q)));
+             j < index.RunEnd(q); ++j)
           if (boxes[i].Meets(boxes[j])) pair(i, j);
       }
   }
@@ -339,9 +470,34 @@ void OverlayGraph::ClusterNodes() {
   std::vector<Cell> cells(n);
   for (std::size_t i = 0; i < n; ++i)
     cells[i] = {cellOf(nodes_[i].x), cellOf(nodes_[i].y), static_cast<unsigned>(i)};
-  std::sort(cells.begin(), cells.end(), [](const Cell& a, const Cell& b) {
-    return std::tie(a.cx, a.cy, a.node) < std::tie(b.cx, b.cy, b.node);
-  });
+  std::int64_t x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+  if (n > 0) {
+    x0 = x1 = cells[0].cx;
+    y0 = y1 = cells[0].cy;
+  }
+  for (const Cell& c : cells) {
+    x0 = std::min(x0, c.cx);
+    x1 = std::max(x1, c.cx);
+    y0 = std::min(y0, c.cy);
+    y1 = std::max(y1, c.cy);
+  }
+  constexpr std::int64_t Span = std::int64_t{1} << 32;
+  if (x1 - x0 < Span && y1 - y0 < Span) {
+    // Both cell numbers in one key: the same order, one comparison.
+    const auto key = [&](const Cell& c) {
+      return static_cast<std::uint64_t>(c.cx - x0) << 32 | static_cast<std::uint64_t>(c.cy - y0);
+    };
+    std::vector<std::pair<std::uint64_t, unsigned>> keyed(n);
+    for (std::size_t i = 0; i < n; ++i) keyed[i] = {key(cells[i]), static_cast<unsigned>(i)};
+    std::sort(keyed.begin(), keyed.end());
+    std::vector<Cell> sorted(n);
+    for (std::size_t i = 0; i < n; ++i) sorted[i] = cells[keyed[i].second];
+    cells.swap(sorted);
+  } else {
+    std::sort(cells.begin(), cells.end(), [](const Cell& a, const Cell& b) {
+      return std::tie(a.cx, a.cy, a.node) < std::tie(b.cx, b.cy, b.node);
+    });
+  }
   // Each pair once, from the node of the lower cell: the rest of its own
   // cell and the cell above in its column follow it in the order, and the
   // three cells of the next column start where a pointer that only moves
@@ -370,14 +526,27 @@ void OverlayGraph::ClusterNodes() {
 
 void OverlayGraph::MakePieces() {
   pieces_.clear();
+  pieces_.reserve(segs_.size() + splits_.size());
+  // The cuts of each segment together, in the order they were found, then
+  // along the segment.
+  std::vector<std::size_t> at(segs_.size() + 1, 0);
+  for (const Split& c : splits_) ++at[c.segment + 1];
+  for (std::size_t i = 0; i < segs_.size(); ++i) at[i + 1] += at[i];
+  std::vector<Split> cuts(splits_.size());
+  {
+    std::vector<std::size_t> fill(at.begin(), at.end() - 1);
+    for (const Split& c : splits_) cuts[fill[c.segment]++] = c;
+  }
   for (unsigned i = 0; i < segs_.size(); ++i) {
     const Segment& s = segs_[i];
-    std::vector<Split>& cuts = splits_[i];
-    std::sort(cuts.begin(), cuts.end(), [](const Split& a, const Split& b) { return a.t < b.t; });
-    cuts.push_back({1.0, s.node1});
+    const auto first = cuts.begin() + static_cast<std::ptrdiff_t>(at[i]);
+    const auto last = cuts.begin() + static_cast<std::ptrdiff_t>(at[i + 1]);
+    std::sort(first, last, [](const Split& a, const Split& b) { return a.t < b.t; });
     unsigned prev = rep_[s.node0];
     double prevT = 0.0;
-    for (const Split& c : cuts) {
+    for (std::size_t k = at[i]; k <= at[i + 1]; ++k) {
+      // The segment's end closes the list.
+      const Split c = k < at[i + 1] ? cuts[k] : Split{i, 1.0, s.node1};
       const unsigned to = rep_[c.node];
       if (to == prev) continue;
       const double t = std::clamp(c.t, prevT, 1.0);
@@ -398,21 +567,38 @@ void OverlayGraph::MakePieces() {
     }
   }
   // Pieces joining the same two nodes along the same curve are one edge.
-  std::vector<unsigned> order(pieces_.size());
-  std::iota(order.begin(), order.end(), 0u);
   const auto key = [this](unsigned k) {
     const Piece& p = pieces_[k];
     return std::make_pair(std::min(p.from, p.to), std::max(p.from, p.to));
   };
-  std::sort(order.begin(), order.end(), [&](unsigned a, unsigned b) {
-    return std::make_pair(key(a), a) < std::make_pair(key(b), b);
-  });
+  // In the order of (key, piece): counted out by the lower node, then the
+  // few pieces at each lower node sorted.
+  std::vector<unsigned> order(pieces_.size());
+  {
+    std::vector<std::size_t> at(nodes_.size() + 1, 0);
+    for (const Piece& p : pieces_) ++at[std::min(p.from, p.to) + 1];
+    for (std::size_t v = 0; v < nodes_.size(); ++v) at[v + 1] += at[v];
+    std::vector<std::size_t> fill(at.begin(), at.end() - 1);
+    for (unsigned k = 0; k < pieces_.size(); ++k) order[fill[key(k).first]++] = k;
+    const auto less = [&](unsigned a, unsigned b) {
+      return std::make_pair(key(a).second, a) < std::make_pair(key(b).second, b);
+    };
+    for (std::size_t v = 0; v < nodes_.size(); ++v) {
+      const auto first = order.begin() + static_cast<std::ptrdiff_t>(at[v]);
+      const auto last = order.begin() + static_cast<std::ptrdiff_t>(at[v + 1]);
+      if (last - first > 1) std::sort(first, last, less);
+    }
+  }
   edges_.clear();
+  edges_.reserve(pieces_.size());
   const auto midpoint = [this](unsigned from, unsigned to, double sag, double* mx, double* my) {
     const Node& p = nodes_[from];
     const Node& q = nodes_[to];
     const double dx = q.x - p.x, dy = q.y - p.y;
-    const double len = std::hypot(dx, dy);
+    // A straight piece between distinct finite points: the offsets are
+    // zeros of the signs they would have after the division.
+    const bool plain = sag == 0.0 && std::isfinite(dx) && std::isfinite(dy) && (dx != 0 || dy != 0);
+    const double len = plain ? 1.0 : std::hypot(dx, dy);
     *mx = 0.5 * (p.x + q.x) - sag * dy / len;
     *my = 0.5 * (p.y + q.y) + sag * dx / len;
   };
@@ -424,7 +610,7 @@ void OverlayGraph::MakePieces() {
     midpoint(p.from, p.to, p.sagitta, &mx, &my);
     std::size_t e = groupStart;
     for (; e < edges_.size(); ++e)
-      if (std::hypot(edges_[e].mx - mx, edges_[e].my - my) < tol_) break;
+      if (HypotBelow(edges_[e].mx - mx, edges_[e].my - my, tol_)) break;
     if (e == edges_.size()) {
       Edge g{};
       g.from = p.from;
@@ -453,9 +639,13 @@ void OverlayGraph::Windings() {
     const Node& p = nodes_[g.from];
     const Node& q = nodes_[g.to];
     PlanBox b{std::min(p.x, q.x), std::max(p.x, q.x), std::min(p.y, q.y), std::max(p.y, q.y)};
-    if (segs_[g.carrier].bent) {
-      // The lens between chord and arc counts too: the box of the arc.
-      const PlanBox a = ArcPlanBox(Arc(g.sagitta, Line(p.x, p.y, 0, q.x, q.y, 0)));
+    const Segment& c = segs_[g.carrier];
+    if (c.bent) {
+      // The lens between chord and arc counts too: the box of the arc, on
+      // the circle it was cut from.
+      const PlanBox a = !(std::fabs(g.sagitta) < Arc::StraightCurvature)
+                            ? CircleArcBox(p.x, p.y, q.x, q.y, c.cx, c.cy, c.r, g.sagitta)
+                            : b;
       b = {std::min(b.MinX, a.MinX), std::max(b.MaxX, a.MaxX), std::min(b.MinY, a.MinY),
            std::max(b.MaxY, a.MaxY)};
       // A piece below the straight limit of Arc still bows a little.
@@ -471,15 +661,9 @@ void OverlayGraph::Windings() {
       y1 = std::max(y1, b.MaxY);
     }
   }
-  PackedRTree tree;
-  std::vector<unsigned> loose;
-  {
-    std::vector<PlanBox> filed = boxes;
-    // Empty boxes of chain pieces: filed far away, never met.
-    for (PlanBox& b : filed)
-      if (!(b.MinX <= b.MaxX)) b = {-Inf, -Inf, -Inf, -Inf};
-    tree.Build(filed);
-  }
+  // Empty boxes of chain pieces are not finite: never met.
+  // Short runs: a ray meets few edges of a run.
+  const RunIndex tree(boxes, 8);
   // The winding numbers at the middle of edge e, leaving e out: a ray along
   // axis (0 +X, 1 +Y, 2 -X, 3 -Y) counts the chords it crosses (half-open
   // in the rotated frame, so a ray through a vertex counts it once), and an
@@ -627,7 +811,8 @@ Point3d OverlayGraph::Global(unsigned node) const {
   return {n.x + ox_, n.y + oy_, n.z};
 }
 
-std::vector<PolyArc> OverlayGraph::Link(std::vector<Directed>& kept) const {
+std::vector<PolyArc> OverlayGraph::Link(std::vector<Directed>& kept,
+                                        std::vector<double>* signedAreas) const {
   const std::size_t m = kept.size();
   // Direction and curvature (anticlockwise positive) of a directed piece
   // where it leaves its first node.
@@ -654,8 +839,13 @@ std::vector<PolyArc> OverlayGraph::Link(std::vector<Directed>& kept) const {
     for (unsigned k = 0; k < m; ++k) {
       const Directed& d = kept[k];
       out[fill[d.from]++] = k;
-      outLeave[k] = leave(d.from, d.to, d.sagitta, d.carrier);
-      backLeave[k] = leave(d.to, d.from, -d.sagitta, d.carrier);
+    }
+    // Directions matter only at nodes with a choice of ways on.
+    const auto choice = [&](unsigned v) { return start[v + 1] - start[v] > 1; };
+    for (unsigned k = 0; k < m; ++k) {
+      const Directed& d = kept[k];
+      if (choice(d.from)) outLeave[k] = leave(d.from, d.to, d.sagitta, d.carrier);
+      if (choice(d.to)) backLeave[k] = leave(d.to, d.from, -d.sagitta, d.carrier);
     }
   }
   // Arriving by edge k, the next edge is the first one clockwise from the
@@ -686,9 +876,10 @@ std::vector<PolyArc> OverlayGraph::Link(std::vector<Directed>& kept) const {
       const unsigned v = kept[cur].to;
       long best = -1, bestFree = -1;
       double bestA = Inf, bestFreeA = Inf, bestK = 0, bestFreeK = 0;
+      const bool choose = start[v + 1] - start[v] > 1;
       for (std::size_t o = start[v]; o < start[v + 1]; ++o) {
         const unsigned k = out[o];
-        const double a = clockwiseFrom(backLeave[cur], outLeave[k]);
+        const double a = choose ? clockwiseFrom(backLeave[cur], outLeave[k]) : 0.0;
         const double kap = outLeave[k].curvature;
         const auto better = [&](double ba, double bk) {
           return std::fabs(a - ba) < SameTangent ? kap > bk : a < ba;
@@ -733,14 +924,15 @@ std::vector<PolyArc> OverlayGraph::Link(std::vector<Directed>& kept) const {
       path.resize(from);
       for (std::size_t q = from + 1; q < stackNodes.size(); ++q) placeOf[stackNodes[q]] = -1;
       stackNodes.resize(from + 1);
-      EmitLoop(loop, rings);
+      EmitLoop(loop, rings, signedAreas);
     }
     for (const unsigned v : stackNodes) placeOf[v] = -1;
   }
   return rings;
 }
 
-void OverlayGraph::EmitLoop(const std::vector<Directed>& ring, std::vector<PolyArc>& rings) const {
+void OverlayGraph::EmitLoop(const std::vector<Directed>& ring, std::vector<PolyArc>& rings,
+                            std::vector<double>* signedAreas) const {
   if (ring.size() < 2) return;
   {
     // Straight runs and arcs of one circle become one segment again where
@@ -759,10 +951,11 @@ void OverlayGraph::EmitLoop(const std::vector<Directed>& ring, std::vector<PolyA
       const Node& q = nodes_[d2.to];
       if (d1.from == d2.to) return false;
       if (straight(d1) && straight(d2)) {
-        const double len = std::hypot(q.x - p.x, q.y - p.y);
-        if (!(std::fabs(Cross(q.x - p.x, q.y - p.y, v.x - p.x, v.y - p.y)) <
-              StraightRunDeviation * len))
-          return false;
+        // |cross| < deviation * chord, the chord bounded first by its offsets.
+        const double cross = std::fabs(Cross(q.x - p.x, q.y - p.y, v.x - p.x, v.y - p.y));
+        const double bound = std::fabs(q.x - p.x) + std::fabs(q.y - p.y);
+        if (cross > StraightRunDeviation * bound * (1.0 + 1e-9)) return false;
+        if (!(cross < StraightRunDeviation * std::hypot(q.x - p.x, q.y - p.y))) return false;
         if (!((v.x - p.x) * (q.x - v.x) + (v.y - p.y) * (q.y - v.y) > 0)) return false;
         *into = {d1.from, d2.to, 0.0, d1.carrier};
         return true;
@@ -772,7 +965,7 @@ void OverlayGraph::EmitLoop(const std::vector<Directed>& ring, std::vector<PolyA
       if (!c1.bent || !c2.bent || SignOf(d1.sagitta) != SignOf(d2.sagitta) || d1.sagitta == 0.0)
         return false;
       const double slack = SameCircleRelative * c1.r + StraightRunDeviation;
-      if (!(std::hypot(c1.cx - c2.cx, c1.cy - c2.cy) < slack && std::fabs(c1.r - c2.r) < slack))
+      if (!(HypotBelow(c1.cx - c2.cx, c1.cy - c2.cy, slack) && std::fabs(c1.r - c2.r) < slack))
         return false;
       const double sweep = sweepOf(d1) + sweepOf(d2);
       if (!(sweep < TwoPi - 1e-6)) return false;
@@ -801,9 +994,20 @@ void OverlayGraph::EmitLoop(const std::vector<Directed>& ring, std::vector<PolyA
     PolyArc pa;
     pa.Append(Global(merged.front().from), 0.0, false);
     for (const Directed& d : merged) pa.Append(Global(d.to), d.sagitta, false);
-    const double length = pa.GeomLength();
-    if (!(pa.Area() > tol_ * length)) return;  // a sliver or a doubled line
+    const double signedArea = pa.SignedArea();
+    const double area = std::fabs(signedArea);
+    // A sliver or a doubled line is left out. No arc is longer than its
+    // chord and pi times its sagitta: a ring well above the limit needs no
+    // measuring of its length.
+    double longest = 0.0;
+    for (const Directed& d : merged) {
+      const Node& p = nodes_[d.from];
+      const Node& q = nodes_[d.to];
+      longest += std::fabs(q.x - p.x) + std::fabs(q.y - p.y) + Pi * std::fabs(d.sagitta);
+    }
+    if (!(area > tol_ * longest * (1.0 + 1e-6)) && !(area > tol_ * pa.GeomLength())) return;
     rings.push_back(std::move(pa));
+    if (signedAreas != nullptr) signedAreas->push_back(signedArea);
   }
 }
 

@@ -499,3 +499,45 @@ TEST(RegionOverlay, ClipKeepsStationsAndArcs) {
 }
 
 }  // namespace
+
+// The overlay keeps working arrays for the thread's next one: nothing of an
+// earlier overlay (larger, with arcs, a clip, a many-region union) may show
+// in a later answer, to the last bit.
+TEST(RegionOverlay, AnOverlayCarriesNothingIntoTheNext) {
+  const auto bits = [](const Region& r) {
+    std::vector<double> out;
+    for (const PolyArc& ring : r.Rings())
+      for (unsigned i = 0; i < ring.Length(); ++i) {
+        out.push_back(ring[i].X);
+        out.push_back(ring[i].Y);
+        if (i + 1 < ring.Length()) out.push_back(ring.CurvatureAt(i));
+      }
+    return out;
+  };
+  const double dx = 512000.0, dy = 6812000.0;
+  const auto region = [&](const std::vector<RingSpec>& rings) {
+    std::vector<PolyArc> r;
+    for (const RingSpec& spec : rings) r.push_back(MakeRing(spec, dx, dy));
+    return Region::FromRings(r);
+  };
+  const Region a = region({Rect(0, 0, 10, 10), CircleNS(5, 5, 2)});
+  const Region b = region({CircleNS(10, 5, 4)});
+  const std::vector<double> first = bits(a.Union(b));
+  ASSERT_FALSE(first.empty());
+  // A larger overlay in between: a wavy outline of many arcs against a disc.
+  RingSpec wavy;
+  for (int i = 0; i < 400; ++i) {
+    const double t = 6.283185307179586 * i / 400;
+    const double r = 30.0 + 2.0 * std::sin(13 * t);
+    wavy.push_back({r * std::cos(t), r * std::sin(t), (i % 2 ? 0.05 : -0.05)});
+  }
+  const Region big = region({wavy});
+  const Region disc = region({CircleNS(20, 0, 15)});
+  EXPECT_FALSE(big.SymDifference(disc).IsEmpty());
+  PolyArc road;
+  road.Append(Point3d(-40 + dx, 1 + dy, 0), 0.0, false);
+  road.Append(Point3d(40 + dx, 1 + dy, 0), 0.0, false);
+  EXPECT_FALSE(big.Clip(road).Inside.empty());
+  EXPECT_FALSE(Region::UnionAll({a, b, big, disc}).IsEmpty());
+  EXPECT_EQ(bits(a.Union(b)), first);
+}

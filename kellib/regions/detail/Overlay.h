@@ -31,6 +31,12 @@ class OverlayGraph {
   // `bounds` holds every ring and chain that will be added (its low corner
   // becomes the local origin).
   explicit OverlayGraph(const PlanBox& bounds);
+  ~OverlayGraph();
+  OverlayGraph(const OverlayGraph&) = delete;
+  OverlayGraph& operator=(const OverlayGraph&) = delete;
+
+  // Room for rings and chains of this many vertices in all (optional).
+  void Reserve(std::size_t vertices);
 
   // A closed ring of operand 0 or 1; its direction counts (anticlockwise
   // adds one to the winding number inside). Segments of no plan length are
@@ -46,9 +52,10 @@ class OverlayGraph {
   // holds (inside: winding number above 0), in input coordinates: outer
   // boundaries anticlockwise, holes clockwise, touching rings kept apart,
   // straight runs and arcs of one circle cut only where something meets
-  // them, rings of no area left out.
+  // them, rings of no area left out. With `signedAreas`, each ring's signed
+  // area (anticlockwise positive) goes there, in the rings' order.
   template <class Keep>
-  std::vector<PolyArc> Rings(Keep&& keep) const {
+  std::vector<PolyArc> Rings(Keep&& keep, std::vector<double>* signedAreas = nullptr) const {
     std::vector<Directed> kept;
     for (std::size_t e = 0; e < edges_.size(); ++e) {
       const Edge& g = edges_[e];
@@ -59,7 +66,7 @@ class OverlayGraph {
       kept.push_back(left ? Directed{g.from, g.to, g.sagitta, g.carrier}
                           : Directed{g.to, g.from, -g.sagitta, g.carrier});
     }
-    return Link(kept);
+    return Link(kept, signedAreas);
   }
 
   // One piece of the chain between two cuts, in chain order.
@@ -79,13 +86,16 @@ class OverlayGraph {
     double sagitta;  // signed, as PolyArc's curvature; 0 when straight
     bool bent;
     double cx, cy, r;       // circle of a bent segment
-    double a0, sweep;       // start angle from the centre, signed sweep (anticlockwise > 0)
-    double length;          // along the arc
+    mutable double a0;      // start angle from the centre, worked out when first needed
+    mutable bool haveA0;
+    double sweep;           // signed sweep (anticlockwise > 0)
+    double length;          // along the arc (0 on a ring's straight segment: not needed)
     int operand;
     unsigned node0, node1;
     unsigned chainSeg;      // the segment's number in the chain
   };
   struct Split {
+    unsigned segment;
     double t;  // 0..1 along the segment (by angle on arcs)
     unsigned node;
   };
@@ -121,18 +131,32 @@ class OverlayGraph {
   void Crossings();
   void CrossPair(unsigned i, unsigned j);
   double ParamOf(const Segment& s, double x, double y) const;
+  bool OffArc(const Segment& s, double x, double y) const;
   bool InteriorNear(const Segment& s, double x, double y, double* t) const;
   void ClusterNodes();
   void MakePieces();
   void Windings();
-  std::vector<PolyArc> Link(std::vector<Directed>& kept) const;
-  void EmitLoop(const std::vector<Directed>& loop, std::vector<PolyArc>& rings) const;
+  std::vector<PolyArc> Link(std::vector<Directed>& kept, std::vector<double>* signedAreas) const;
+  void EmitLoop(const std::vector<Directed>& loop, std::vector<PolyArc>& rings,
+                std::vector<double>* signedAreas) const;
   Point3d Global(unsigned node) const;
+
+  // The graph's arrays, kept for the thread's next graph (their pages
+  // already mapped: fresh ones cost more than the overlay's own work).
+  struct Storage {
+    std::vector<Segment> segs;
+    std::vector<Split> splits;
+    std::vector<Node> nodes;
+    std::vector<unsigned> rep;
+    std::vector<Piece> pieces;
+    std::vector<Edge> edges;
+  };
+  static Storage& Spare();
 
   double ox_, oy_;   // local origin
   double tol_;       // coincidence in the local frame
   std::vector<Segment> segs_;
-  std::vector<std::vector<Split>> splits_;
+  std::vector<Split> splits_;  // the cuts of all segments, as found
   std::vector<Node> nodes_;
   std::vector<unsigned> rep_;  // node -> its cluster's node
   std::vector<Piece> pieces_;
