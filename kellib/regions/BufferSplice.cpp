@@ -73,6 +73,34 @@ PolyArc Glued(const PolyArc& a, unsigned ka, const PolyArc& b, unsigned kb) {
   return out;
 }
 
+// The ring without its vertices at `at` where two straight segments meet
+// in line (a cut's ends, where the sides of both parts run on).
+PolyArc WithoutJunctions(const PolyArc& ring, const std::vector<Point3d>& at) {
+  const unsigned n = ring.Length() - 1;
+  std::vector<bool> drop(n, false);
+  bool any = false;
+  for (unsigned k = 1; k < n; ++k) {
+    const Point3d& v = ring[k];
+    bool listed = false;
+    for (const Point3d& p : at) listed = listed || SameXY(v, p);
+    if (!listed || ring.CurvatureAt(k - 1) != 0.0 || ring.CurvatureAt(k) != 0.0) continue;
+    const Point3d u = PlanSub(v, ring[k - 1]), w = PlanSub(ring[k + 1], v);
+    const double lu = std::sqrt(PlanDot(u, u)), lw = std::sqrt(PlanDot(w, w));
+    if (PlanDot(u, w) > 0 && std::fabs(PlanCross(u, w)) <= 1e-12 * lu * lw) drop[k] = any = true;
+  }
+  if (!any) return ring;
+  PolyArc out;
+  out.SetCapacity(n + 1);
+  out.Append(ring[0], 0.0, false);
+  double curvature = 0.0;
+  for (unsigned k = 1; k <= n; ++k) {
+    curvature = ring.CurvatureAt(k - 1);
+    if (k < n && drop[k]) continue;
+    out.Append(ring[k], curvature, false);
+  }
+  return out;
+}
+
 struct Edge {
   Arc arc;
   PlanBox box;
@@ -226,7 +254,7 @@ bool SplicedBuffer(const BufferChain& chain, double d, const BufferStyle& style,
         const long e2 = EdgeIndex(outer, sr, sl);
         if (e2 < 0) return false;
         outer = Glued(outer, static_cast<unsigned>(e2), suffix, static_cast<unsigned>(eSuffix));
-        result = Region(outer, q.Holes);
+        result = Region(WithoutJunctions(outer, {pr, pl, sr, sl}), q.Holes);
         return true;
       }
     }
