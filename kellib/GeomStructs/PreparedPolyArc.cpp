@@ -83,19 +83,16 @@ PreparedPolyArc::PreparedPolyArc(const PolyArc& chain)
   for (unsigned i = 0; i < n_; ++i)
     if (Finite(v_[i])) magnitude_ = std::max(magnitude_, LargestMagnitude(v_[i].X, v_[i].Y));
 
-  std::vector<PlanBox> boxes;
-  boxes.reserve(segments_);
   std::vector<std::pair<double, double>> ranges;
   ranges.reserve(segments_);
   for (unsigned i = 0; i < segments_; ++i) {
     const PlanBox b = GrownBox(v_[i], v_[i + 1], Curvature(i));
-    boxes.push_back(b);
     // The point-in-polygon test also looks for boundary contacts within
     // the coincidence tolerance of the box.
     const double pad = CoincidenceTolerance + MagnitudeSlack(1e-12, LargestMagnitude(b.MinY, b.MaxY));
     ranges.push_back({b.MinY - pad, b.MaxY + pad});
   }
-  segmentTree_.Build(boxes);
+  segmentTree_.Build(segments_, [this](unsigned i) { return SegmentBoxAt(i); });
   heights_.Build(ranges, [&](unsigned i) {
     return HeightEntry{v_[i].X, v_[i].Y, v_[i + 1].X, v_[i + 1].Y, Curvature(i)};
   });
@@ -117,6 +114,10 @@ PreparedPolyArc::PreparedPolyArc(const PolyArc& chain)
   }
   total_ = station;
   hash_ = ChainHash(v_, n_, c_, nc_);
+}
+
+PlanBox PreparedPolyArc::SegmentBoxAt(unsigned i) const noexcept {
+  return GrownBox(v_[i], v_[i + 1], Curvature(i));
 }
 
 std::size_t PreparedPolyArc::MemoryBytes() const noexcept {
@@ -172,11 +173,8 @@ double PreparedPolyArc::NearestVertexDistance2(const Point3d& pt) const {
     vertex(i + 1);
   };
   for (unsigned i : segmentTree_.Loose()) ends(i);
-  // A first bound from the segments level with the point: inside an
-  // outline the boxes high in the tree all hold the point, and without a
-  // bound the search would wander.
-  heights_.StabItems(pt.Y, ends);
-  segmentTree_.Nearest(pt.X, pt.Y, ends, [&] { return best; });
+  segmentTree_.Nearest(
+      pt.X, pt.Y, [this](unsigned i) { return SegmentBoxAt(i); }, ends, [&] { return best; });
   return best;
 }
 
@@ -191,13 +189,16 @@ void PreparedPolyArc::VisitWithin(const Point3d& pt, double reach, Visit&& visit
   const double r = reach + Slack(pt) + 4.0 * Eps * reach;
   const double r2 = r * r;
   for (unsigned i : segmentTree_.Loose()) visit(i);
-  segmentTree_.Nearest(pt.X, pt.Y, visit, [r2] { return r2; });
+  segmentTree_.Nearest(
+      pt.X, pt.Y, [this](unsigned i) { return SegmentBoxAt(i); }, visit, [r2] { return r2; });
 }
 
 template <class Leaf>
 void PreparedPolyArc::ForEachNearSegment(const Point3d& pt, Leaf&& leaf,
                                          const double& bound) const {
-  detail::VisitNearSegments(segmentTree_, heights_, segments_, pt.X, pt.Y, Slack(pt), leaf, bound);
+  detail::VisitNearSegments(
+      segmentTree_, [this](unsigned i) { return SegmentBoxAt(i); }, segments_, pt.X, pt.Y,
+      Slack(pt), leaf, bound);
 }
 
 PointContainment PreparedPolyArc::PointInPoly(const Point3d& testPoint, bool testBounds,

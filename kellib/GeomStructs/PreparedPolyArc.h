@@ -27,6 +27,7 @@
 #include <kellib/GeomStructs/PolyArc.h>
 #include <kellib/index/HeightBuckets.h>
 #include <kellib/index/PackedRTree.h>
+#include <kellib/index/SegmentRunTree.h>
 #include <kellib/GeomStructs/PreparedPolyLine.h>
 #include <kellib/GeomStructs/Station.h>
 #include <kellib/datastruct/Array.h>
@@ -132,7 +133,8 @@ class KELLIB_API PreparedPolyArc {
 
   // Segment boxes: the chord's box grown by the sagitta (which holds the
   // whole arc), plus rounding.
-  PackedRTree segmentTree_;
+  SegmentRunTree segmentTree_;
+  PlanBox SegmentBoxAt(unsigned i) const noexcept;
   // The grown boxes' height ranges, each entry with a copy of its segment.
   struct HeightEntry {
     double AX, AY, BX, BY, C;

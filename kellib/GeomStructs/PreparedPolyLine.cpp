@@ -67,13 +67,10 @@ PreparedPolyLine::PreparedPolyLine(const PolyLine& chain)
     fingerprint_[1] = v_[n_ / 2];
     fingerprint_[2] = v_[n_ - 1];
   }
-  std::vector<PlanBox> boxes;
-  boxes.reserve(segments_);
   for (unsigned i = 0; i < n_; ++i)
     if (std::isfinite(v_[i].X) && std::isfinite(v_[i].Y))
       magnitude_ = std::max(magnitude_, LargestMagnitude(v_[i].X, v_[i].Y));
-  for (unsigned i = 0; i < segments_; ++i) boxes.push_back(SegmentBox(v_[i], v_[i + 1]));
-  nearTree_.Build(boxes);
+  nearTree_.Build(segments_, [this](unsigned i) { return SegmentBoxAt(i); });
   std::vector<std::pair<double, double>> ranges;
   ranges.reserve(segments_);
   for (unsigned i = 0; i < segments_; ++i) ranges.push_back(WindingRange(v_[i], v_[i + 1]));
@@ -91,6 +88,10 @@ PreparedPolyLine::PreparedPolyLine(const PolyLine& chain)
   }
   total_ = station;
   hash_ = VertexHash(v_, n_);
+}
+
+PlanBox PreparedPolyLine::SegmentBoxAt(unsigned i) const noexcept {
+  return SegmentBox(v_[i], v_[i + 1]);
 }
 
 std::size_t PreparedPolyLine::MemoryBytes() const noexcept {
@@ -156,8 +157,9 @@ double PreparedPolyLine::DistanceSlack(const Point3d& pt) const noexcept {
 template <class Leaf>
 void PreparedPolyLine::ForEachNearSegment(const Point3d& pt, Leaf&& leaf,
                                           const double& bound) const {
-  detail::VisitNearSegments(nearTree_, heights_, segments_, pt.X, pt.Y, DistanceSlack(pt), leaf,
-                            bound);
+  detail::VisitNearSegments(
+      nearTree_, [this](unsigned i) { return SegmentBoxAt(i); }, segments_, pt.X, pt.Y,
+      DistanceSlack(pt), leaf, bound);
 }
 
 double PreparedPolyLine::Distance(const Point3d& pt) const {
@@ -172,9 +174,11 @@ double PreparedPolyLine::Distance(const Point3d& pt) const {
 unsigned PreparedPolyLine::NearestSegment(const Point3d& pt, double* distance) const {
   // The plain loop keeps the first segment with the least distance.
   detail::LeastDistance least(std::numeric_limits<double>::max());
+  const double slack = DistanceSlack(pt);
   ForEachNearSegment(
       pt,
       [&](unsigned i) {
+        if (detail::FarFromLine(v_[i], v_[i + 1], pt, least.Distance() + slack)) return;
         least.Offer(Line(v_[i], v_[i + 1]).SegmOfLineDistance(pt, nullptr, nullptr), i);
       },
       least.Distance());
@@ -207,9 +211,11 @@ unsigned PreparedPolyLine::NearestSegments(const Point3d& pt, unsigned k, Array<
   CheckUnchanged(__LINE__);
   if (k == 0 || segments_ == 0) return 0;
   detail::NearestSegmentsCollector best(k, segments_);
+  const double slack = DistanceSlack(pt);
   ForEachNearSegment(
       pt,
       [&](unsigned i) {
+        if (detail::FarFromLine(v_[i], v_[i + 1], pt, best.Bound() + slack)) return;
         best.Offer(Line(v_[i], v_[i + 1]).SegmOfLineDistance(pt, nullptr, nullptr), i);
       },
       best.Bound());
@@ -269,11 +275,12 @@ void CrossingCandidates(const Tree& tree, const std::vector<PlanBox>& reach,
 // keeps its points within a slack of the box, which the region allows
 // for), and those whose box is not finite; every segment when the curve
 // has no region (null).
-void CurveCandidates(const PackedRTree& tree, const detail::CurveRegion* region,
+template <class Box>
+void CurveCandidates(const SegmentRunTree& tree, Box&& box, const detail::CurveRegion* region,
                      unsigned segments, std::vector<unsigned>& found) {
   if (region == nullptr) return detail::AllSegments(segments, found);
   found = tree.Loose();
-  tree.SearchIf([&](const PlanBox& b) { return region->Meets(b); },
+  tree.SearchIf(box, [&](const PlanBox& b) { return region->Meets(b); },
                 [&](unsigned i) { found.push_back(i); });
   std::sort(found.begin(), found.end());
 }
@@ -334,7 +341,7 @@ Point3dArrayBase<Point3d> PreparedPolyLine::CrossingPoints(const Arc& arc,
   } else if (segments_ > 0) {
     detail::CurveRegion region;
     const bool bounded = detail::ArcRegion(arc, 0.0, magnitude_, region);
-    CurveCandidates(nearTree_, bounded ? &region : nullptr, segments_, cand);
+    CurveCandidates(nearTree_, [this](unsigned i) { return SegmentBoxAt(i); }, bounded ? &region : nullptr, segments_, cand);
   }
   return detail::ChordCurveCrossings(v_, arc, indices, detail::ListedSegments(cand));
 }
@@ -346,7 +353,7 @@ Point3dArrayBase<Point3d> PreparedPolyLine::CrossingPoints(const Circle& circle,
   if (segments_ > 0) {
     detail::CurveRegion region;
     const bool bounded = detail::CircleRegion(circle, magnitude_, region);
-    CurveCandidates(nearTree_, bounded ? &region : nullptr, segments_, cand);
+    CurveCandidates(nearTree_, [this](unsigned i) { return SegmentBoxAt(i); }, bounded ? &region : nullptr, segments_, cand);
   }
   return detail::ChordCurveCrossings(v_, circle, indices, detail::ListedSegments(cand));
 }

@@ -23,6 +23,7 @@
 #include <kellib/GeomStructs/PolyLine.h>
 #include <kellib/index/HeightBuckets.h>
 #include <kellib/index/PackedRTree.h>
+#include <kellib/index/SegmentRunTree.h>
 #include <kellib/GeomStructs/Station.h>
 #include <kellib/datastruct/Array.h>
 
@@ -98,7 +99,9 @@ class KELLIB_API PreparedPolyLine {
   Point3d fingerprint_[3];
   std::uint64_t hash_ = 0;
 
-  PackedRTree nearTree_;  // exact plan boxes, Hilbert order
+  // Exact plan boxes of the segments, by runs of consecutive ones.
+  SegmentRunTree nearTree_;
+  PlanBox SegmentBoxAt(unsigned i) const noexcept;
   HeightBuckets heights_; // height ranges widened by the boundary tolerance
 
   // Stationing: the start station of every segment, the segments that carry
