@@ -150,16 +150,39 @@ double PreparedPolyLine::DistanceSlack(const Point3d& pt) const noexcept {
          std::numeric_limits<double>::min();
 }
 
-// Calls leaf(i) for every segment whose box lies within `bound` (plus the
-// rounding slack) of pt, and for every segment with a box that is not
-// finite; some segments may be handed out twice. `bound` is read afresh at
-// every step.
+// Calls leaf(i) for every segment that may lie within `bound` of pt: its
+// box within `bound` (plus the rounding slack) and pt no farther from its
+// line; and for every segment with a box that is not finite. Some segments
+// may be handed out twice. `bound` is read afresh at every step. The leaf
+// must measure the plan distance to the segment (as SegmOfLineDistance).
 template <class Leaf>
 void PreparedPolyLine::ForEachNearSegment(const Point3d& pt, Leaf&& leaf,
                                           const double& bound) const {
-  detail::VisitNearSegments(
-      nearTree_, [this](unsigned i) { return SegmentBoxAt(i); }, segments_, pt.X, pt.Y,
-      DistanceSlack(pt), leaf, bound);
+  const double px = pt.X, py = pt.Y;
+  if (!(std::isfinite(px) && std::isfinite(py))) {
+    for (unsigned i = 0; i < segments_; ++i) leaf(i);
+    return;
+  }
+  for (unsigned i : nearTree_.Loose()) leaf(i);
+  const double slack = DistanceSlack(pt);
+  const auto bound2 = [&] {
+    const double b = bound + slack;
+    return b * b;
+  };
+  nearTree_.NearestRuns(
+      px, py,
+      [&](unsigned first, unsigned end) {
+        for (unsigned i = first; i < end; ++i) {
+          const Point3d& a = v_[i];
+          const Point3d& b = v_[i + 1];
+          const double dx = std::max(std::max(std::min(a.X, b.X) - px, px - std::max(a.X, b.X)), 0.0);
+          const double dy = std::max(std::max(std::min(a.Y, b.Y) - py, py - std::max(a.Y, b.Y)), 0.0);
+          if (!(dx * dx + dy * dy <= bound2())) continue;
+          if (detail::FarFromLine(a, b, pt, bound + slack)) continue;
+          leaf(i);
+        }
+      },
+      bound2);
 }
 
 double PreparedPolyLine::Distance(const Point3d& pt) const {
@@ -174,11 +197,9 @@ double PreparedPolyLine::Distance(const Point3d& pt) const {
 unsigned PreparedPolyLine::NearestSegment(const Point3d& pt, double* distance) const {
   // The plain loop keeps the first segment with the least distance.
   detail::LeastDistance least(std::numeric_limits<double>::max());
-  const double slack = DistanceSlack(pt);
   ForEachNearSegment(
       pt,
       [&](unsigned i) {
-        if (detail::FarFromLine(v_[i], v_[i + 1], pt, least.Distance() + slack)) return;
         least.Offer(Line(v_[i], v_[i + 1]).SegmOfLineDistance(pt, nullptr, nullptr), i);
       },
       least.Distance());
@@ -211,11 +232,9 @@ unsigned PreparedPolyLine::NearestSegments(const Point3d& pt, unsigned k, Array<
   CheckUnchanged(__LINE__);
   if (k == 0 || segments_ == 0) return 0;
   detail::NearestSegmentsCollector best(k, segments_);
-  const double slack = DistanceSlack(pt);
   ForEachNearSegment(
       pt,
       [&](unsigned i) {
-        if (detail::FarFromLine(v_[i], v_[i + 1], pt, best.Bound() + slack)) return;
         best.Offer(Line(v_[i], v_[i + 1]).SegmOfLineDistance(pt, nullptr, nullptr), i);
       },
       best.Bound());

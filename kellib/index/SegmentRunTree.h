@@ -152,19 +152,57 @@ class SegmentRunTree {
   // the segments level with it. Each segment is handed out at most once.
   template <class Box, class Leaf, class Bound2>
   void Nearest(double px, double py, Box&& box, Leaf&& leaf, Bound2&& bound2) const {
+    NearestRuns(
+        px, py,
+        [&](unsigned first, unsigned end) {
+          for (unsigned i = first; i < end; ++i) {
+            const PlanBox b = box(i);
+            if (BoxDistance2(b, px, py) <= bound2() && Finite(b)) leaf(i);
+          }
+        },
+        bound2);
+  }
+
+  // The same search handing out whole runs: run(first, end) for the
+  // segments first ... end - 1 of every run whose box lies within
+  // bound2(), nearest first; the caller tests the segments itself (and
+  // must skip those of Loose()).
+  template <class Run, class Bound2>
+  void NearestRuns(double px, double py, Run&& run, Bound2&& bound2) const {
     if (runOrder_.empty()) return;
+    // A first bound from the run reached by always stepping into the
+    // nearest child, of equally near ones (those that hold the point) the
+    // one whose farthest corner is nearest: without a bound, the heap would
+    // take every child of the nodes that hold the point.
+    unsigned probe = 0;
+    for (unsigned level = Levels() - 1; level > 0; --level) {
+      const unsigned first = probe * NodeSize;
+      const unsigned last = std::min(LevelCount(level - 1), first + NodeSize);
+      const PlanBox* child = &boxes_[levelStart_[level - 1]];
+      double least = BoxDistance2(child[first], px, py), far = FarCorner2(child[first], px, py);
+      probe = first;
+      for (unsigned k = first + 1; k < last; ++k) {
+        const double d2 = BoxDistance2(child[k], px, py);
+        if (d2 > least) continue;
+        const double f2 = FarCorner2(child[k], px, py);
+        if (d2 < least || f2 < far) {
+          least = d2;
+          far = f2;
+          probe = k;
+        }
+      }
+    }
+    const unsigned probeRun = runOrder_[probe];
+    run(probeRun * RunSize, std::min(count_, (probeRun + 1) * RunSize));
     Heap heap;
     heap.Push({BoxDistance2(boxes_[levelStart_[Levels() - 1]], px, py), Levels() - 1, 0});
     while (!heap.Empty()) {
       const HeapEntry e = heap.Pop();
       if (e.d2 > bound2()) return;
       if (e.level == 0) {
+        if (e.index == probe) continue;
         const unsigned r = runOrder_[e.index];
-        const unsigned end = std::min(count_, (r + 1) * RunSize);
-        for (unsigned i = r * RunSize; i < end; ++i) {
-          const PlanBox b = box(i);
-          if (BoxDistance2(b, px, py) <= bound2() && Finite(b)) leaf(i);
-        }
+        run(r * RunSize, std::min(count_, (r + 1) * RunSize));
         continue;
       }
       const unsigned first = e.index * NodeSize;
@@ -182,6 +220,13 @@ class SegmentRunTree {
   static double BoxDistance2(const PlanBox& b, double px, double py) noexcept {
     const double dx = std::max(std::max(b.MinX - px, px - b.MaxX), 0.0);
     const double dy = std::max(std::max(b.MinY - py, py - b.MaxY), 0.0);
+    return dx * dx + dy * dy;
+  }
+
+  // Squared plan distance from (px, py) to the box's farthest corner.
+  static double FarCorner2(const PlanBox& b, double px, double py) noexcept {
+    const double dx = std::max(px - b.MinX, b.MaxX - px);
+    const double dy = std::max(py - b.MinY, b.MaxY - py);
     return dx * dx + dy * dy;
   }
 
