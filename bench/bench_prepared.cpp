@@ -11,8 +11,9 @@
 //     the same for PreparedPolyArc on the outline with every other segment
 //         bent (bulge +-0.1, sagittas below 0.01 m: GEOS's chords are the
 //         same vertices within that tolerance);
-//     build of the prepared form, kellib vs GEOS (GEOS builds its indexes
-//         on first use, so its build includes one query of each kind).
+//     build of the prepared form and one PointInPoly and one Distance,
+//         kellib vs GEOS (each builds some indexes on first use), with the
+//         heap bytes per vertex each then holds.
 // Each BM_* runs all 1,000,000 queries per iteration; the closing lines give
 // the ratios kellib time / GEOS time measured in this run.
 #include "BenchMain.h"
@@ -26,6 +27,8 @@
 #ifdef KELLIB_HAVE_GEOS
 #include <geos_c.h>
 #endif
+
+#include <malloc.h>
 
 #include <cmath>
 #include <cstdio>
@@ -88,16 +91,29 @@ const PolyArc& ArcOutline() {
   return pa;
 }
 
-// The same four measurements for either prepared chain.
+// Heap bytes in use, as the C library counts them (GEOS allocates through
+// it too): what a prepared form holds is the difference around it.
+std::size_t HeapBytes() { return mallinfo2().uordblks; }
+
+// The same four measurements for either prepared chain. The build, as
+// GEOS's below, includes one point-in-polygon query and one distance (each
+// side builds what those need on first use); bytes_per_vertex is the heap
+// the prepared form holds after them.
 template <class Prepared, class Chain>
 void PreparedBuild(benchmark::State& state, const Chain& chain) {
+  const Point3d probe(kX0, kY0, 0.0);
+  std::size_t held = 0;
   for (auto _ : state) {
+    const std::size_t before = HeapBytes();
     Prepared prep(chain);
-    benchmark::DoNotOptimize(&prep);
+    benchmark::DoNotOptimize(prep.PointInPoly(probe, true, false));
+    benchmark::DoNotOptimize(prep.Distance(probe));
+    held = HeapBytes() - before;
   }
   state.counters["ns_per_vertex"] =
       benchmark::Counter(kVertices, benchmark::Counter::kIsIterationInvariantRate |
                                         benchmark::Counter::kInvert);
+  state.counters["bytes_per_vertex"] = double(held) / kVertices;
 }
 
 template <class Prepared, class Chain>
@@ -205,15 +221,19 @@ void BM_GeosBuild(benchmark::State& state) {
   GEOSCoordSeq_setXY_r(Geos(), s, 0, kX0, kY0);
   const GeosGeometry probeGeom{GEOSGeom_createPoint_r(Geos(), s)};
   const GEOSGeometry* probe = probeGeom.g;
+  std::size_t held = 0;
   for (auto _ : state) {
+    const std::size_t before = HeapBytes();
     GeosPrepared area(GeosPolygon()), line(GeosLine());
     double d = 0;
     benchmark::DoNotOptimize(GEOSPreparedContains_r(Geos(), area.p, probe));
     benchmark::DoNotOptimize(GEOSPreparedDistance_r(Geos(), line.p, probe, &d));
+    held = HeapBytes() - before;
   }
   state.counters["ns_per_vertex"] =
       benchmark::Counter(kVertices, benchmark::Counter::kIsIterationInvariantRate |
                                         benchmark::Counter::kInvert);
+  state.counters["bytes_per_vertex"] = double(held) / kVertices;
 }
 BENCHMARK(BM_GeosBuild)->Unit(benchmark::kMillisecond);
 
@@ -354,8 +374,9 @@ int main(int argc, char** argv) {
           "  chain is used), and 1,000,000 distinct query points over its box per\n"
           "  repetition. Each BM_* runs all queries per iteration; the closing lines give\n"
           "  ratio = kellib time / GEOS time measured in this run; below 1 kellib is faster.\n"
-          "  Peer: GEOS C API (GEOSPreparedContains, GEOSPreparedDistance; its build time\n"
-          "  includes one query of each kind, since GEOS builds its indexes on first use).\n"))
+          "  Peer: GEOS C API (GEOSPreparedContains, GEOSPreparedDistance). Both builds\n"
+          "  include one query of each kind (each side builds some indexes on first use);\n"
+          "  bytes_per_vertex: the heap the prepared forms then hold (mallinfo2).\n"))
     return 1;
   KelLibBench::TimesReporter reporter(kellib_bench::ConsoleOptions());
   benchmark::RunSpecifiedBenchmarks(&reporter);

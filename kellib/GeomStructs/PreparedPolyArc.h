@@ -76,7 +76,7 @@ class KELLIB_API PreparedPolyArc {
   StationOffsetResult StationOffset(const Point3d& pt) const;
   Point3d PointAt(double station, double offset, bool extend = false) const;
   // Plan length of the chain as the stationing measures it (along the arcs).
-  double StationLength() const noexcept { return total_; }
+  double StationLength() const;
 
   // Along the arcs, as PolyArc's Crosses and CrossingPoints.
   PointContainment Crosses(const Line& line) const;
@@ -126,8 +126,7 @@ class KELLIB_API PreparedPolyArc {
   unsigned segments_;
   bool closed_;           // IsClosed() of the chain
   double magnitude_ = 0;  // largest finite plan coordinate of the vertices
-  BoundingBox box_;       // GetBoundingBox() of the chain
-  std::vector<double> lengthAt_;  // GeomLengthAtVertex(k) for every vertex k
+  BoundingBox box_;       // GetBoundingBox() of the chain in plan (its Z range aside)
   Point3d fingerprint_[3];
   std::uint64_t hash_ = 0;
 
@@ -141,11 +140,17 @@ class KELLIB_API PreparedPolyArc {
   };
   BasicHeightBuckets<HeightEntry> heights_;
 
-  // Stationing: the start station of every segment, the segments that carry
-  // a direction, in order, and the total plan length along the arcs.
-  std::vector<double> start_;
-  std::vector<unsigned> stationable_;
-  double total_ = 0;
+  // The measures along the chain, built on first use: GeomLengthAtVertex(k)
+  // for every vertex k; for the stationing the start station of every
+  // segment, the segments that carry a direction, in order, and the total
+  // plan length along the arcs.
+  void EnsureMeasures() const;
+  mutable std::once_flag measuresOnce_;
+  mutable std::atomic<bool> measuresBuilt_{false};
+  mutable std::vector<double> lengthAt_;
+  mutable std::vector<double> start_;
+  mutable std::vector<unsigned> stationable_;
+  mutable double total_ = 0;
 
   mutable std::once_flag chordsOnce_;
   mutable std::unique_ptr<PreparedPolyLine> chords_;

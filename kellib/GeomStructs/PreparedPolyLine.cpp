@@ -77,17 +77,27 @@ PreparedPolyLine::PreparedPolyLine(const PolyLine& chain)
   heights_.Build(ranges, [&](unsigned i) {
     return SegmentEnds{v_[i].X, v_[i].Y, v_[i + 1].X, v_[i + 1].Y};
   });
-
-  start_.resize(segments_);
-  double station = 0.0;
-  for (unsigned i = 0; i < segments_; ++i) {
-    start_[i] = station;
-    if (!detail::Stationable(v_[i], v_[i + 1])) continue;
-    stationable_.push_back(i);
-    station += detail::PlanLength(v_[i], v_[i + 1]);
-  }
-  total_ = station;
   hash_ = VertexHash(v_, n_);
+}
+
+void PreparedPolyLine::EnsureStations() const {
+  std::call_once(stationOnce_, [this] {
+    start_.resize(segments_);
+    double station = 0.0;
+    for (unsigned i = 0; i < segments_; ++i) {
+      start_[i] = station;
+      if (!detail::Stationable(v_[i], v_[i + 1])) continue;
+      stationable_.push_back(i);
+      station += detail::PlanLength(v_[i], v_[i + 1]);
+    }
+    total_ = station;
+    stationsBuilt_.store(true, std::memory_order_release);
+  });
+}
+
+double PreparedPolyLine::StationLength() const {
+  EnsureStations();
+  return total_;
 }
 
 PlanBox PreparedPolyLine::SegmentBoxAt(unsigned i) const noexcept {
@@ -95,10 +105,11 @@ PlanBox PreparedPolyLine::SegmentBoxAt(unsigned i) const noexcept {
 }
 
 std::size_t PreparedPolyLine::MemoryBytes() const noexcept {
-  std::size_t bytes = nearTree_.MemoryBytes() + heights_.MemoryBytes() +
-                      start_.capacity() * sizeof(double) + stationable_.capacity() * sizeof(unsigned);
-  // The crossing index only once it is built (it may be under way in
-  // another thread).
+  std::size_t bytes = nearTree_.MemoryBytes() + heights_.MemoryBytes();
+  // The parts built on first use only once they are built (one may be
+  // under way in another thread).
+  if (stationsBuilt_.load(std::memory_order_acquire))
+    bytes += start_.capacity() * sizeof(double) + stationable_.capacity() * sizeof(unsigned);
   if (crossingBuilt_.load(std::memory_order_acquire))
     bytes += crossTree_.MemoryBytes() + reach_.capacity() * sizeof(PlanBox) +
              tall_.capacity() * sizeof(unsigned);
@@ -401,11 +412,13 @@ StationOffsetResult PreparedPolyLine::StationOffset(const Point3d& pt) const {
       },
       least.Distance());
   if (!least.Found()) throw KelExpRange("no segment to station on", __LINE__, KELLIB_FILE);
+  EnsureStations();
   return detail::StationOffsetOn(v_, n_, closedOutline_, least.Index(), start_[least.Index()], pt);
 }
 
 Point3d PreparedPolyLine::PointAt(double station, double offset, bool extend) const {
   CheckUnchanged(__LINE__);
+  EnsureStations();
   const unsigned i =
       detail::StationSegmentOf(stationable_, start_, total_, station, extend, __LINE__);
   return detail::PointAlong(v_[i], v_[i + 1], station - start_[i], offset);

@@ -13,8 +13,8 @@
 // the chain is only read (as the plain PointInPoly and Crosses read it).
 //
 // All queries are const and touch no shared mutable state, so any number of
-// threads may query one prepared chain at once (the crossing index is built
-// on first use, once, under std::call_once).
+// threads may query one prepared chain at once (the crossing index and the
+// stationing are built on first use, once, under std::call_once).
 #include <kellib/GeomEnts/Arc.h>
 #include <kellib/GeomEnts/Circle.h>
 #include <kellib/GeomEnts/Containment.h>
@@ -71,7 +71,7 @@ class KELLIB_API PreparedPolyLine {
   StationOffsetResult StationOffset(const Point3d& pt) const;
   Point3d PointAt(double station, double offset, bool extend = false) const;
   // Plan length of the chain as the stationing measures it.
-  double StationLength() const noexcept { return total_; }
+  double StationLength() const;
 
   // Bytes held by the indexes (not counting the chain).
   std::size_t MemoryBytes() const noexcept;
@@ -104,11 +104,14 @@ class KELLIB_API PreparedPolyLine {
   PlanBox SegmentBoxAt(unsigned i) const noexcept;
   HeightBuckets heights_; // height ranges widened by the boundary tolerance
 
-  // Stationing: the start station of every segment, the segments that carry
-  // a direction, in order, and the total plan length.
-  std::vector<double> start_;
-  std::vector<unsigned> stationable_;
-  double total_ = 0;
+  // Stationing, built on first use: the start station of every segment, the
+  // segments that carry a direction, in order, and the total plan length.
+  void EnsureStations() const;
+  mutable std::once_flag stationOnce_;
+  mutable std::atomic<bool> stationsBuilt_{false};
+  mutable std::vector<double> start_;
+  mutable std::vector<unsigned> stationable_;
+  mutable double total_ = 0;
 
   // Crossing index: reach boxes of the segments (PlanBox::Reach); those that
   // reach down without limit (vertical ones) are kept by their left edge.
