@@ -57,7 +57,7 @@ PAIRS = [
 GOALS = {
     "bench_polyline/BM_Ratio_PointInPoly": "<= 1.2",
     "bench_polyline_ops/BM_Ratio_Crossings": "<= 1.0",
-    "bench_polyline_ops/BM_Ratio_Simplify": "none: equal tolerance (see pending row)",
+    "bench_polyline_ops/BM_Ratio_Simplify": "none: equal tolerance (see Douglas-Peucker row)",
 }
 
 rows = []
@@ -98,11 +98,6 @@ for path in sys.argv[1:]:
         if prog == program and mine in times and peer in times and times[peer] > 0:
             rows.append((workload, "-", times[mine], times[peer], times[mine] / times[peer],
                          goal, "see program legend"))
-    if program == "bench_polyline_ops":
-        # Waits for a Douglas-Peucker of kellib's own: until then the thinning
-        # is compared at equal tolerance, not at equal maximum deviation.
-        rows.append(("Simplify vs Boost simplify at equal maximum deviation", "-", None, None,
-                     None, "report both vertex counts", "pending (needs Douglas-Peucker)"))
 
 def fmt_time(s):
     if s is None:
