@@ -99,20 +99,29 @@ PreparedPolyArc::PreparedPolyArc(const PolyArc& chain)
   for (unsigned i = 0; i < n_; ++i)
     if (Finite(v_[i])) magnitude_ = std::max(magnitude_, LargestMagnitude(v_[i].X, v_[i].Y));
 
-  std::vector<std::pair<double, double>> ranges;
-  ranges.reserve(segments_);
-  for (unsigned i = 0; i < segments_; ++i) {
-    const PlanBox b = GrownBox(v_[i], v_[i + 1], Curvature(i));
-    // The point-in-polygon test also looks for boundary contacts within
-    // the coincidence tolerance of the box.
-    const double pad = CoincidenceTolerance + MagnitudeSlack(1e-12, LargestMagnitude(b.MinY, b.MaxY));
-    ranges.push_back({b.MinY - pad, b.MaxY + pad});
-  }
   segmentTree_.Build(segments_, [this](unsigned i) { return SegmentBoxAt(i); });
-  heights_.Build(ranges, [&](unsigned i) {
-    return HeightEntry{v_[i].X, v_[i].Y, v_[i + 1].X, v_[i + 1].Y, Curvature(i)};
-  });
   hash_ = ChainHash(v_, n_, c_, nc_);
+}
+
+void PreparedPolyArc::EnsureHeights() const {
+  std::call_once(heightsOnce_, [this] {
+    std::vector<std::pair<double, double>> ranges;
+    ranges.reserve(segments_);
+    for (unsigned i = 0; i < segments_; ++i) {
+      const PlanBox b = SegmentBoxAt(i);
+      // The point-in-polygon test also looks for boundary contacts within
+      // the coincidence tolerance of the box.
+      const double pad =
+          CoincidenceTolerance + MagnitudeSlack(1e-12, LargestMagnitude(b.MinY, b.MaxY));
+      ranges.push_back({b.MinY - pad, b.MaxY + pad});
+    }
+    // Filed in every bucket a range covers, in segment order: measured
+    // faster for the arcs' longer steps than filing each segment once.
+    heights_.Build(ranges, [this](unsigned i) {
+      return HeightEntry{v_[i].X, v_[i].Y, v_[i + 1].X, v_[i + 1].Y, Curvature(i)};
+    });
+    heightsBuilt_.store(true, std::memory_order_release);
+  });
 }
 
 void PreparedPolyArc::EnsureMeasures() const {
@@ -147,9 +156,10 @@ PlanBox PreparedPolyArc::SegmentBoxAt(unsigned i) const noexcept {
 }
 
 std::size_t PreparedPolyArc::MemoryBytes() const noexcept {
-  std::size_t bytes = segmentTree_.MemoryBytes() + heights_.MemoryBytes();
+  std::size_t bytes = segmentTree_.MemoryBytes();
   // The parts built on first use only once they are built (one may be
   // under way in another thread).
+  if (heightsBuilt_.load(std::memory_order_acquire)) bytes += heights_.MemoryBytes();
   if (measuresBuilt_.load(std::memory_order_acquire))
     bytes += lengthAt_.capacity() * sizeof(double) + start_.capacity() * sizeof(double) +
              stationable_.capacity() * sizeof(unsigned);
@@ -238,6 +248,7 @@ PointContainment PreparedPolyArc::PointInPoly(const Point3d& testPoint, bool tes
   // order of its terms.
   // The buckets' copies of the segments are the chain's values: the steps
   // see the same numbers, read from one contiguous run.
+  EnsureHeights();
   const detail::CurvatureView curv{c_, nc_};
   int count = 0;
   bool onBoundary = false;

@@ -134,11 +134,15 @@ class KELLIB_API PreparedPolyArc {
   // whole arc), plus rounding.
   SegmentRunTree segmentTree_;
   PlanBox SegmentBoxAt(unsigned i) const noexcept;
-  // The grown boxes' height ranges, each entry with a copy of its segment.
+  // The grown boxes' height ranges, each entry with a copy of its segment;
+  // built on first use.
   struct HeightEntry {
     double AX, AY, BX, BY, C;
   };
-  BasicHeightBuckets<HeightEntry> heights_;
+  void EnsureHeights() const;
+  mutable std::once_flag heightsOnce_;
+  mutable std::atomic<bool> heightsBuilt_{false};
+  mutable BasicHeightBuckets<HeightEntry> heights_;
 
   // The measures along the chain, built on first use: GeomLengthAtVertex(k)
   // for every vertex k; for the stationing the start station of every

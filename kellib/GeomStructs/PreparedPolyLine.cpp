@@ -71,13 +71,16 @@ PreparedPolyLine::PreparedPolyLine(const PolyLine& chain)
     if (std::isfinite(v_[i].X) && std::isfinite(v_[i].Y))
       magnitude_ = std::max(magnitude_, LargestMagnitude(v_[i].X, v_[i].Y));
   nearTree_.Build(segments_, [this](unsigned i) { return SegmentBoxAt(i); });
-  std::vector<std::pair<double, double>> ranges;
-  ranges.reserve(segments_);
-  for (unsigned i = 0; i < segments_; ++i) ranges.push_back(WindingRange(v_[i], v_[i + 1]));
-  heights_.Build(ranges, [&](unsigned i) {
-    return SegmentEnds{v_[i].X, v_[i].Y, v_[i + 1].X, v_[i + 1].Y};
-  });
   hash_ = VertexHash(v_, n_);
+}
+
+void PreparedPolyLine::EnsureHeights() const {
+  std::call_once(heightsOnce_, [this] {
+    heights_.Build(
+        segments_, [this](unsigned i) { return WindingRange(v_[i], v_[i + 1]); },
+        [this](unsigned i) { return SegmentEnds{v_[i].X, v_[i].Y, v_[i + 1].X, v_[i + 1].Y}; });
+    heightsBuilt_.store(true, std::memory_order_release);
+  });
 }
 
 void PreparedPolyLine::EnsureStations() const {
@@ -105,9 +108,10 @@ PlanBox PreparedPolyLine::SegmentBoxAt(unsigned i) const noexcept {
 }
 
 std::size_t PreparedPolyLine::MemoryBytes() const noexcept {
-  std::size_t bytes = nearTree_.MemoryBytes() + heights_.MemoryBytes();
+  std::size_t bytes = nearTree_.MemoryBytes();
   // The parts built on first use only once they are built (one may be
   // under way in another thread).
+  if (heightsBuilt_.load(std::memory_order_acquire)) bytes += heights_.MemoryBytes();
   if (stationsBuilt_.load(std::memory_order_acquire))
     bytes += start_.capacity() * sizeof(double) + stationable_.capacity() * sizeof(unsigned);
   if (crossingBuilt_.load(std::memory_order_acquire))
@@ -139,9 +143,10 @@ PointContainment PreparedPolyLine::PointInPoly(const Point3d& testPoint, bool te
   // Only segments within the tolerance of the point's height can count or
   // touch; the winding sum does not depend on the order of its terms. The
   // steps look at plan coordinates only, so the copies in the buckets serve.
+  EnsureHeights();
   int winding = 0;
   bool onBoundary = false;
-  heights_.Stab(testPoint.Y, [&](const HeightBuckets::Entry& e) {
+  heights_.Stab(testPoint.Y, [&](const SegmentEnds& e) {
     if (!onBoundary)
       winding += detail::WindingStep(Point3d(e.AX, e.AY, 0.0), Point3d(e.BX, e.BY, 0.0), testPoint,
                                      wantOnBoundary, onBoundary);

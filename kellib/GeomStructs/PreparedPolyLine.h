@@ -13,14 +13,16 @@
 // the chain is only read (as the plain PointInPoly and Crosses read it).
 //
 // All queries are const and touch no shared mutable state, so any number of
-// threads may query one prepared chain at once (the crossing index and the
-// stationing are built on first use, once, under std::call_once).
+// threads may query one prepared chain at once (the height index, the
+// crossing index and the stationing are built on first use, once, under
+// std::call_once).
 #include <kellib/GeomEnts/Arc.h>
 #include <kellib/GeomEnts/Circle.h>
 #include <kellib/GeomEnts/Containment.h>
 #include <kellib/GeomEnts/Line.h>
 #include <kellib/GeomEnts/Point3d.h>
 #include <kellib/GeomStructs/PolyLine.h>
+#include <kellib/index/HeightBands.h>
 #include <kellib/index/HeightBuckets.h>
 #include <kellib/index/PackedRTree.h>
 #include <kellib/index/SegmentRunTree.h>
@@ -102,7 +104,11 @@ class KELLIB_API PreparedPolyLine {
   // Exact plan boxes of the segments, by runs of consecutive ones.
   SegmentRunTree nearTree_;
   PlanBox SegmentBoxAt(unsigned i) const noexcept;
-  HeightBuckets heights_; // height ranges widened by the boundary tolerance
+  // Height ranges widened by the boundary tolerance, built on first use.
+  void EnsureHeights() const;
+  mutable std::once_flag heightsOnce_;
+  mutable std::atomic<bool> heightsBuilt_{false};
+  mutable HeightBands<SegmentEnds> heights_;
 
   // Stationing, built on first use: the start station of every segment, the
   // segments that carry a direction, in order, and the total plan length.
