@@ -94,6 +94,14 @@ for path in sys.argv[1:]:
             rows.append((f"{program} {r['name']} vs {m.group(1)}", "-",
                          k_ns * 1e-9 if k_ns else None, peer_ns * 1e-9 if peer_ns else None,
                          value, "-", "see program legend"))
+    if program == "bench_prepared":
+        # Heap bytes the prepared forms hold after a query of each kind.
+        bpv = {r["name"]: r.get("bytes_per_vertex") for r in runs}
+        for mine, what in (("BM_KellibBuild", "polyline"), ("BM_KellibArcBuild", "polyarc")):
+            k, g = bpv.get(mine), bpv.get("BM_GeosBuild")
+            if k and g:
+                rows.append((f"prepared {what} heap bytes per vertex vs GEOS", "1e5",
+                             f"{k:.1f} B", f"{g:.1f} B", k / g, "<= 1.0", "see program legend"))
     for prog, mine, peer, workload, goal in PAIRS:
         if prog == program and mine in times and peer in times and times[peer] > 0:
             rows.append((workload, "-", times[mine], times[peer], times[mine] / times[peer],
@@ -108,7 +116,10 @@ def fmt_time(s):
     return f"{s / 1e-9:.3g} ns"
 
 head = ("workload", "size", "kellib", "peer", "ratio", "goal", "data")
-table = [head] + [(w, s, fmt_time(k), fmt_time(p), "-" if r is None else f"{r:.2f}", g, d)
+def fmt(v):
+    return v if isinstance(v, str) else fmt_time(v)
+
+table = [head] + [(w, s, fmt(k), fmt(p), "-" if r is None else f"{r:.2f}", g, d)
                   for w, s, k, p, r, g, d in rows]
 widths = [max(len(str(row[i])) for row in table) for i in range(len(head))]
 print()

@@ -6,8 +6,9 @@
 // by the Hilbert value of their centres, packed bottom-up into nodes of
 // NodeSize) and never the segments' own. A segment's box is computed from
 // the chain when a query reaches its run, by a function the caller passes
-// to Build and to every query (the same function each time). The tree holds
-// about 2.3 bytes per segment.
+// to Build and to every query (the same function each time). The runs' and
+// nodes' boxes are kept in single precision relative to the tree's corner,
+// rounded outward: the tree holds about 3 bytes per segment.
 //
 // Segments whose box is not finite on every side are not filed in their
 // run's box; the tree keeps them in a separate list that every query must
@@ -83,31 +84,47 @@ class SegmentRunTree {
     }
     SortByUpperHalf(keyed);
     runOrder_.resize(keyed.size());
-    boxes_.reserve(keyed.size() + keyed.size() / (NodeSize - 1) + 2);
+    std::vector<PlanBox> wide;
+    wide.reserve(keyed.size() + keyed.size() / (NodeSize - 1) + 2);
     for (std::size_t k = 0; k < keyed.size(); ++k) {
       runOrder_[k] = static_cast<unsigned>(keyed[k]);
-      boxes_.push_back(runBox[runOrder_[k]]);
+      wide.push_back(runBox[runOrder_[k]]);
     }
     levelStart_.push_back(0);
     std::size_t begin = 0, n = runOrder_.size();
     while (n > 1) {
-      levelStart_.push_back(static_cast<unsigned>(boxes_.size()));
+      levelStart_.push_back(static_cast<unsigned>(wide.size()));
       for (std::size_t g = 0; g < n; g += NodeSize) {
-        PlanBox u = boxes_[begin + g];
+        PlanBox u = wide[begin + g];
         const std::size_t end = std::min(n, g + NodeSize);
         for (std::size_t k = g + 1; k < end; ++k) {
-          const PlanBox& c = boxes_[begin + k];
+          const PlanBox& c = wide[begin + k];
           u.MinX = std::min(u.MinX, c.MinX);
           u.MaxX = std::max(u.MaxX, c.MaxX);
           u.MinY = std::min(u.MinY, c.MinY);
           u.MaxY = std::max(u.MaxY, c.MaxY);
         }
-        boxes_.push_back(u);
+        wide.push_back(u);
       }
       begin = levelStart_.back();
-      n = boxes_.size() - begin;
+      n = wide.size() - begin;
     }
-    levelStart_.push_back(static_cast<unsigned>(boxes_.size()));
+    levelStart_.push_back(static_cast<unsigned>(wide.size()));
+    // Kept in single precision relative to the lower corner, rounded
+    // outward and grown by the rounding of the differences (also of the
+    // query point's), so that a box only grows: its distances stay lower
+    // bounds of the exact ones.
+    ox_ = x0;
+    oy_ = y0;
+    grow_ = 4.0 * Eps * (std::fabs(x0) + std::fabs(y0)) + std::numeric_limits<double>::min();
+    boxes_.resize(wide.size());
+    for (std::size_t k = 0; k < wide.size(); ++k) {
+      const PlanBox& b = wide[k];
+      const double gx = grow_ + 2.0 * Eps * std::max(std::fabs(b.MinX), std::fabs(b.MaxX));
+      const double gy = grow_ + 2.0 * Eps * std::max(std::fabs(b.MinY), std::fabs(b.MaxY));
+      boxes_[k] = {Down(b.MinX - ox_ - gx), Up(b.MaxX - ox_ + gx), Down(b.MinY - oy_ - gy),
+                   Up(b.MaxY - oy_ + gy)};
+    }
   }
 
   // Segments not filed (a box that is not finite), in ascending order.
@@ -118,7 +135,7 @@ class SegmentRunTree {
   // passes (as "meets a region" does): the runs and nodes are tested too.
   template <class Box, class Meets, class Visit>
   void SearchIf(Box&& box, Meets&& meets, Visit&& visit) const {
-    if (runOrder_.empty() || !meets(boxes_[levelStart_[Levels() - 1]])) return;
+    if (runOrder_.empty() || !meets(Absolute(boxes_[levelStart_[Levels() - 1]]))) return;
     struct Entry {
       unsigned level, index;
     };
@@ -138,9 +155,9 @@ class SegmentRunTree {
       }
       const unsigned first = e.index * NodeSize;
       const unsigned last = std::min(LevelCount(e.level - 1), first + NodeSize);
-      const PlanBox* child = &boxes_[levelStart_[e.level - 1]];
+      const CompactBox* child = &boxes_[levelStart_[e.level - 1]];
       for (unsigned k = first; k < last; ++k)
-        if (meets(child[k])) stack[top++] = {e.level - 1, k};
+        if (meets(Absolute(child[k]))) stack[top++] = {e.level - 1, k};
     }
   }
 
@@ -170,6 +187,7 @@ class SegmentRunTree {
   template <class Run, class Bound2>
   void NearestRuns(double px, double py, Run&& run, Bound2&& bound2) const {
     if (runOrder_.empty()) return;
+    const double qx = px - ox_, qy = py - oy_;
     // A first bound from the run reached by always stepping into the
     // nearest child, of equally near ones (those that hold the point) the
     // one whose farthest corner is nearest: without a bound, the heap would
@@ -178,13 +196,13 @@ class SegmentRunTree {
     for (unsigned level = Levels() - 1; level > 0; --level) {
       const unsigned first = probe * NodeSize;
       const unsigned last = std::min(LevelCount(level - 1), first + NodeSize);
-      const PlanBox* child = &boxes_[levelStart_[level - 1]];
-      double least = BoxDistance2(child[first], px, py), far = FarCorner2(child[first], px, py);
+      const CompactBox* child = &boxes_[levelStart_[level - 1]];
+      double least = Distance2(child[first], qx, qy), far = FarCorner2(child[first], qx, qy);
       probe = first;
       for (unsigned k = first + 1; k < last; ++k) {
-        const double d2 = BoxDistance2(child[k], px, py);
+        const double d2 = Distance2(child[k], qx, qy);
         if (d2 > least) continue;
-        const double f2 = FarCorner2(child[k], px, py);
+        const double f2 = FarCorner2(child[k], qx, qy);
         if (d2 < least || f2 < far) {
           least = d2;
           far = f2;
@@ -195,7 +213,7 @@ class SegmentRunTree {
     const unsigned probeRun = runOrder_[probe];
     run(probeRun * RunSize, std::min(count_, (probeRun + 1) * RunSize));
     Heap heap;
-    heap.Push({BoxDistance2(boxes_[levelStart_[Levels() - 1]], px, py), Levels() - 1, 0});
+    heap.Push({Distance2(boxes_[levelStart_[Levels() - 1]], qx, qy), Levels() - 1, 0});
     while (!heap.Empty()) {
       const HeapEntry e = heap.Pop();
       if (e.d2 > bound2()) return;
@@ -207,10 +225,10 @@ class SegmentRunTree {
       }
       const unsigned first = e.index * NodeSize;
       const unsigned last = std::min(LevelCount(e.level - 1), first + NodeSize);
-      const PlanBox* child = &boxes_[levelStart_[e.level - 1]];
+      const CompactBox* child = &boxes_[levelStart_[e.level - 1]];
       const double limit = bound2();
       for (unsigned k = first; k < last; ++k) {
-        const double d2 = BoxDistance2(child[k], px, py);
+        const double d2 = Distance2(child[k], qx, qy);
         if (d2 <= limit) heap.Push({d2, e.level - 1, k});
       }
     }
@@ -223,20 +241,15 @@ class SegmentRunTree {
     return dx * dx + dy * dy;
   }
 
-  // Squared plan distance from (px, py) to the box's farthest corner.
-  static double FarCorner2(const PlanBox& b, double px, double py) noexcept {
-    const double dx = std::max(px - b.MinX, b.MaxX - px);
-    const double dy = std::max(py - b.MinY, b.MaxY - py);
-    return dx * dx + dy * dy;
-  }
 
   std::size_t MemoryBytes() const noexcept {
-    return boxes_.capacity() * sizeof(PlanBox) + runOrder_.capacity() * sizeof(unsigned) +
+    return boxes_.capacity() * sizeof(CompactBox) + runOrder_.capacity() * sizeof(unsigned) +
            loose_.capacity() * sizeof(unsigned) + levelStart_.capacity() * sizeof(unsigned);
   }
 
  private:
   static constexpr double Inf = std::numeric_limits<double>::infinity();
+  static constexpr double Eps = std::numeric_limits<double>::epsilon();
   // Depth first with at most NodeSize entries added per level.
   static constexpr int StackSize = NodeSize * 64;
 
@@ -290,6 +303,41 @@ class SegmentRunTree {
     std::size_t size_ = 0, capacity_ = 256;
   };
 
+  // A run's or node's box relative to (ox_, oy_).
+  struct CompactBox {
+    float MinX, MaxX, MinY, MaxY;
+  };
+  static float Down(double v) noexcept {
+    if (!(v >= -std::numeric_limits<float>::max())) return -std::numeric_limits<float>::infinity();
+    float f = static_cast<float>(v);
+    if (double(f) > v) f = std::nextafter(f, -std::numeric_limits<float>::infinity());
+    return f;
+  }
+  static float Up(double v) noexcept {
+    if (!(v <= std::numeric_limits<float>::max())) return std::numeric_limits<float>::infinity();
+    float f = static_cast<float>(v);
+    if (double(f) < v) f = std::nextafter(f, std::numeric_limits<float>::infinity());
+    return f;
+  }
+  // The box in absolute coordinates, grown by the rounding of the sums.
+  PlanBox Absolute(const CompactBox& b) const noexcept {
+    const double gx = grow_ + 2.0 * Eps * std::max(std::fabs(double(b.MinX)), std::fabs(double(b.MaxX)));
+    const double gy = grow_ + 2.0 * Eps * std::max(std::fabs(double(b.MinY)), std::fabs(double(b.MaxY)));
+    return {ox_ + b.MinX - gx, ox_ + b.MaxX + gx, oy_ + b.MinY - gy, oy_ + b.MaxY + gy};
+  }
+  // Squared distance from the relative point (qx, qy) to the box.
+  static double Distance2(const CompactBox& b, double qx, double qy) noexcept {
+    const double dx = std::max(std::max(double(b.MinX) - qx, qx - double(b.MaxX)), 0.0);
+    const double dy = std::max(std::max(double(b.MinY) - qy, qy - double(b.MaxY)), 0.0);
+    return dx * dx + dy * dy;
+  }
+  // Squared distance from (qx, qy) to the box's farthest corner.
+  static double FarCorner2(const CompactBox& b, double qx, double qy) noexcept {
+    const double dx = std::max(qx - double(b.MinX), double(b.MaxX) - qx);
+    const double dy = std::max(qy - double(b.MinY), double(b.MaxY) - qy);
+    return dx * dx + dy * dy;
+  }
+
   static bool Finite(const PlanBox& b) noexcept {
     return std::isfinite(b.MinX) && std::isfinite(b.MaxX) && std::isfinite(b.MinY) &&
            std::isfinite(b.MaxY);
@@ -302,8 +350,9 @@ class SegmentRunTree {
   unsigned count_ = 0;
   std::vector<unsigned> runOrder_;  // run of each level-0 entry
   std::vector<unsigned> loose_;
-  std::vector<PlanBox> boxes_;
+  std::vector<CompactBox> boxes_;
   std::vector<unsigned> levelStart_;
+  double ox_ = 0, oy_ = 0, grow_ = 0;
 };
 
 }  // namespace KelLib
