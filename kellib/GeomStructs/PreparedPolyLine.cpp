@@ -198,7 +198,12 @@ void PreparedPolyLine::ForEachNearSegment(const Point3d& pt, Leaf&& leaf,
           leaf(i);
         }
       },
-      bound2);
+      bound2,
+      [this](unsigned first) {
+        // A run's RunSize + 1 vertices span four cache lines at most.
+        const char* p = reinterpret_cast<const char*>(v_ + first);
+        for (int line = 0; line < 4; ++line) __builtin_prefetch(p + 64 * line);
+      });
 }
 
 double PreparedPolyLine::Distance(const Point3d& pt) const {

@@ -186,6 +186,13 @@ class SegmentRunTree {
   // must skip those of Loose()).
   template <class Run, class Bound2>
   void NearestRuns(double px, double py, Run&& run, Bound2&& bound2) const {
+    NearestRuns(px, py, run, bound2, [](unsigned) {});
+  }
+
+  // The same, calling touch(first) when a run is queued (to ask for its
+  // segments' data ahead of time).
+  template <class Run, class Bound2, class Touch>
+  void NearestRuns(double px, double py, Run&& run, Bound2&& bound2, Touch&& touch) const {
     if (runOrder_.empty()) return;
     const double qx = px - ox_, qy = py - oy_;
     // A first bound from the run reached by always stepping into the
@@ -229,7 +236,19 @@ class SegmentRunTree {
       const double limit = bound2();
       for (unsigned k = first; k < last; ++k) {
         const double d2 = Distance2(child[k], qx, qy);
-        if (d2 <= limit) heap.Push({d2, e.level - 1, k});
+        if (!(d2 <= limit)) continue;
+        heap.Push({d2, e.level - 1, k});
+        // Asked for now, read when the entry comes off the heap: the
+        // children's boxes of a node, the segments of a run.
+        if (e.level > 1) {
+          const CompactBox* kids = &boxes_[levelStart_[e.level - 2] + std::size_t{k} * NodeSize];
+          __builtin_prefetch(kids);
+          __builtin_prefetch(kids + 4);
+          __builtin_prefetch(kids + 8);
+          __builtin_prefetch(kids + 12);
+        } else {
+          touch(runOrder_[k] * RunSize);
+        }
       }
     }
   }
