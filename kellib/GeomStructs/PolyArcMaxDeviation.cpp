@@ -17,16 +17,74 @@ namespace {
 // chains use a small fraction of it.
 constexpr double MaxDeviationWorkPerVertex = 8.0;
 
-// Plan distance from p to the segment a-b, computed from differences so
-// that grid coordinates keep their digits.
-double PlanDistanceToSegment(const Point3d& p, const Point3d& a, const Point3d& b) noexcept {
-  const double dx = b.X - a.X, dy = b.Y - a.Y;
+// The offset from the nearest point of the segment a-b (d = b - a, len2 =
+// |d|^2) to p on the plan, computed from differences so that grid
+// coordinates keep their digits. Its hypot is the plan distance.
+struct Offset {
+  double x, y;
+};
+inline Offset OffsetFromSegment(const Point3d& p, const Point3d& a, double dx, double dy,
+                                double len2) noexcept {
   const double px = p.X - a.X, py = p.Y - a.Y;
-  const double len2 = dx * dx + dy * dy;
   double t = len2 > 0 ? (px * dx + py * dy) / len2 : 0.0;
-  t = t < 0 ? 0 : (t > 1 ? 1 : t);
-  return std::hypot(px - t * dx, py - t * dy);
+  // Clamped to [0, 1] in two steps of one comparison each (min and max
+  // without branches); a NaN and -0 pass unchanged.
+  t = t > 1.0 ? 1.0 : t;
+  t = t < 0.0 ? 0.0 : t;
+  return {px - t * dx, py - t * dy};
 }
+
+// The squared length of an offset decides which of two distances is larger
+// without a hypot when the two differ by far more than their roundings
+// (some 1e-16 relative each, with hypot's within one unit): squared lengths
+// apart by a factor beyond 1 +- Margin. Only squares in [Tiny, Huge] are
+// trusted (no underflow or overflow); closer or other cases compare hypots.
+constexpr double Margin = 0x1p-40;
+constexpr double Tiny = 0x1p-960;
+constexpr double Huge = 0x1p1000;
+
+// The farthest vertex of a run: the first of equally far ones, by hypot, as
+// a plain search would choose it.
+class Farthest {
+ public:
+  explicit Farthest(unsigned first) : at_(first) {}
+  void Consider(unsigned k, const Offset& e) {
+    const double s = e.x * e.x + e.y * e.y;
+    if (s < below_) return;
+    if (!(s > above_)) {
+      // Too close to tell, or out of range: the plain comparison.
+      const double h = std::hypot(e.x, e.y);
+      if (!(h > Hypot())) return;
+      Take(k, e, s);
+      hypot_ = h, hypotKnown_ = true;
+      return;
+    }
+    Take(k, e, s);
+  }
+  unsigned At() const noexcept { return at_; }
+  // The farthest distance, -1 when no vertex was a number.
+  double Hypot() {
+    if (!hypotKnown_) hypot_ = std::hypot(e_.x, e_.y), hypotKnown_ = true;
+    return hypot_;
+  }
+
+ private:
+  void Take(unsigned k, const Offset& e, double s) {
+    at_ = k;
+    e_ = e;
+    hypotKnown_ = false;  // worked out when asked for
+    const bool trusted = s >= Tiny && s <= Huge;
+    below_ = trusted ? s * (1 - Margin) : -HUGE_VAL;
+    above_ = trusted ? s * (1 + Margin) : HUGE_VAL;
+  }
+
+  unsigned at_;
+  Offset e_{0, 0};
+  double hypot_ = -1;
+  bool hypotKnown_ = true;
+  // Squares below below_ are nearer for sure, above above_ farther.
+  double below_ = -HUGE_VAL, above_ = HUGE_VAL;
+};
 
 }  // namespace
 
@@ -66,13 +124,13 @@ int PolyArc::SimplifyMaxDeviation(double maxDeviation) {
   while (runs.Length() > 0) {
     const unsigned last = runs[runs.Length() - 1], first = runs[runs.Length() - 2];
     runs.Remove(static_cast<int>(runs.Length()) - 2, 2);
-    double farthest = -1;
-    unsigned at = first;
-    for (unsigned k = first + 1; k < last; ++k) {
-      const double d = PlanDistanceToSegment(data[k], data[first], data[last]);
-      if (d > farthest) farthest = d, at = k;
-    }
-    if (!(farthest > maxDeviation)) continue;
+    const Point3d a = data[first];
+    const double dx = data[last].X - a.X, dy = data[last].Y - a.Y;
+    const double len2 = dx * dx + dy * dy;
+    Farthest far(first);
+    for (unsigned k = first + 1; k < last; ++k) far.Consider(k, OffsetFromSegment(data[k], a, dx, dy, len2));
+    if (!(far.Hypot() > maxDeviation)) continue;
+    unsigned at = far.At();
     work += last - first - 1;
     if (work > budget) at = first + (last - first) / 2;
     keep[at] = 1;
