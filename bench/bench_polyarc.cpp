@@ -255,6 +255,18 @@ KelLib::PolyLine ChordsWithinSagitta(const PolyArc& pa) {
   return pl;
 }
 
+// Every ring's chords handed to GEOS by `make` (a polygon or a line
+// string); `vertices` gets the chord vertices of one ring (all have as many).
+template <typename Make>
+std::vector<GEOSGeometry*> RingChords(Make make, unsigned& vertices) {
+  std::vector<GEOSGeometry*> out;
+  for (const PolyArc& pa : Rings()) {
+    const KelLib::PolyLine chords = ChordsWithinSagitta(pa);
+    vertices = chords.Length();
+    out.push_back(make(chords));
+  }
+  return out;
+}
 
 void ReportRatio(benchmark::State& state, double kellib, double geos, double segments) {
   state.counters["ratio"] = kellib / geos;
@@ -264,13 +276,9 @@ void ReportRatio(benchmark::State& state, double kellib, double geos, double seg
 
 void BM_Ratio_PointInPoly_GEOS(benchmark::State& state) {
   const Geos g;
-  std::vector<GEOSGeometry*> polys;
   unsigned chordVertices = 0;
-  for (const PolyArc& pa : Rings()) {
-    const KelLib::PolyLine chords = ChordsWithinSagitta(pa);
-    chordVertices = chords.Length();
-    polys.push_back(g.Polygon(chords));
-  }
+  const std::vector<GEOSGeometry*> polys =
+      RingChords([&](const KelLib::PolyLine& pl) { return g.Polygon(pl); }, chordVertices);
   const std::vector<Point3d> queries = QueryPoints();
   std::vector<GEOSGeometry*> pts = g.Points(queries);
   // Query q of a call on ring first + q, as on the kellib side.
@@ -298,13 +306,9 @@ BENCHMARK(BM_Ratio_PointInPoly_GEOS)->Unit(benchmark::kMillisecond);
 
 void BM_Ratio_Distance_GEOS(benchmark::State& state) {
   const Geos g;
-  std::vector<GEOSGeometry*> lines;
   unsigned chordVertices = 0;
-  for (const PolyArc& pa : Rings()) {
-    const KelLib::PolyLine chords = ChordsWithinSagitta(pa);
-    chordVertices = chords.Length();
-    lines.push_back(g.LineString(chords));
-  }
+  const std::vector<GEOSGeometry*> lines =
+      RingChords([&](const KelLib::PolyLine& pl) { return g.LineString(pl); }, chordVertices);
   const std::vector<Point3d> queries = QueryPoints();
   std::vector<GEOSGeometry*> pts = g.Points(queries);
   auto geosDistances = [&](unsigned first) {
