@@ -445,6 +445,11 @@ void BM_Ratio_SimplifyMaxDeviation(benchmark::State& state) {
     state.counters["boost_max_dev"] = LargestDeviation(pts[0], boostKept);
   }
   const auto [tk, tb] = kellib_bench::Alternate(state, k, 1, kellib, boostFn);
+  // The copy that the thinning in place needs, part of kellib's time.
+  double copy = 0;
+  for (unsigned j = 0; j < k; ++j)
+    copy += kellib_bench::SecondsPerCall([&] { return KelLib::PolyArc(chains[j]).Length(); }, 20);
+  state.counters["kellib_copy_us"] = copy / k * 1e6;
   kellib_bench::Row(state, "Douglas-Peucker at equal maximum deviation vs Boost simplify",
                     std::to_string(n), tk, tb, "-, report both vertex counts",
                     "cycles " + std::to_string(k) + " lines");
@@ -480,4 +485,5 @@ KELLIB_BENCH_MAIN(
     "  one-pass simplify ratio compares equal tolerances, not equal maximum\n"
     "  deviation, and its vertex counts differ (kept counters); the\n"
     "  Douglas-Peucker row compares equal maximum deviation (kellib_kept,\n"
-    "  boost_kept, and each result's largest deviation).\n");
+    "  boost_kept, and each result's largest deviation); kellib's time includes\n"
+    "  the copy of the chain that its thinning in place needs (kellib_copy_us).\n");
