@@ -7,6 +7,11 @@
 // are reported by the benchmarks themselves, with the vertex counts each
 // side works on: GEOSOffsetCurve against Offset, GEOSDistance against
 // Distance, GEOSContains against PointInPoly.
+//
+// Data: distinct inputs cycled, so that no call finds the last call's chain
+// in cache: 16 rings (rotated copies, 3.2 MB each), the queries of one call
+// each on another ring; offsets on distinct (translated) alignments, about
+// 1e6 segments in all per size, at least three.
 #include <kellib/GeomEnts/Point3d.h>
 #include <kellib/GeomStructs/PolyArc.h>
 #include <kellib/datastruct/Array.h>
@@ -30,6 +35,9 @@ using KelLib::PolyArc;
 
 constexpr unsigned kSegments = 100000;
 constexpr int kQueries = 16;
+// Rings cycled: together far beyond any cache; each query of a call reads
+// another one.
+constexpr unsigned kRings = 16;
 // The chord tolerance of the split handed to the peer.
 constexpr double kSagitta = 0.01;
 // Every bent segment of the ring has this bulge (alternating sign), so all
@@ -38,11 +46,12 @@ constexpr double kRingBulge = 0.1;
 constexpr double kRingRadius = 16000.0;
 
 // A closed ring of kSegments segments round the origin (counterclockwise),
-// every even segment an arc bowing alternately out and in.
-PolyArc Ring() {
+// every even segment an arc bowing alternately out and in; copy j is turned
+// by j / kRings of a segment, so that the copies share no vertex.
+PolyArc Ring(unsigned j) {
   PolyArc pa;
   for (unsigned k = 0; k <= kSegments; ++k) {
-    const double a = KelLib::TwoPi * (k % kSegments) / kSegments;
+    const double a = KelLib::TwoPi * ((k % kSegments) + double(j) / kRings) / kSegments;
     pa.Append(Point3d(kRingRadius * std::cos(a), kRingRadius * std::sin(a), 0.0), 0.0, false);
   }
   for (unsigned k = 0; k < kSegments; k += 2) pa.SetBulgeAt(k, (k / 2) % 2 == 0 ? kRingBulge : -kRingBulge);
@@ -53,10 +62,11 @@ PolyArc Ring() {
 double AngleStep(double r) { return 2.0 * std::acos(1.0 - kSagitta / r); }
 
 // A road-like open chain: straights of 30 and arcs of radius 200 turning
-// 0.15 rad left and right in turn, tangent throughout; `segments` long.
-PolyArc Alignment(unsigned segments) {
+// 0.15 rad left and right in turn, tangent throughout; `segments` long;
+// copy j starts j * (1000.25, 500.125) from the origin.
+PolyArc Alignment(unsigned segments, unsigned j) {
   PolyArc pa;
-  Point3d p(0, 0, 0);
+  Point3d p(1000.25 * j, 500.125 * j, 0);
   double heading = 0.0;
   pa.Append(p, 0.0, false);
   const double r = 200.0, phi = 0.15;
@@ -77,12 +87,21 @@ PolyArc Alignment(unsigned segments) {
   return pa;
 }
 
-const PolyArc& RingArc() {
-  static const PolyArc ring = Ring();
-  return ring;
+const std::vector<PolyArc>& Rings() {
+  static const std::vector<PolyArc> rings = [] {
+    std::vector<PolyArc> r;
+    for (unsigned j = 0; j < kRings; ++j) r.push_back(Ring(j));
+    return r;
+  }();
+  return rings;
 }
 
-double RingArcRadius() { return RingArc().ArcAt(0).Radius(); }
+double RingArcRadius() { return Rings()[0].ArcAt(0).Radius(); }
+
+// Distinct alignments of `segments` segments to cycle through.
+unsigned AlignmentsToCycle(unsigned segments) {
+  return kellib_bench::InputsToCycle(segments, std::size_t{1} << 20);
+}
 
 // Query points near the ring, half just inside and half just outside.
 std::vector<Point3d> QueryPoints() {
@@ -109,61 +128,62 @@ double AllocationsOf(F&& work) {
   return double(KelLib::ArrayAllocator::RequestCount() - before);
 }
 
-int KellibInside(const PolyArc& pa, const std::vector<Point3d>& queries) {
+// Query q of a call on ring first + q (cycled).
+int KellibInside(unsigned first, const std::vector<Point3d>& queries) {
   int inside = 0;
-  for (const Point3d& q : queries)
-    inside += pa.PointInPoly(q, false, false) == KelLib::PointContainment::Inside;
+  for (unsigned q = 0; q < queries.size(); ++q)
+    inside += Rings()[(first + q) % kRings].PointInPoly(queries[q], false, false) ==
+              KelLib::PointContainment::Inside;
   return inside;
 }
 
-double KellibDistances(const PolyArc& pa, const std::vector<Point3d>& queries) {
+double KellibDistances(unsigned first, const std::vector<Point3d>& queries) {
   double sum = 0.0;
-  for (const Point3d& q : queries) sum += pa.Distance(q);
+  for (unsigned q = 0; q < queries.size(); ++q) sum += Rings()[(first + q) % kRings].Distance(queries[q]);
   return sum;
 }
 
 // ---- kellib alone ------------------------------------------------------------
 
 void BM_GeomLength(benchmark::State& state) {
-  const PolyArc& pa = RingArc();
-  for (auto _ : state) benchmark::DoNotOptimize(pa.GeomLength());
+  unsigned j = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(Rings()[j++ % kRings].GeomLength());
   SetPerSegment(state, kSegments);
-  state.counters["allocations"] = AllocationsOf([&] { return pa.GeomLength(); });
+  state.counters["allocations"] = AllocationsOf([&] { return Rings()[0].GeomLength(); });
 }
 BENCHMARK(BM_GeomLength);
 
 void BM_Area(benchmark::State& state) {
-  const PolyArc& pa = RingArc();
-  for (auto _ : state) benchmark::DoNotOptimize(pa.Area());
+  unsigned j = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(Rings()[j++ % kRings].Area());
   SetPerSegment(state, kSegments);
-  state.counters["allocations"] = AllocationsOf([&] { return pa.Area(); });
+  state.counters["allocations"] = AllocationsOf([&] { return Rings()[0].Area(); });
 }
 BENCHMARK(BM_Area);
 
 void BM_PointInPoly(benchmark::State& state) {
-  const PolyArc& pa = RingArc();
   const std::vector<Point3d> queries = QueryPoints();
-  for (auto _ : state) benchmark::DoNotOptimize(KellibInside(pa, queries));
+  unsigned j = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(KellibInside(j++, queries));
   SetPerSegment(state, double(kQueries) * kSegments);
-  state.counters["allocations"] = AllocationsOf([&] { return KellibInside(pa, queries); });
+  state.counters["allocations"] = AllocationsOf([&] { return KellibInside(0, queries); });
 }
 BENCHMARK(BM_PointInPoly);
 
 void BM_Distance(benchmark::State& state) {
-  const PolyArc& pa = RingArc();
   const std::vector<Point3d> queries = QueryPoints();
-  for (auto _ : state) benchmark::DoNotOptimize(KellibDistances(pa, queries));
+  unsigned j = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(KellibDistances(j++, queries));
   SetPerSegment(state, double(kQueries) * kSegments);
-  state.counters["allocations"] = AllocationsOf([&] { return KellibDistances(pa, queries); });
+  state.counters["allocations"] = AllocationsOf([&] { return KellibDistances(0, queries); });
 }
 BENCHMARK(BM_Distance);
 
 void BM_Split(benchmark::State& state) {
-  const PolyArc& pa = RingArc();
   const double step = AngleStep(RingArcRadius());
-  unsigned vertices = 0;
+  unsigned vertices = 0, j = 0;
   for (auto _ : state) {
-    const KelLib::PolyLine chords = pa.Split(step, true);
+    const KelLib::PolyLine chords = Rings()[j++ % kRings].Split(step, true);
     vertices = chords.Length();
     benchmark::DoNotOptimize(vertices);
   }
@@ -174,9 +194,12 @@ BENCHMARK(BM_Split)->Unit(benchmark::kMillisecond);
 
 void BM_Offset(benchmark::State& state) {
   const auto segments = static_cast<unsigned>(state.range(0));
-  const PolyArc pa = Alignment(segments);
-  for (auto _ : state) benchmark::DoNotOptimize(pa.Offset(3.5).Length());
+  std::vector<PolyArc> chains;
+  for (unsigned j = 0; j < AlignmentsToCycle(segments); ++j) chains.push_back(Alignment(segments, j));
+  unsigned j = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(chains[j++ % chains.size()].Offset(3.5).Length());
   SetPerSegment(state, segments);
+  state.counters["inputs"] = double(chains.size());
 }
 BENCHMARK(BM_Offset)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
@@ -232,7 +255,18 @@ KelLib::PolyLine ChordsWithinSagitta(const PolyArc& pa) {
   return pl;
 }
 
-KelLib::PolyLine RingChords() { return ChordsWithinSagitta(RingArc()); }
+// Every ring's chords handed to GEOS by `make` (a polygon or a line
+// string); `vertices` gets the chord vertices of one ring (all have as many).
+template <typename Make>
+std::vector<GEOSGeometry*> RingChords(Make make, unsigned& vertices) {
+  std::vector<GEOSGeometry*> out;
+  for (const PolyArc& pa : Rings()) {
+    const KelLib::PolyLine chords = ChordsWithinSagitta(pa);
+    vertices = chords.Length();
+    out.push_back(make(chords));
+  }
+  return out;
+}
 
 void ReportRatio(benchmark::State& state, double kellib, double geos, double segments) {
   state.counters["ratio"] = kellib / geos;
@@ -242,77 +276,89 @@ void ReportRatio(benchmark::State& state, double kellib, double geos, double seg
 
 void BM_Ratio_PointInPoly_GEOS(benchmark::State& state) {
   const Geos g;
-  const PolyArc& pa = RingArc();
-  const KelLib::PolyLine chords = RingChords();
-  GEOSGeometry* poly = g.Polygon(chords);
+  unsigned chordVertices = 0;
+  const std::vector<GEOSGeometry*> polys =
+      RingChords([&](const KelLib::PolyLine& pl) { return g.Polygon(pl); }, chordVertices);
   const std::vector<Point3d> queries = QueryPoints();
   std::vector<GEOSGeometry*> pts = g.Points(queries);
-  auto geosInside = [&] {
+  // Query q of a call on ring first + q, as on the kellib side.
+  auto geosInside = [&](unsigned first) {
     int inside = 0;
-    for (GEOSGeometry* p : pts) inside += GEOSContains_r(g.h(), poly, p) == 1;
+    for (unsigned q = 0; q < pts.size(); ++q)
+      inside += GEOSContains_r(g.h(), polys[(first + q) % kRings], pts[q]) == 1;
     return inside;
   };
-  if (geosInside() != KellibInside(pa, queries)) state.SkipWithError("kellib and GEOS disagree");
+  for (unsigned first = 0; first < kRings; ++first)
+    if (geosInside(first) != KellibInside(first, queries)) state.SkipWithError("kellib and GEOS disagree");
   double kellib = 0, geos = 0;
+  unsigned j = 0;
   for (auto _ : state) {
-    kellib += SecondsPerCall([&] { return KellibInside(pa, queries); }, 2);
-    geos += SecondsPerCall(geosInside, 2);
+    kellib += SecondsPerCall([&] { return KellibInside(j++, queries); }, 2);
+    geos += SecondsPerCall([&] { return geosInside(j++); }, 2);
   }
   ReportRatio(state, kellib, geos, double(kQueries) * kSegments);
-  state.counters["kellib_vertices"] = pa.Length();
-  state.counters["geos_vertices"] = chords.Length();
+  state.counters["kellib_vertices"] = Rings()[0].Length();
+  state.counters["geos_vertices"] = chordVertices;
   for (GEOSGeometry* p : pts) GEOSGeom_destroy_r(g.h(), p);
-  GEOSGeom_destroy_r(g.h(), poly);
+  for (GEOSGeometry* p : polys) GEOSGeom_destroy_r(g.h(), p);
 }
 BENCHMARK(BM_Ratio_PointInPoly_GEOS)->Unit(benchmark::kMillisecond);
 
 void BM_Ratio_Distance_GEOS(benchmark::State& state) {
   const Geos g;
-  const PolyArc& pa = RingArc();
-  const KelLib::PolyLine chords = RingChords();
-  GEOSGeometry* line = g.LineString(chords);
+  unsigned chordVertices = 0;
+  const std::vector<GEOSGeometry*> lines =
+      RingChords([&](const KelLib::PolyLine& pl) { return g.LineString(pl); }, chordVertices);
   const std::vector<Point3d> queries = QueryPoints();
   std::vector<GEOSGeometry*> pts = g.Points(queries);
-  auto geosDistances = [&] {
+  auto geosDistances = [&](unsigned first) {
     double sum = 0.0;
-    for (GEOSGeometry* p : pts) {
+    for (unsigned q = 0; q < pts.size(); ++q) {
       double d = 0.0;
-      GEOSDistance_r(g.h(), line, p, &d);
+      GEOSDistance_r(g.h(), lines[(first + q) % kRings], pts[q], &d);
       sum += d;
     }
     return sum;
   };
   // The chords lie within the sagitta of the arcs.
-  if (std::fabs(geosDistances() - KellibDistances(pa, queries)) > kQueries * kSagitta)
+  if (std::fabs(geosDistances(0) - KellibDistances(0, queries)) > kQueries * kSagitta)
     state.SkipWithError("kellib and GEOS disagree");
   double kellib = 0, geos = 0;
+  unsigned j = 0;
   for (auto _ : state) {
-    kellib += SecondsPerCall([&] { return KellibDistances(pa, queries); }, 2);
-    geos += SecondsPerCall(geosDistances, 2);
+    kellib += SecondsPerCall([&] { return KellibDistances(j++, queries); }, 2);
+    geos += SecondsPerCall([&] { return geosDistances(j++); }, 2);
   }
   ReportRatio(state, kellib, geos, double(kQueries) * kSegments);
-  state.counters["kellib_vertices"] = pa.Length();
-  state.counters["geos_vertices"] = chords.Length();
+  state.counters["kellib_vertices"] = Rings()[0].Length();
+  state.counters["geos_vertices"] = chordVertices;
   for (GEOSGeometry* p : pts) GEOSGeom_destroy_r(g.h(), p);
-  GEOSGeom_destroy_r(g.h(), line);
+  for (GEOSGeometry* l : lines) GEOSGeom_destroy_r(g.h(), l);
 }
 BENCHMARK(BM_Ratio_Distance_GEOS)->Unit(benchmark::kMillisecond);
 
 void BM_Ratio_Offset_GEOS(benchmark::State& state) {
   const auto segments = static_cast<unsigned>(state.range(0));
   const Geos g;
-  const PolyArc pa = Alignment(segments);
-  const KelLib::PolyLine chords = ChordsWithinSagitta(pa);
-  GEOSGeometry* line = g.LineString(chords);
+  std::vector<PolyArc> chains;
+  std::vector<GEOSGeometry*> lines;
+  unsigned chordVertices = 0;
+  for (unsigned j = 0; j < AlignmentsToCycle(segments); ++j) {
+    chains.push_back(Alignment(segments, j));
+    const KelLib::PolyLine chords = ChordsWithinSagitta(chains.back());
+    chordVertices = chords.Length();
+    lines.push_back(g.LineString(chords));
+  }
   // Round joins with 8 segments a quadrant, GEOS's default buffer style;
   // GEOS offsets to the left for a positive width, as kellib does.
   double kellib = 0, geos = 0;
-  unsigned geosOut = 0, kellibOut = 0;
+  unsigned geosOut = 0, kellibOut = 0, j = 0;
   for (auto _ : state) {
-    kellib += SecondsPerCall([&] { return kellibOut = pa.Offset(3.5).Length(); }, 1);
+    const unsigned at = j++ % chains.size();
+    kellib += SecondsPerCall([&] { return kellibOut = chains[at].Offset(3.5).Length(); }, 1);
     geos += SecondsPerCall(
         [&] {
-          GEOSGeometry* off = GEOSOffsetCurve_r(g.h(), line, 3.5, 8, GEOSBUF_JOIN_ROUND, 5.0);
+          GEOSGeometry* off = GEOSOffsetCurve_r(g.h(), lines[at], 3.5, 8, GEOSBUF_JOIN_ROUND, 5.0);
           geosOut = static_cast<unsigned>(GEOSGetNumCoordinates_r(g.h(), off));
           GEOSGeom_destroy_r(g.h(), off);
           return geosOut;
@@ -320,11 +366,12 @@ void BM_Ratio_Offset_GEOS(benchmark::State& state) {
         1);
   }
   ReportRatio(state, kellib, geos, segments);
-  state.counters["kellib_vertices"] = pa.Length();
-  state.counters["geos_vertices"] = chords.Length();
+  state.counters["kellib_vertices"] = chains[0].Length();
+  state.counters["geos_vertices"] = chordVertices;
   state.counters["kellib_result_vertices"] = kellibOut;
   state.counters["geos_result_vertices"] = geosOut;
-  GEOSGeom_destroy_r(g.h(), line);
+  state.counters["inputs"] = double(chains.size());
+  for (GEOSGeometry* l : lines) GEOSGeom_destroy_r(g.h(), l);
 }
 BENCHMARK(BM_Ratio_Offset_GEOS)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 #endif
@@ -342,4 +389,7 @@ KELLIB_BENCH_MAIN(
     "  are reported by the benchmarks themselves, with the vertex counts each\n"
     "  side works on: GEOSOffsetCurve against Offset, GEOSDistance against\n"
     "  Distance, GEOSContains against PointInPoly.\n"
-    "  Data: every benchmark times the same chains every repetition (warm cache).\n");
+    "  Data: distinct inputs cycled, so that no call finds the last call's chain\n"
+    "  in cache: 16 rotated copies of the ring (3.2 MB each), each query of a call\n"
+    "  on another ring; the offsets on distinct translated alignments, about 1e6\n"
+    "  segments in all per size, at least three (counter `inputs`).\n");

@@ -8,14 +8,18 @@
 //     vertices (the wavy ones with a loop to cut at every crest)
 //     kellib Offset(-d, true) vs GEOS GEOSOffsetCurve with mitre joins;
 //   thinning of a noisy surveyed line
-//     kellib Simplify (one pass) vs Boost.Geometry simplify (Douglas-Peucker).
+//     kellib Simplify (one pass) vs Boost.Geometry simplify (Douglas-Peucker),
+//     and kellib's own Douglas-Peucker (SimplifyMaxDeviation) against it at
+//     the same maximum deviation, with both vertex counts.
 // The BM_Ratio_* benchmarks time both sides alternately on the same data and
 // report `ratio` = kellib time / time of the faster peer (target: at most 1).
 // BM_Ratio_OffsetTrimmed cycles through distinct outlines; the others time
 // the same data every repetition (the program's legend says so).
 #include <kellib/GeomEnts/Point3d.h>
 #include <kellib/GeomStructs/PolyArray.h>
+#include <kellib/GeomStructs/PolyArc.h>
 #include <kellib/GeomStructs/PolyLine.h>
+#include <kellib/GeomStructs/PreparedPolyLine.h>
 
 #include <benchmark/benchmark.h>
 #include "BenchMain.h"
@@ -114,8 +118,8 @@ std::vector<Point3d> WavyOutline(unsigned n, unsigned seed) {
 }
 
 // A surveyed line: a gentle curve measured every half unit with 2 cm noise.
-std::vector<Point3d> SurveyedLine(unsigned n) {
-  std::mt19937 rng(5);
+std::vector<Point3d> SurveyedLine(unsigned n, unsigned seed = 5) {
+  std::mt19937 rng(seed);
   std::normal_distribution<double> noise(0.0, 0.02);
   std::vector<Point3d> pts;
   pts.reserve(n);
@@ -396,6 +400,65 @@ void BM_Ratio_Simplify(benchmark::State& state) {
   ReportRatio(state, kRatioN, kellib, &boostFn, none, "boost_ns_per_vertex", "unused");
 }
 BENCHMARK(BM_Ratio_Simplify)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// Douglas-Peucker on both sides at the same maximum deviation: kellib
+// SimplifyMaxDeviation (a copy of the chain as a polyarc of straight
+// segments, thinned in place) against Boost.Geometry simplify into a new
+// line, on distinct surveyed lines cycled. Both keep every dropped vertex
+// within the tolerance; the counters give the vertices each keeps and the
+// largest deviation each result shows (measured on the first line).
+double LargestDeviation(const std::vector<Point3d>& pts, const PolyLine& thinned) {
+  double worst = 0;
+  const KelLib::PreparedPolyLine prep(thinned);
+  for (const Point3d& p : pts) worst = std::max(worst, prep.Distance(p));
+  return worst;
+}
+
+void BM_Ratio_SimplifyMaxDeviation(benchmark::State& state) {
+  const unsigned n = static_cast<unsigned>(state.range(0));
+  const unsigned k = std::min(8u, kellib_bench::InputsToCycle(n));
+  std::vector<std::vector<Point3d>> pts;
+  std::vector<KelLib::PolyArc> chains;
+  std::vector<BLine> lines;
+  for (unsigned j = 0; j < k; ++j) {
+    pts.push_back(SurveyedLine(n, 5 + j));
+    chains.emplace_back(ToPolyLine(pts.back()));
+    lines.push_back(ToBoost(pts.back()));
+  }
+  auto kellib = [&](unsigned j) {
+    KelLib::PolyArc copy(chains[j]);
+    return copy.SimplifyMaxDeviation(kThinTolerance);
+  };
+  auto boostFn = [&](unsigned j) { return BoostSimplify(lines[j]); };
+  {
+    KelLib::PolyArc thinned(chains[0]);
+    thinned.SimplifyMaxDeviation(kThinTolerance);
+    PolyLine kept(static_cast<int>(thinned.Length()));
+    for (unsigned i = 0; i < thinned.Length(); ++i) kept.Append(thinned[i]);
+    BLine out;
+    bg::simplify(lines[0], out, kThinTolerance);
+    PolyLine boostKept(static_cast<int>(out.size()));
+    for (const BPoint& b : out) boostKept.Append(Point3d(b.x(), b.y(), 0.0));
+    state.counters["kellib_kept"] = kept.Length();
+    state.counters["boost_kept"] = double(out.size());
+    state.counters["kellib_max_dev"] = LargestDeviation(pts[0], kept);
+    state.counters["boost_max_dev"] = LargestDeviation(pts[0], boostKept);
+  }
+  const auto [tk, tb] = kellib_bench::Alternate(state, k, 1, kellib, boostFn);
+  // The copy that the thinning in place needs, part of kellib's time.
+  double copy = 0;
+  for (unsigned j = 0; j < k; ++j)
+    copy += kellib_bench::SecondsPerCall([&] { return KelLib::PolyArc(chains[j]).Length(); }, 20);
+  state.counters["kellib_copy_us"] = copy / k * 1e6;
+  kellib_bench::Row(state, "Douglas-Peucker at equal maximum deviation vs Boost simplify",
+                    std::to_string(n), tk, tb, "-, report both vertex counts",
+                    "cycles " + std::to_string(k) + " lines");
+}
+BENCHMARK(BM_Ratio_SimplifyMaxDeviation)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->ArgName("n")
+    ->Unit(benchmark::kMillisecond);
 #endif
 
 }  // namespace
@@ -417,6 +480,10 @@ KELLIB_BENCH_MAIN(
     "  report `ratio` = kellib time / time of the faster peer (target: at most 1).\n"
     "  Data: BM_Ratio_OffsetTrimmed cycles through distinct outlines (about 4e6\n"
     "  vertices in all, at least three per size); the other benchmarks time the\n"
-    "  same chains every repetition (in cache up to 1e5 vertices). The simplify\n"
-    "  ratio compares equal tolerances, not equal maximum deviation, and its\n"
-    "  vertex counts differ (kept counters).\n");
+    "  same chains every repetition (in cache up to 1e5 vertices), except\n"
+    "  BM_Ratio_SimplifyMaxDeviation, which cycles through distinct lines. The\n"
+    "  one-pass simplify ratio compares equal tolerances, not equal maximum\n"
+    "  deviation, and its vertex counts differ (kept counters); the\n"
+    "  Douglas-Peucker row compares equal maximum deviation (kellib_kept,\n"
+    "  boost_kept, and each result's largest deviation); kellib's time includes\n"
+    "  the copy of the chain that its thinning in place needs (kellib_copy_us).\n");

@@ -11,8 +11,9 @@
 //     the same for PreparedPolyArc on the outline with every other segment
 //         bent (bulge +-0.1, sagittas below 0.01 m: GEOS's chords are the
 //         same vertices within that tolerance);
-//     build of the prepared form, kellib vs GEOS (GEOS builds its indexes
-//         on first use, so its build includes one query of each kind).
+//     build of the prepared form and one PointInPoly and one Distance,
+//         kellib vs GEOS (each builds some indexes on first use), with the
+//         heap bytes per vertex each then holds.
 // Each BM_* runs all 1,000,000 queries per iteration; the closing lines give
 // the ratios kellib time / GEOS time measured in this run.
 #include "BenchMain.h"
@@ -27,10 +28,13 @@
 #include <geos_c.h>
 #endif
 
+#include <malloc.h>
+
 #include <cmath>
 #include <cstdio>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -87,16 +91,29 @@ const PolyArc& ArcOutline() {
   return pa;
 }
 
-// The same four measurements for either prepared chain.
+// Heap bytes in use, as the C library counts them (GEOS allocates through
+// it too): what a prepared form holds is the difference around it.
+std::size_t HeapBytes() { return mallinfo2().uordblks; }
+
+// The same four measurements for either prepared chain. The build, as
+// GEOS's below, includes one point-in-polygon query and one distance (each
+// side builds what those need on first use); bytes_per_vertex is the heap
+// the prepared form holds after them.
 template <class Prepared, class Chain>
 void PreparedBuild(benchmark::State& state, const Chain& chain) {
+  const Point3d probe(kX0, kY0, 0.0);
+  std::size_t held = 0;
   for (auto _ : state) {
+    const std::size_t before = HeapBytes();
     Prepared prep(chain);
-    benchmark::DoNotOptimize(&prep);
+    benchmark::DoNotOptimize(prep.PointInPoly(probe, true, false));
+    benchmark::DoNotOptimize(prep.Distance(probe));
+    held = HeapBytes() - before;
   }
   state.counters["ns_per_vertex"] =
       benchmark::Counter(kVertices, benchmark::Counter::kIsIterationInvariantRate |
                                         benchmark::Counter::kInvert);
+  state.counters["bytes_per_vertex"] = double(held) / kVertices;
 }
 
 template <class Prepared, class Chain>
@@ -204,15 +221,19 @@ void BM_GeosBuild(benchmark::State& state) {
   GEOSCoordSeq_setXY_r(Geos(), s, 0, kX0, kY0);
   const GeosGeometry probeGeom{GEOSGeom_createPoint_r(Geos(), s)};
   const GEOSGeometry* probe = probeGeom.g;
+  std::size_t held = 0;
   for (auto _ : state) {
+    const std::size_t before = HeapBytes();
     GeosPrepared area(GeosPolygon()), line(GeosLine());
     double d = 0;
     benchmark::DoNotOptimize(GEOSPreparedContains_r(Geos(), area.p, probe));
     benchmark::DoNotOptimize(GEOSPreparedDistance_r(Geos(), line.p, probe, &d));
+    held = HeapBytes() - before;
   }
   state.counters["ns_per_vertex"] =
       benchmark::Counter(kVertices, benchmark::Counter::kIsIterationInvariantRate |
                                         benchmark::Counter::kInvert);
+  state.counters["bytes_per_vertex"] = double(held) / kVertices;
 }
 BENCHMARK(BM_GeosBuild)->Unit(benchmark::kMillisecond);
 
@@ -239,6 +260,108 @@ void BM_GeosPreparedDistance(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_GeosPreparedDistance)->Unit(benchmark::kMillisecond);
+
+// Prepared Distance on outlines where many segments are level with the
+// query points, against GEOSPreparedDistance on the same vertices (as a
+// line string): a spiky star (50,000 spikes), a comb (25,000 teeth), an
+// Archimedean spiral (40 turns) and the smooth wavy outline above, each
+// 100,000 vertices at grid coordinates. The queries are 20,000 distinct
+// points over the shape's box, cycled; both sides alternate in batches.
+// Every query's distance is checked against the plain chain's on a sample.
+enum class Shape { Star, Comb, Spiral, Smooth };
+
+PolyLine MakeShape(Shape shape) {
+  if (shape == Shape::Smooth) return Outline();
+  PolyLine p(static_cast<int>(kVertices + 1));
+  if (shape == Shape::Star) {
+    for (unsigned i = 0; i < kVertices; ++i) {
+      const double a = 6.283185307179586 * i / kVertices;
+      const double r = (i % 2 == 0) ? kRadius : 0.4 * kRadius;
+      p.Append(Point3d(kX0 + r * std::cos(a), kY0 + r * std::sin(a), 0.0));
+    }
+    p.MakeClosed();
+  } else if (shape == Shape::Comb) {
+    // Teeth of 4 vertices along X, joined by a spine below.
+    const unsigned teeth = (kVertices - 2) / 4;
+    const double pitch = 2.0 * kRadius / teeth, width = 0.5 * pitch;
+    for (unsigned t = 0; t < teeth; ++t) {
+      const double x = kX0 - kRadius + t * pitch;
+      p.Append(Point3d(x, kY0, 0.0));
+      p.Append(Point3d(x, kY0 + 2.0 * kRadius, 0.0));
+      p.Append(Point3d(x + width, kY0 + 2.0 * kRadius, 0.0));
+      p.Append(Point3d(x + width, kY0, 0.0));
+    }
+    p.Append(Point3d(kX0 + kRadius, kY0 - 0.1 * kRadius, 0.0));
+    p.Append(Point3d(kX0 - kRadius, kY0 - 0.1 * kRadius, 0.0));
+    p.MakeClosed();
+  } else {
+    for (unsigned i = 0; i < kVertices; ++i) {
+      const double a = 40.0 * 6.283185307179586 * i / kVertices;
+      const double r = kRadius * (0.02 + double(i) / kVertices);
+      p.Append(Point3d(kX0 + r * std::cos(a), kY0 + r * std::sin(a), 0.0));
+    }
+  }
+  p.Center();
+  return p;
+}
+
+const char* ShapeName(Shape shape) {
+  switch (shape) {
+    case Shape::Star: return "spiky star";
+    case Shape::Comb: return "comb";
+    case Shape::Spiral: return "spiral";
+    default: return "smooth outline";
+  }
+}
+
+void BM_Ratio_LevelDistance(benchmark::State& state) {
+  const Shape shape = static_cast<Shape>(state.range(0));
+  const PolyLine chain = MakeShape(shape);
+  const PreparedPolyLine prep(chain);
+  GEOSCoordSequence* seq = GEOSCoordSeq_create_r(Geos(), chain.Length(), 2);
+  for (unsigned i = 0; i < chain.Length(); ++i)
+    GEOSCoordSeq_setXY_r(Geos(), seq, i, chain[i].X, chain[i].Y);
+  const GeosGeometry line{GEOSGeom_createLineString_r(Geos(), seq)};
+  const GeosPrepared geos(line.g);
+  constexpr unsigned kCount = 20000;
+  std::mt19937 rng(3 + static_cast<unsigned>(shape));
+  const Point3d lo = chain.ExtentsMinimum(), hi = chain.ExtentsMaximum();
+  std::uniform_real_distribution<double> ux(lo.X, hi.X), uy(lo.Y, hi.Y);
+  std::vector<Point3d> pts;
+  struct Points {
+    std::vector<GEOSGeometry*> g;
+    ~Points() {
+      for (GEOSGeometry* p : g) GEOSGeom_destroy_r(Geos(), p);
+    }
+  } geosPts;
+  pts.reserve(kCount);
+  geosPts.g.reserve(kCount);
+  for (unsigned i = 0; i < kCount; ++i) {
+    pts.emplace_back(ux(rng), uy(rng), 0.0);
+    GEOSCoordSequence* s = GEOSCoordSeq_create_r(Geos(), 1, 2);
+    GEOSCoordSeq_setXY_r(Geos(), s, 0, pts.back().X, pts.back().Y);
+    geosPts.g.push_back(GEOSGeom_createPoint_r(Geos(), s));
+  }
+  for (unsigned i = 0; i < kCount; i += 200)
+    if (prep.Distance(pts[i]) != chain.Distance(pts[i])) {
+      state.SkipWithError("prepared and plain distances differ");
+      return;
+    }
+  const auto [tk, tg] = kellib_bench::Alternate(
+      state, kCount, 1000, [&](unsigned i) { return prep.Distance(pts[i]); },
+      [&](unsigned i) {
+        double d = 0;
+        GEOSPreparedDistance_r(Geos(), geos.p, geosPts.g[i], &d);
+        return d;
+      });
+  kellib_bench::Row(state, std::string("prepared Distance vs GEOSPreparedDistance, ") +
+                               ShapeName(shape),
+                    "1e5", tk, tg, "<= 0.5", "20,000 distinct points, cycled");
+}
+BENCHMARK(BM_Ratio_LevelDistance)
+    ->DenseRange(0, 3)
+    ->ArgName("shape")
+    ->Unit(benchmark::kMicrosecond);
 #endif
 
 }  // namespace
@@ -251,8 +374,9 @@ int main(int argc, char** argv) {
           "  chain is used), and 1,000,000 distinct query points over its box per\n"
           "  repetition. Each BM_* runs all queries per iteration; the closing lines give\n"
           "  ratio = kellib time / GEOS time measured in this run; below 1 kellib is faster.\n"
-          "  Peer: GEOS C API (GEOSPreparedContains, GEOSPreparedDistance; its build time\n"
-          "  includes one query of each kind, since GEOS builds its indexes on first use).\n"))
+          "  Peer: GEOS C API (GEOSPreparedContains, GEOSPreparedDistance). Both builds\n"
+          "  include one query of each kind (each side builds some indexes on first use);\n"
+          "  bytes_per_vertex: the heap the prepared forms then hold (mallinfo2).\n"))
     return 1;
   KelLibBench::TimesReporter reporter(kellib_bench::ConsoleOptions());
   benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -34,7 +34,7 @@ import json, os, re, sys
 UNIT = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
 
 # Comparisons reported as two separate benchmarks of one program:
-# (program, kellib benchmark, peer benchmark, workload, goal).
+# (program, kellib benchmark, peer benchmark, workload, goal[, size, data]).
 PAIRS = [
     ("bench_prepared", "BM_KellibPointInPoly", "BM_GeosPreparedContains",
      "prepared PointInPoly vs GEOS prepared contains (1e6 queries)", "-"),
@@ -52,12 +52,35 @@ PAIRS = [
     ("bench_io", "BM_GeoJsonRead", "BM_WktRead", "GeoJSON read vs kellib WKT read", "<= 1.5"),
     ("bench_io", "BM_GeoJsonWrite", "BM_WktWrite", "GeoJSON write vs kellib WKT write", "<= 1.5"),
     ("bench_arc", "BM_Split", "BM_CosSinLoop", "Arc Split vs plain cos/sin loop", "<= 1.5"),
+    # The drawing's shape index (1e6 segments); the program's own closing
+    # ratio lines go to the console only, so its times come from the JSON.
+    ("bench_drawing", "BM_KellibBuild/iterations:3", "BM_BoostBuild/iterations:3",
+     "drawing index bulk build vs Boost rtree packing", "<= 1.0", "1e6",
+     "fresh shapes each repetition (made untimed)"),
+    ("bench_drawing", "BM_KellibBuildChains/iterations:3", "BM_BoostBuild/iterations:3",
+     "drawing index build as 1,000 chains vs Boost rtree packing", "-", "1e6",
+     "fresh shapes each repetition (made untimed)"),
+    ("bench_drawing", "BM_KellibWindow", "BM_BoostWindow",
+     "drawing index window vs Boost rtree intersects", "<= 1.0", "1e6",
+     "same 10,000 windows every repetition"),
+    ("bench_drawing", "BM_KellibWindow", "BM_GeosWindow",
+     "drawing index window vs GEOS STRtree query", "<= 0.5", "1e6",
+     "same 10,000 windows every repetition"),
+    ("bench_drawing", "BM_KellibNearest10", "BM_BoostNearest10",
+     "drawing index 10-nearest vs Boost rtree nearest", "<= 1.0", "1e6",
+     "same 10,000 points every repetition"),
+    ("bench_drawing", "BM_KellibNearest1", "BM_GeosNearest1",
+     "drawing index nearest vs GEOS STRtree nearest", "-", "1e6",
+     "same 10,000 points every repetition"),
+    ("bench_drawing", "BM_KellibUpdate", "BM_KellibBuild/iterations:3",
+     "drawing index update of one chain vs its rebuild", "<= 0.01", "1e6",
+     "a different vertex moved each iteration"),
 ]
 # Goals of comparisons that report a bare `ratio` counter, by name prefix.
 GOALS = {
     "bench_polyline/BM_Ratio_PointInPoly": "<= 1.2",
     "bench_polyline_ops/BM_Ratio_Crossings": "<= 1.0",
-    "bench_polyline_ops/BM_Ratio_Simplify": "none: equal tolerance (see pending row)",
+    "bench_polyline_ops/BM_Ratio_Simplify": "none: equal tolerance (see Douglas-Peucker row)",
 }
 
 rows = []
@@ -94,15 +117,19 @@ for path in sys.argv[1:]:
             rows.append((f"{program} {r['name']} vs {m.group(1)}", "-",
                          k_ns * 1e-9 if k_ns else None, peer_ns * 1e-9 if peer_ns else None,
                          value, "-", "see program legend"))
-    for prog, mine, peer, workload, goal in PAIRS:
+    if program == "bench_prepared":
+        # Heap bytes the prepared forms hold after a query of each kind.
+        bpv = {r["name"]: r.get("bytes_per_vertex") for r in runs}
+        for mine, what in (("BM_KellibBuild", "polyline"), ("BM_KellibArcBuild", "polyarc")):
+            k, g = bpv.get(mine), bpv.get("BM_GeosBuild")
+            if k and g:
+                rows.append((f"prepared {what} heap bytes per vertex vs GEOS", "1e5",
+                             f"{k:.1f} B", f"{g:.1f} B", k / g, "<= 1.0", "see program legend"))
+    for prog, mine, peer, workload, goal, *where in PAIRS:
+        size, fresh = (where + ["-", "see program legend"][len(where):])[:2]
         if prog == program and mine in times and peer in times and times[peer] > 0:
-            rows.append((workload, "-", times[mine], times[peer], times[mine] / times[peer],
-                         goal, "see program legend"))
-    if program == "bench_polyline_ops":
-        # Waits for a Douglas-Peucker of kellib's own: until then the thinning
-        # is compared at equal tolerance, not at equal maximum deviation.
-        rows.append(("Simplify vs Boost simplify at equal maximum deviation", "-", None, None,
-                     None, "report both vertex counts", "pending (needs Douglas-Peucker)"))
+            rows.append((workload, size, times[mine], times[peer], times[mine] / times[peer],
+                         goal, fresh))
 
 def fmt_time(s):
     if s is None:
@@ -113,7 +140,14 @@ def fmt_time(s):
     return f"{s / 1e-9:.3g} ns"
 
 head = ("workload", "size", "kellib", "peer", "ratio", "goal", "data")
-table = [head] + [(w, s, fmt_time(k), fmt_time(p), "-" if r is None else f"{r:.2f}", g, d)
+def fmt(v):
+    return v if isinstance(v, str) else fmt_time(v)
+
+def fmt_ratio(r):
+    # Two decimals, or two digits for ratios far below one (update vs rebuild).
+    return "-" if r is None else (f"{r:.2f}" if r >= 0.01 else f"{r:.2g}")
+
+table = [head] + [(w, s, fmt(k), fmt(p), fmt_ratio(r), g, d)
                   for w, s, k, p, r, g, d in rows]
 widths = [max(len(str(row[i])) for row in table) for i in range(len(head))]
 print()

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <utility>
+#include <vector>
 
 namespace KelLib {
 
@@ -17,15 +18,60 @@ namespace {
 // chains use a small fraction of it.
 constexpr double MaxDeviationWorkPerVertex = 8.0;
 
-// Plan distance from p to the segment a-b, computed from differences so
-// that grid coordinates keep their digits.
-double PlanDistanceToSegment(const Point3d& p, const Point3d& a, const Point3d& b) noexcept {
-  const double dx = b.X - a.X, dy = b.Y - a.Y;
+// The offset from the nearest point of the segment a-b (d = b - a, len2 =
+// |d|^2) to p on the plan, computed from differences so that grid
+// coordinates keep their digits. Its hypot is the plan distance.
+struct Offset {
+  double x, y;
+};
+inline Offset OffsetFromSegment(const Point3d& p, const Point3d& a, double dx, double dy,
+                                double len2) noexcept {
   const double px = p.X - a.X, py = p.Y - a.Y;
-  const double len2 = dx * dx + dy * dy;
   double t = len2 > 0 ? (px * dx + py * dy) / len2 : 0.0;
-  t = t < 0 ? 0 : (t > 1 ? 1 : t);
-  return std::hypot(px - t * dx, py - t * dy);
+  // Clamped to [0, 1]; a NaN and -0 pass unchanged.
+  t = t > 1.0 ? 1.0 : t;
+  t = t < 0.0 ? 0.0 : t;
+  return {px - t * dx, py - t * dy};
+}
+
+// The squared length of an offset decides which of two distances is larger
+// without a hypot when the two differ by far more than their roundings
+// (some 1e-16 relative each, with hypot's within one unit): squared lengths
+// apart by a factor beyond 1 - Margin. Only squares in [Tiny, Huge] are
+// trusted (no underflow or overflow); closer or other cases compare hypots.
+constexpr double Margin = 0x1p-40;
+constexpr double Tiny = 0x1p-960;
+constexpr double Huge = 0x1p1000;
+
+// The farthest vertex of the run first ... last (chord d, len2 = |d|^2)
+// and its distance: the first of equally far ones by hypot, as a plain
+// search chooses it. One pass takes the squares (no branch on them) into
+// `squares`; only vertices whose squares come within Margin of the largest
+// can be the farthest, and only those get a hypot. With a square out of
+// range (or not a number) the plain search decides.
+std::pair<unsigned, double> FarthestOfRun(const Point3d* data, unsigned first, unsigned last, double dx,
+                                          double dy, double len2, double* squares) {
+  const Point3d a = data[first];
+  double largest = -1;
+  bool plain = false;
+  for (unsigned k = first + 1; k < last; ++k) {
+    const Offset e = OffsetFromSegment(data[k], a, dx, dy, len2);
+    const double s = e.x * e.x + e.y * e.y;
+    squares[k] = s;
+    largest = s > largest ? s : largest;
+    plain |= !(s <= Huge);
+  }
+  plain |= largest < Tiny;
+  const double near = plain ? -HUGE_VAL : largest * (1 - Margin);
+  double farthest = -1;
+  unsigned at = first;
+  for (unsigned k = first + 1; k < last; ++k) {
+    if (!plain && !(squares[k] >= near)) continue;
+    const Offset e = OffsetFromSegment(data[k], a, dx, dy, len2);
+    const double h = std::hypot(e.x, e.y);
+    if (h > farthest) farthest = h, at = k;
+  }
+  return {at, farthest};
 }
 
 }  // namespace
@@ -46,14 +92,13 @@ int PolyArc::SimplifyMaxDeviation(double maxDeviation) {
 
   // Between two kept neighbours every segment is straight: split each such
   // run at its farthest vertex until all lie within the bound. An explicit
-  // stack of runs, so that long chains cannot exhaust the call stack.
-  Array<unsigned> runs(CurvatureStep);
+  // stack of runs, so that long chains cannot exhaust the call stack (a
+  // vector: it keeps its room as runs are taken off, where an Array would
+  // give it back).
+  std::vector<std::pair<unsigned, unsigned>> runs;
   for (unsigned i = 0, prev = 0; i < n; ++i) {
     if (!keep[i] || i == 0) continue;
-    if (i > prev + 1) {
-      runs.Append(prev);
-      runs.Append(i);
-    }
+    if (i > prev + 1) runs.emplace_back(prev, i);
     prev = i;
   }
   // Splitting at the farthest vertex can peel one vertex off a run at a
@@ -63,27 +108,19 @@ int PolyArc::SimplifyMaxDeviation(double maxDeviation) {
   // most a few more vertices stay.
   const double budget = MaxDeviationWorkPerVertex * n * (std::log2(static_cast<double>(n)) + 1);
   double work = 0;
-  while (runs.Length() > 0) {
-    const unsigned last = runs[runs.Length() - 1], first = runs[runs.Length() - 2];
-    runs.Remove(static_cast<int>(runs.Length()) - 2, 2);
-    double farthest = -1;
-    unsigned at = first;
-    for (unsigned k = first + 1; k < last; ++k) {
-      const double d = PlanDistanceToSegment(data[k], data[first], data[last]);
-      if (d > farthest) farthest = d, at = k;
-    }
+  std::vector<double> squares(n);
+  while (!runs.empty()) {
+    const auto [first, last] = runs.back();
+    runs.pop_back();
+    const double dx = data[last].X - data[first].X, dy = data[last].Y - data[first].Y;
+    const double len2 = dx * dx + dy * dy;
+    auto [at, farthest] = FarthestOfRun(data, first, last, dx, dy, len2, squares.data());
     if (!(farthest > maxDeviation)) continue;
     work += last - first - 1;
     if (work > budget) at = first + (last - first) / 2;
     keep[at] = 1;
-    if (at > first + 1) {
-      runs.Append(first);
-      runs.Append(at);
-    }
-    if (last > at + 1) {
-      runs.Append(at);
-      runs.Append(last);
-    }
+    if (at > first + 1) runs.emplace_back(first, at);
+    if (last > at + 1) runs.emplace_back(at, last);
   }
 
   // A segment that survives whole keeps its curvature; a merged one is

@@ -36,7 +36,7 @@ double TwiceSignedArea(const Point3d* v, unsigned n) noexcept {
 // digits; only the rounding of the additions (well below the terms'
 // own) may differ in the last place. Long outlines stream from memory,
 // where asking for the vertices some way ahead keeps more of them in flight.
-constexpr unsigned PrefetchAhead = 96;
+constexpr unsigned PrefetchAhead = 512;
 double TwiceSignedAreaFast(const Point3d* v, unsigned n) noexcept {
   if (n < 3) return 0.0;
   const double x0 = v[0].X, y0 = v[0].Y;
@@ -44,7 +44,11 @@ double TwiceSignedAreaFast(const Point3d* v, unsigned n) noexcept {
   double xa = v[1].X - x0, ya = v[1].Y - y0;
   unsigned i = 1;
   for (; i + 4 < n; i += 4) {
-    if (i + PrefetchAhead < n) __builtin_prefetch(v + i + PrefetchAhead);
+    if (i + PrefetchAhead + 2 < n) {
+      // Four vertices span 96 bytes: two requests reach every cache line.
+      __builtin_prefetch(v + i + PrefetchAhead);
+      __builtin_prefetch(v + i + PrefetchAhead + 2);
+    }
     const double xb = v[i + 1].X - x0, yb = v[i + 1].Y - y0;
     const double xc = v[i + 2].X - x0, yc = v[i + 2].Y - y0;
     const double xd = v[i + 3].X - x0, yd = v[i + 3].Y - y0;

@@ -73,59 +73,96 @@ PreparedPolyArc::PreparedPolyArc(const PolyArc& chain)
       c_(chain.Curvatures().Length() > 0 ? &chain.Curvatures()[0] : nullptr),
       nc_(chain.Curvatures().Length()),
       segments_(n_ < 2 ? 0 : n_ - 1),
-      closed_(chain.IsClosed()),
-      box_(chain.GetBoundingBox()) {
+      closed_(chain.IsClosed()) {
   if (n_ > 0) {
     fingerprint_[0] = v_[0];
     fingerprint_[1] = v_[n_ / 2];
     fingerprint_[2] = v_[n_ - 1];
   }
+  // The chain's GetBoundingBox() in plan: the box of the vertices, and the
+  // arcs' own boxes of only those arcs whose grown box (which holds the arc
+  // and its extremes) reaches out of the vertices' box; the box takes the
+  // same values in whatever order they come.
+  box_.MakeEmpty();
+  double x0 = std::numeric_limits<double>::infinity(), x1 = -x0, y0 = x0, y1 = -x0;
+  for (unsigned i = 0; i < n_; ++i) {
+    box_.Extend(v_[i]);
+    x0 = std::min(x0, v_[i].X), x1 = std::max(x1, v_[i].X);
+    y0 = std::min(y0, v_[i].Y), y1 = std::max(y1, v_[i].Y);
+  }
+  for (unsigned i = 0; i < segments_; ++i) {
+    if (!(std::fabs(Curvature(i)) >= CoincidenceTolerance)) continue;
+    const PlanBox g = SegmentBoxAt(i);
+    if (!(x0 < g.MinX && g.MaxX < x1 && y0 < g.MinY && g.MaxY < y1))
+      box_.Union(Arc(Curvature(i), Line(v_[i], v_[i + 1])).GetBoundingBox());
+  }
   for (unsigned i = 0; i < n_; ++i)
     if (Finite(v_[i])) magnitude_ = std::max(magnitude_, LargestMagnitude(v_[i].X, v_[i].Y));
 
-  std::vector<PlanBox> boxes;
-  boxes.reserve(segments_);
-  std::vector<std::pair<double, double>> ranges;
-  ranges.reserve(segments_);
-  for (unsigned i = 0; i < segments_; ++i) {
-    const PlanBox b = GrownBox(v_[i], v_[i + 1], Curvature(i));
-    boxes.push_back(b);
-    // The point-in-polygon test also looks for boundary contacts within
-    // the coincidence tolerance of the box.
-    const double pad = CoincidenceTolerance + MagnitudeSlack(1e-12, LargestMagnitude(b.MinY, b.MaxY));
-    ranges.push_back({b.MinY - pad, b.MaxY + pad});
-  }
-  segmentTree_.Build(boxes);
-  heights_.Build(ranges, [&](unsigned i) {
-    return HeightEntry{v_[i].X, v_[i].Y, v_[i + 1].X, v_[i + 1].Y, Curvature(i)};
-  });
-
-  // The measures along the chain, summed in the order of the plain walks.
-  lengthAt_.resize(n_ > 0 ? n_ : 1, 0.0);
-  start_.resize(segments_);
-  double along = 0.0, station = 0.0;
-  for (unsigned i = 0; i < segments_; ++i) {
-    // The arc's length: the segment frame of the stationing measures it
-    // the same way.
-    const double len = Arc(Curvature(i), Line(v_[i], v_[i + 1])).Length();
-    along += len;
-    lengthAt_[i + 1] = along;
-    start_[i] = station;
-    if (!detail::Stationable(v_[i], v_[i + 1])) continue;
-    stationable_.push_back(i);
-    station += len;
-  }
-  total_ = station;
+  segmentTree_.Build(segments_, [this](unsigned i) { return SegmentBoxAt(i); });
   hash_ = ChainHash(v_, n_, c_, nc_);
 }
 
+void PreparedPolyArc::EnsureHeights() const {
+  std::call_once(heightsOnce_, [this] {
+    std::vector<std::pair<double, double>> ranges;
+    ranges.reserve(segments_);
+    for (unsigned i = 0; i < segments_; ++i) {
+      const PlanBox b = SegmentBoxAt(i);
+      // The point-in-polygon test also looks for boundary contacts within
+      // the coincidence tolerance of the box.
+      const double pad =
+          CoincidenceTolerance + MagnitudeSlack(1e-12, LargestMagnitude(b.MinY, b.MaxY));
+      ranges.push_back({b.MinY - pad, b.MaxY + pad});
+    }
+    // Filed in every bucket a range covers, in segment order: measured
+    // faster for the arcs' longer steps than filing each segment once.
+    heights_.Build(ranges, [this](unsigned i) {
+      return HeightEntry{v_[i].X, v_[i].Y, v_[i + 1].X, v_[i + 1].Y, Curvature(i)};
+    });
+    heightsBuilt_.store(true, std::memory_order_release);
+  });
+}
+
+void PreparedPolyArc::EnsureMeasures() const {
+  std::call_once(measuresOnce_, [this] {
+    // The measures along the chain, summed in the order of the plain walks.
+    lengthAt_.resize(n_ > 0 ? n_ : 1, 0.0);
+    start_.resize(segments_);
+    double along = 0.0, station = 0.0;
+    for (unsigned i = 0; i < segments_; ++i) {
+      // The arc's length: the segment frame of the stationing measures it
+      // the same way.
+      const double len = Arc(Curvature(i), Line(v_[i], v_[i + 1])).Length();
+      along += len;
+      lengthAt_[i + 1] = along;
+      start_[i] = station;
+      if (!detail::Stationable(v_[i], v_[i + 1])) continue;
+      stationable_.push_back(i);
+      station += len;
+    }
+    total_ = station;
+    measuresBuilt_.store(true, std::memory_order_release);
+  });
+}
+
+double PreparedPolyArc::StationLength() const {
+  EnsureMeasures();
+  return total_;
+}
+
+PlanBox PreparedPolyArc::SegmentBoxAt(unsigned i) const noexcept {
+  return GrownBox(v_[i], v_[i + 1], Curvature(i));
+}
+
 std::size_t PreparedPolyArc::MemoryBytes() const noexcept {
-  std::size_t bytes = segmentTree_.MemoryBytes() +
-                      heights_.MemoryBytes() + lengthAt_.capacity() * sizeof(double) +
-                      start_.capacity() * sizeof(double) +
-                      stationable_.capacity() * sizeof(unsigned);
-  // The indexes built on first use only once they are built (one may be
+  std::size_t bytes = segmentTree_.MemoryBytes();
+  // The parts built on first use only once they are built (one may be
   // under way in another thread).
+  if (heightsBuilt_.load(std::memory_order_acquire)) bytes += heights_.MemoryBytes();
+  if (measuresBuilt_.load(std::memory_order_acquire))
+    bytes += lengthAt_.capacity() * sizeof(double) + start_.capacity() * sizeof(double) +
+             stationable_.capacity() * sizeof(unsigned);
   if (chordsBuilt_.load(std::memory_order_acquire)) bytes += chords_->MemoryBytes();
   return bytes + ArcCrossingBytes();
 }
@@ -172,11 +209,8 @@ double PreparedPolyArc::NearestVertexDistance2(const Point3d& pt) const {
     vertex(i + 1);
   };
   for (unsigned i : segmentTree_.Loose()) ends(i);
-  // A first bound from the segments level with the point: inside an
-  // outline the boxes high in the tree all hold the point, and without a
-  // bound the search would wander.
-  heights_.StabItems(pt.Y, ends);
-  segmentTree_.Nearest(pt.X, pt.Y, ends, [&] { return best; });
+  segmentTree_.Nearest(
+      pt.X, pt.Y, [this](unsigned i) { return SegmentBoxAt(i); }, ends, [&] { return best; });
   return best;
 }
 
@@ -191,13 +225,16 @@ void PreparedPolyArc::VisitWithin(const Point3d& pt, double reach, Visit&& visit
   const double r = reach + Slack(pt) + 4.0 * Eps * reach;
   const double r2 = r * r;
   for (unsigned i : segmentTree_.Loose()) visit(i);
-  segmentTree_.Nearest(pt.X, pt.Y, visit, [r2] { return r2; });
+  segmentTree_.Nearest(
+      pt.X, pt.Y, [this](unsigned i) { return SegmentBoxAt(i); }, visit, [r2] { return r2; });
 }
 
 template <class Leaf>
 void PreparedPolyArc::ForEachNearSegment(const Point3d& pt, Leaf&& leaf,
                                          const double& bound) const {
-  detail::VisitNearSegments(segmentTree_, heights_, segments_, pt.X, pt.Y, Slack(pt), leaf, bound);
+  detail::VisitNearSegments(
+      segmentTree_, [this](unsigned i) { return SegmentBoxAt(i); }, segments_, pt.X, pt.Y,
+      Slack(pt), leaf, bound);
 }
 
 PointContainment PreparedPolyArc::PointInPoly(const Point3d& testPoint, bool testBounds,
@@ -211,6 +248,7 @@ PointContainment PreparedPolyArc::PointInPoly(const Point3d& testPoint, bool tes
   // order of its terms.
   // The buckets' copies of the segments are the chain's values: the steps
   // see the same numbers, read from one contiguous run.
+  EnsureHeights();
   const detail::CurvatureView curv{c_, nc_};
   int count = 0;
   bool onBoundary = false;
@@ -269,7 +307,10 @@ unsigned PreparedPolyArc::NearestArc(const Point3d& pt, double* distance, double
   const unsigned best = choice.Best();
   if (side != nullptr && choice.Found())
     *side = detail::NearestArcSide(v_, n_, curv, n_ >= 4 && closed_, best, choice.BestDistance(), pt);
-  if (distOnPolyArc != nullptr) *distOnPolyArc = lengthAt_[best] + choice.BestStation();
+  if (distOnPolyArc != nullptr) {
+    EnsureMeasures();
+    *distOnPolyArc = lengthAt_[best] + choice.BestStation();
+  }
   if (distance != nullptr) *distance = choice.BestDistance();
   return best;
 }
@@ -309,6 +350,7 @@ StationOffsetResult PreparedPolyArc::StationOffset(const Point3d& pt) const {
       },
       least.Distance());
   if (!least.Found()) throw KelExpRange("no segment to station on", __LINE__, KELLIB_FILE);
+  EnsureMeasures();
   return detail::ArcStationOffsetOn(
       v_, n_, n_ >= 3 && closed_, [this](unsigned i) { return Curvature(i); }, least.Index(),
       start_[least.Index()], pt);
@@ -316,6 +358,7 @@ StationOffsetResult PreparedPolyArc::StationOffset(const Point3d& pt) const {
 
 Point3d PreparedPolyArc::PointAt(double station, double offset, bool extend) const {
   CheckUnchanged(__LINE__);
+  EnsureMeasures();
   // Lengths that are not a number leave the stations unordered: the plain
   // walk decides.
   if (total_ != total_) return chain_.PointAt(station, offset, extend);

@@ -27,6 +27,7 @@
 #include <kellib/GeomStructs/PolyArc.h>
 #include <kellib/index/HeightBuckets.h>
 #include <kellib/index/PackedRTree.h>
+#include <kellib/index/SegmentRunTree.h>
 #include <kellib/GeomStructs/PreparedPolyLine.h>
 #include <kellib/GeomStructs/Station.h>
 #include <kellib/datastruct/Array.h>
@@ -75,7 +76,7 @@ class KELLIB_API PreparedPolyArc {
   StationOffsetResult StationOffset(const Point3d& pt) const;
   Point3d PointAt(double station, double offset, bool extend = false) const;
   // Plan length of the chain as the stationing measures it (along the arcs).
-  double StationLength() const noexcept { return total_; }
+  double StationLength() const;
 
   // Along the arcs, as PolyArc's Crosses and CrossingPoints.
   PointContainment Crosses(const Line& line) const;
@@ -125,25 +126,35 @@ class KELLIB_API PreparedPolyArc {
   unsigned segments_;
   bool closed_;           // IsClosed() of the chain
   double magnitude_ = 0;  // largest finite plan coordinate of the vertices
-  BoundingBox box_;       // GetBoundingBox() of the chain
-  std::vector<double> lengthAt_;  // GeomLengthAtVertex(k) for every vertex k
+  BoundingBox box_;       // GetBoundingBox() of the chain in plan (its Z range aside)
   Point3d fingerprint_[3];
   std::uint64_t hash_ = 0;
 
   // Segment boxes: the chord's box grown by the sagitta (which holds the
   // whole arc), plus rounding.
-  PackedRTree segmentTree_;
-  // The grown boxes' height ranges, each entry with a copy of its segment.
+  SegmentRunTree segmentTree_;
+  PlanBox SegmentBoxAt(unsigned i) const noexcept;
+  // The grown boxes' height ranges, each entry with a copy of its segment;
+  // built on first use.
   struct HeightEntry {
     double AX, AY, BX, BY, C;
   };
-  BasicHeightBuckets<HeightEntry> heights_;
+  void EnsureHeights() const;
+  mutable std::once_flag heightsOnce_;
+  mutable std::atomic<bool> heightsBuilt_{false};
+  mutable BasicHeightBuckets<HeightEntry> heights_;
 
-  // Stationing: the start station of every segment, the segments that carry
-  // a direction, in order, and the total plan length along the arcs.
-  std::vector<double> start_;
-  std::vector<unsigned> stationable_;
-  double total_ = 0;
+  // The measures along the chain, built on first use: GeomLengthAtVertex(k)
+  // for every vertex k; for the stationing the start station of every
+  // segment, the segments that carry a direction, in order, and the total
+  // plan length along the arcs.
+  void EnsureMeasures() const;
+  mutable std::once_flag measuresOnce_;
+  mutable std::atomic<bool> measuresBuilt_{false};
+  mutable std::vector<double> lengthAt_;
+  mutable std::vector<double> start_;
+  mutable std::vector<unsigned> stationable_;
+  mutable double total_ = 0;
 
   mutable std::once_flag chordsOnce_;
   mutable std::unique_ptr<PreparedPolyLine> chords_;

@@ -67,37 +67,53 @@ PreparedPolyLine::PreparedPolyLine(const PolyLine& chain)
     fingerprint_[1] = v_[n_ / 2];
     fingerprint_[2] = v_[n_ - 1];
   }
-  std::vector<PlanBox> boxes;
-  boxes.reserve(segments_);
   for (unsigned i = 0; i < n_; ++i)
     if (std::isfinite(v_[i].X) && std::isfinite(v_[i].Y))
       magnitude_ = std::max(magnitude_, LargestMagnitude(v_[i].X, v_[i].Y));
-  for (unsigned i = 0; i < segments_; ++i) boxes.push_back(SegmentBox(v_[i], v_[i + 1]));
-  nearTree_.Build(boxes);
-  std::vector<std::pair<double, double>> ranges;
-  ranges.reserve(segments_);
-  for (unsigned i = 0; i < segments_; ++i) ranges.push_back(WindingRange(v_[i], v_[i + 1]));
-  heights_.Build(ranges, [&](unsigned i) {
-    return SegmentEnds{v_[i].X, v_[i].Y, v_[i + 1].X, v_[i + 1].Y};
-  });
-
-  start_.resize(segments_);
-  double station = 0.0;
-  for (unsigned i = 0; i < segments_; ++i) {
-    start_[i] = station;
-    if (!detail::Stationable(v_[i], v_[i + 1])) continue;
-    stationable_.push_back(i);
-    station += detail::PlanLength(v_[i], v_[i + 1]);
-  }
-  total_ = station;
+  nearTree_.Build(segments_, [this](unsigned i) { return SegmentBoxAt(i); });
   hash_ = VertexHash(v_, n_);
 }
 
+void PreparedPolyLine::EnsureHeights() const {
+  std::call_once(heightsOnce_, [this] {
+    heights_.Build(
+        segments_, [this](unsigned i) { return WindingRange(v_[i], v_[i + 1]); },
+        [this](unsigned i) { return SegmentEnds{v_[i].X, v_[i].Y, v_[i + 1].X, v_[i + 1].Y}; });
+    heightsBuilt_.store(true, std::memory_order_release);
+  });
+}
+
+void PreparedPolyLine::EnsureStations() const {
+  std::call_once(stationOnce_, [this] {
+    start_.resize(segments_);
+    double station = 0.0;
+    for (unsigned i = 0; i < segments_; ++i) {
+      start_[i] = station;
+      if (!detail::Stationable(v_[i], v_[i + 1])) continue;
+      stationable_.push_back(i);
+      station += detail::PlanLength(v_[i], v_[i + 1]);
+    }
+    total_ = station;
+    stationsBuilt_.store(true, std::memory_order_release);
+  });
+}
+
+double PreparedPolyLine::StationLength() const {
+  EnsureStations();
+  return total_;
+}
+
+PlanBox PreparedPolyLine::SegmentBoxAt(unsigned i) const noexcept {
+  return SegmentBox(v_[i], v_[i + 1]);
+}
+
 std::size_t PreparedPolyLine::MemoryBytes() const noexcept {
-  std::size_t bytes = nearTree_.MemoryBytes() + heights_.MemoryBytes() +
-                      start_.capacity() * sizeof(double) + stationable_.capacity() * sizeof(unsigned);
-  // The crossing index only once it is built (it may be under way in
-  // another thread).
+  std::size_t bytes = nearTree_.MemoryBytes();
+  // The parts built on first use only once they are built (one may be
+  // under way in another thread).
+  if (heightsBuilt_.load(std::memory_order_acquire)) bytes += heights_.MemoryBytes();
+  if (stationsBuilt_.load(std::memory_order_acquire))
+    bytes += start_.capacity() * sizeof(double) + stationable_.capacity() * sizeof(unsigned);
   if (crossingBuilt_.load(std::memory_order_acquire))
     bytes += crossTree_.MemoryBytes() + reach_.capacity() * sizeof(PlanBox) +
              tall_.capacity() * sizeof(unsigned);
@@ -127,9 +143,10 @@ PointContainment PreparedPolyLine::PointInPoly(const Point3d& testPoint, bool te
   // Only segments within the tolerance of the point's height can count or
   // touch; the winding sum does not depend on the order of its terms. The
   // steps look at plan coordinates only, so the copies in the buckets serve.
+  EnsureHeights();
   int winding = 0;
   bool onBoundary = false;
-  heights_.Stab(testPoint.Y, [&](const HeightBuckets::Entry& e) {
+  heights_.Stab(testPoint.Y, [&](const SegmentEnds& e) {
     if (!onBoundary)
       winding += detail::WindingStep(Point3d(e.AX, e.AY, 0.0), Point3d(e.BX, e.BY, 0.0), testPoint,
                                      wantOnBoundary, onBoundary);
@@ -149,15 +166,44 @@ double PreparedPolyLine::DistanceSlack(const Point3d& pt) const noexcept {
          std::numeric_limits<double>::min();
 }
 
-// Calls leaf(i) for every segment whose box lies within `bound` (plus the
-// rounding slack) of pt, and for every segment with a box that is not
-// finite; some segments may be handed out twice. `bound` is read afresh at
-// every step.
+// Calls leaf(i) for every segment that may lie within `bound` of pt: its
+// box within `bound` (plus the rounding slack) and pt no farther from its
+// line; and for every segment with a box that is not finite. Some segments
+// may be handed out twice. `bound` is read afresh at every step. The leaf
+// must measure the plan distance to the segment (as SegmOfLineDistance).
 template <class Leaf>
 void PreparedPolyLine::ForEachNearSegment(const Point3d& pt, Leaf&& leaf,
                                           const double& bound) const {
-  detail::VisitNearSegments(nearTree_, heights_, segments_, pt.X, pt.Y, DistanceSlack(pt), leaf,
-                            bound);
+  const double px = pt.X, py = pt.Y;
+  if (!(std::isfinite(px) && std::isfinite(py))) {
+    for (unsigned i = 0; i < segments_; ++i) leaf(i);
+    return;
+  }
+  for (unsigned i : nearTree_.Loose()) leaf(i);
+  const double slack = DistanceSlack(pt);
+  const auto bound2 = [&] {
+    const double b = bound + slack;
+    return b * b;
+  };
+  nearTree_.NearestRuns(
+      px, py,
+      [&](unsigned first, unsigned end) {
+        for (unsigned i = first; i < end; ++i) {
+          const Point3d& a = v_[i];
+          const Point3d& b = v_[i + 1];
+          const double dx = std::max(std::max(std::min(a.X, b.X) - px, px - std::max(a.X, b.X)), 0.0);
+          const double dy = std::max(std::max(std::min(a.Y, b.Y) - py, py - std::max(a.Y, b.Y)), 0.0);
+          if (!(dx * dx + dy * dy <= bound2())) continue;
+          if (detail::FarFromLine(a, b, pt, bound + slack)) continue;
+          leaf(i);
+        }
+      },
+      bound2,
+      [this](unsigned first) {
+        // A run's RunSize + 1 vertices span four cache lines at most.
+        const char* p = reinterpret_cast<const char*>(v_ + first);
+        for (int line = 0; line < 4; ++line) __builtin_prefetch(p + 64 * line);
+      });
 }
 
 double PreparedPolyLine::Distance(const Point3d& pt) const {
@@ -269,11 +315,12 @@ void CrossingCandidates(const Tree& tree, const std::vector<PlanBox>& reach,
 // keeps its points within a slack of the box, which the region allows
 // for), and those whose box is not finite; every segment when the curve
 // has no region (null).
-void CurveCandidates(const PackedRTree& tree, const detail::CurveRegion* region,
+template <class Box>
+void CurveCandidates(const SegmentRunTree& tree, Box&& box, const detail::CurveRegion* region,
                      unsigned segments, std::vector<unsigned>& found) {
   if (region == nullptr) return detail::AllSegments(segments, found);
   found = tree.Loose();
-  tree.SearchIf([&](const PlanBox& b) { return region->Meets(b); },
+  tree.SearchIf(box, [&](const PlanBox& b) { return region->Meets(b); },
                 [&](unsigned i) { found.push_back(i); });
   std::sort(found.begin(), found.end());
 }
@@ -334,7 +381,7 @@ Point3dArrayBase<Point3d> PreparedPolyLine::CrossingPoints(const Arc& arc,
   } else if (segments_ > 0) {
     detail::CurveRegion region;
     const bool bounded = detail::ArcRegion(arc, 0.0, magnitude_, region);
-    CurveCandidates(nearTree_, bounded ? &region : nullptr, segments_, cand);
+    CurveCandidates(nearTree_, [this](unsigned i) { return SegmentBoxAt(i); }, bounded ? &region : nullptr, segments_, cand);
   }
   return detail::ChordCurveCrossings(v_, arc, indices, detail::ListedSegments(cand));
 }
@@ -346,7 +393,7 @@ Point3dArrayBase<Point3d> PreparedPolyLine::CrossingPoints(const Circle& circle,
   if (segments_ > 0) {
     detail::CurveRegion region;
     const bool bounded = detail::CircleRegion(circle, magnitude_, region);
-    CurveCandidates(nearTree_, bounded ? &region : nullptr, segments_, cand);
+    CurveCandidates(nearTree_, [this](unsigned i) { return SegmentBoxAt(i); }, bounded ? &region : nullptr, segments_, cand);
   }
   return detail::ChordCurveCrossings(v_, circle, indices, detail::ListedSegments(cand));
 }
@@ -375,11 +422,13 @@ StationOffsetResult PreparedPolyLine::StationOffset(const Point3d& pt) const {
       },
       least.Distance());
   if (!least.Found()) throw KelExpRange("no segment to station on", __LINE__, KELLIB_FILE);
+  EnsureStations();
   return detail::StationOffsetOn(v_, n_, closedOutline_, least.Index(), start_[least.Index()], pt);
 }
 
 Point3d PreparedPolyLine::PointAt(double station, double offset, bool extend) const {
   CheckUnchanged(__LINE__);
+  EnsureStations();
   const unsigned i =
       detail::StationSegmentOf(stationable_, start_, total_, station, extend, __LINE__);
   return detail::PointAlong(v_[i], v_[i + 1], station - start_[i], offset);

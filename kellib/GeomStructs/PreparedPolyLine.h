@@ -13,16 +13,19 @@
 // the chain is only read (as the plain PointInPoly and Crosses read it).
 //
 // All queries are const and touch no shared mutable state, so any number of
-// threads may query one prepared chain at once (the crossing index is built
-// on first use, once, under std::call_once).
+// threads may query one prepared chain at once (the height index, the
+// crossing index and the stationing are built on first use, once, under
+// std::call_once).
 #include <kellib/GeomEnts/Arc.h>
 #include <kellib/GeomEnts/Circle.h>
 #include <kellib/GeomEnts/Containment.h>
 #include <kellib/GeomEnts/Line.h>
 #include <kellib/GeomEnts/Point3d.h>
 #include <kellib/GeomStructs/PolyLine.h>
+#include <kellib/index/HeightBands.h>
 #include <kellib/index/HeightBuckets.h>
 #include <kellib/index/PackedRTree.h>
+#include <kellib/index/SegmentRunTree.h>
 #include <kellib/GeomStructs/Station.h>
 #include <kellib/datastruct/Array.h>
 
@@ -70,7 +73,7 @@ class KELLIB_API PreparedPolyLine {
   StationOffsetResult StationOffset(const Point3d& pt) const;
   Point3d PointAt(double station, double offset, bool extend = false) const;
   // Plan length of the chain as the stationing measures it.
-  double StationLength() const noexcept { return total_; }
+  double StationLength() const;
 
   // Bytes held by the indexes (not counting the chain).
   std::size_t MemoryBytes() const noexcept;
@@ -98,14 +101,23 @@ class KELLIB_API PreparedPolyLine {
   Point3d fingerprint_[3];
   std::uint64_t hash_ = 0;
 
-  PackedRTree nearTree_;  // exact plan boxes, Hilbert order
-  HeightBuckets heights_; // height ranges widened by the boundary tolerance
+  // Exact plan boxes of the segments, by runs of consecutive ones.
+  SegmentRunTree nearTree_;
+  PlanBox SegmentBoxAt(unsigned i) const noexcept;
+  // Height ranges widened by the boundary tolerance, built on first use.
+  void EnsureHeights() const;
+  mutable std::once_flag heightsOnce_;
+  mutable std::atomic<bool> heightsBuilt_{false};
+  mutable HeightBands<SegmentEnds> heights_;
 
-  // Stationing: the start station of every segment, the segments that carry
-  // a direction, in order, and the total plan length.
-  std::vector<double> start_;
-  std::vector<unsigned> stationable_;
-  double total_ = 0;
+  // Stationing, built on first use: the start station of every segment, the
+  // segments that carry a direction, in order, and the total plan length.
+  void EnsureStations() const;
+  mutable std::once_flag stationOnce_;
+  mutable std::atomic<bool> stationsBuilt_{false};
+  mutable std::vector<double> start_;
+  mutable std::vector<unsigned> stationable_;
+  mutable double total_ = 0;
 
   // Crossing index: reach boxes of the segments (PlanBox::Reach); those that
   // reach down without limit (vertical ones) are kept by their left edge.

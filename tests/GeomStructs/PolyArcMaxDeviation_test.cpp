@@ -147,6 +147,100 @@ TEST(PolyArcMaxDeviation, HostileZigZagStaysFastAndBounded) {
   for (unsigned k = zigzag; k < input.Length(); ++k) ASSERT_LE(tail.Distance(input[k]), 0.02 + 1e-8) << k;
 }
 
+// Plain Douglas-Peucker on straight chains: each run split at its farthest
+// vertex by plan distance to the run's chord (hypot of the offset from the
+// nearest point of the chord), the first of equally far ones, while that
+// distance exceeds the bound.
+void PlainSplit(const PolyArc& c, unsigned first, unsigned last, double bound, std::vector<bool>& keep) {
+  const Point3d a = c[first], b = c[last];
+  const double dx = b.X - a.X, dy = b.Y - a.Y, len2 = dx * dx + dy * dy;
+  double farthest = -1;
+  unsigned at = first;
+  for (unsigned k = first + 1; k < last; ++k) {
+    const double px = c[k].X - a.X, py = c[k].Y - a.Y;
+    double t = len2 > 0 ? (px * dx + py * dy) / len2 : 0.0;
+    t = t < 0 ? 0 : (t > 1 ? 1 : t);
+    const double d = std::hypot(px - t * dx, py - t * dy);
+    if (d > farthest) farthest = d, at = k;
+  }
+  if (!(farthest > bound)) return;
+  keep[at] = true;
+  PlainSplit(c, first, at, bound, keep);
+  PlainSplit(c, at, last, bound, keep);
+}
+
+// The thinning keeps exactly the vertices of the plain form: where several
+// vertices are equally far (mirror-image arches, whose distances tie
+// exactly at the origin and within a rounding or two at grid coordinates),
+// where a distance equals the bound, and at scales whose squared distances
+// would leave the range of doubles.
+TEST(PolyArcMaxDeviation, KeepsTheVerticesOfPlainDouglasPeucker) {
+  std::uint64_t state = 99;
+  auto uniform = [&state]() {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<double>(state >> 11) / 9007199254740992.0;
+  };
+  struct Shape {
+    const char* name;
+    std::vector<Point3d> pts;
+    double bound;  // at scale 1
+  };
+  std::vector<Shape> shapes;
+  {
+    Shape arches{"mirror-image arches", {}, 0.5};
+    for (int k = 0; k <= 240; ++k) {
+      const int m = k % 60, d = m < 30 ? m : 60 - m;  // up and down again every 60
+      arches.pts.emplace_back(k, d * (30 - d) / 50.0, 0.0);
+    }
+    shapes.push_back(arches);
+    Shape steps{"distances equal to the bound", {}, 1.0};
+    for (int k = 0; k <= 64; ++k) steps.pts.emplace_back(k, k % 4 == 1 ? 1.0 : (k % 4 == 3 ? -1.0 : 0.0), 0.0);
+    shapes.push_back(steps);
+    Shape noisy{"noisy line", {}, 0.05};
+    double x = 0, y = 0, heading = 0;
+    for (int k = 0; k < 2000; ++k) {
+      noisy.pts.emplace_back(x, y + 0.1 * (uniform() - 0.5), 0.0);
+      heading += 0.3 * (uniform() - 0.5);
+      x += std::cos(heading) * (0.2 + uniform()), y += std::sin(heading) * (0.2 + uniform());
+    }
+    shapes.push_back(noisy);
+    Shape folded{"back and forth", {}, 0.3};
+    for (int k = 0; k < 400; ++k) folded.pts.emplace_back((k % 7) * 1.5 - (k % 3), 0.01 * k + 0.2 * (uniform() - 0.5), 0.0);
+    shapes.push_back(folded);
+  }
+  const struct {
+    const char* name;
+    double scale;
+    Point3d at;
+  } places[] = {{"origin", 1.0, {}},
+                {"grid coordinates", 1.0, kGrid},
+                {"scaled by 1e-160", 1e-160, {}},
+                {"scaled by 1e152", 1e152, {}},
+                {"scaled by 1e3 at grid coordinates", 1e3, kGrid}};
+  for (const Shape& shape : shapes) {
+    for (const auto& place : places) {
+      SCOPED_TRACE(std::string(shape.name) + " at " + place.name);
+      PolyArc chain;
+      for (const Point3d& p : shape.pts)
+        chain.Append(Point3d(p.X * place.scale + place.at.X, p.Y * place.scale + place.at.Y, p.Z), 0.0, false);
+      const double bound = shape.bound * place.scale;
+      std::vector<bool> keep(chain.Length(), false);
+      keep.front() = keep.back() = true;
+      PlainSplit(chain, 0, chain.Length() - 1, bound, keep);
+      std::vector<Point3d> want;
+      for (unsigned i = 0; i < chain.Length(); ++i)
+        if (keep[i]) want.push_back(chain[i]);
+      PolyArc thinned = chain;
+      EXPECT_EQ(thinned.SimplifyMaxDeviation(bound), static_cast<int>(want.size()));
+      ASSERT_EQ(thinned.Length(), want.size());
+      for (unsigned i = 0; i < want.size(); ++i) {
+        ASSERT_EQ(thinned[i].X, want[i].X) << i;
+        ASSERT_EQ(thinned[i].Y, want[i].Y) << i;
+      }
+    }
+  }
+}
+
 TEST(PolyArcMaxDeviation, RefusesABoundThatIsNoDistance) {
   for (double bad : {-0.01, std::nan(""), HUGE_VAL}) {
     PolyArc chain = Make({{{0, 0, 0}, 0}, {{1, 0.5, 0}, 0}, {{2, 0, 0}, 0}});

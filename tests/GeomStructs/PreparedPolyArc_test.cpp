@@ -123,6 +123,17 @@ std::vector<Point3d> Probes(const PolyArc& pa, std::mt19937& rng) {
     pts.emplace_back(pa[i].X + near[pick(rng)], pa[i].Y + near[pick(rng)], 0);
     if (pa.IsBent(i)) pts.push_back(pa.ArcAt(i).Center());
   }
+  // On and about the sides of the box, which arcs bulging beyond their
+  // vertices set: the bounds test decides there.
+  for (int k = 0; k < 40; ++k) {
+    const double x = box.MinX + t(rng) * (box.MaxX - box.MinX);
+    const double y = box.MinY + t(rng) * (box.MaxY - box.MinY);
+    const double o = near[pick(rng)];
+    pts.emplace_back(double(box.MinX) - o, y, 0.0);
+    pts.emplace_back(double(box.MaxX) + o, y, 0.0);
+    pts.emplace_back(x, double(box.MinY) - o, 0.0);
+    pts.emplace_back(x, double(box.MaxY) + o, 0.0);
+  }
   if (total > 0)
     for (int k = 0; k < 150; ++k) {
       const double s = t(rng) * total;

@@ -55,6 +55,37 @@ PolyLine Star(std::mt19937& rng, unsigned n, Point3d at) {
   return pl;
 }
 
+// Long thin spikes between two radii: a point between spikes lies in the
+// boxes of thousands of them, its nearest spikes nearly at a tie.
+PolyLine Spikes(unsigned n, Point3d at) {
+  PolyLine pl(static_cast<int>(n + 1));
+  for (unsigned i = 0; i < n; ++i) {
+    const double a = 6.283185307179586 * i / n;
+    const double rad = i % 2 == 0 ? 50.0 : 5.0;
+    pl.Append(Point3d(at.X + rad * std::cos(a), at.Y + rad * std::sin(a), 0.0));
+  }
+  pl.MakeClosed();
+  return pl;
+}
+
+// Teeth of equal width and gaps on a spine: a point midway in a gap is at
+// exactly the same distance from both teeth (the lower segment wins), and
+// level with every tooth.
+PolyLine Comb(unsigned teeth, Point3d at) {
+  PolyLine pl(static_cast<int>(4 * teeth + 3));
+  for (unsigned t = 0; t < teeth; ++t) {
+    const double x = at.X + 2.0 * t;
+    pl.Append(Point3d(x, at.Y, 0.0));
+    pl.Append(Point3d(x, at.Y + 40.0, 0.0));
+    pl.Append(Point3d(x + 1.0, at.Y + 40.0, 0.0));
+    pl.Append(Point3d(x + 1.0, at.Y, 0.0));
+  }
+  pl.Append(Point3d(at.X + 2.0 * teeth, at.Y - 2.0, 0.0));
+  pl.Append(Point3d(at.X, at.Y - 2.0, 0.0));
+  pl.MakeClosed();
+  return pl;
+}
+
 struct Shape {
   std::string name;
   PolyLine chain;
@@ -69,6 +100,8 @@ std::vector<Shape> Shapes() {
     out.push_back({"grid" + where, Closed(KelLibTest::GridWalk(rng, 300, 12, at))});
     out.push_back({"open walk" + where, KelLibTest::RandomWalk(rng, 200, 15.0, at)});
     out.push_back({"star" + where, Star(rng, 500, at)});
+    out.push_back({"spikes" + where, Spikes(600, at)});
+    out.push_back({"comb" + where, Comb(75, at)});
   }
   return out;
 }
@@ -101,6 +134,10 @@ std::vector<Point3d> Probes(const PolyLine& pl, std::mt19937& rng) {
       pts.emplace_back(on.X - o * dy / len, on.Y + o * dx / len, 0);
     }
     pts.emplace_back(v[i].X + near[pick(rng)], v[i].Y + near[pick(rng)], 0);
+    // The mean of four vertices: in a comb's gap, at a tie between its teeth.
+    if (i + 3 < n)
+      pts.emplace_back((v[i].X + v[i + 1].X + v[i + 2].X + v[i + 3].X) * 0.25,
+                       (v[i].Y + v[i + 1].Y + v[i + 2].Y + v[i + 3].Y) * 0.25, 0);
   }
   return pts;
 }

@@ -2,8 +2,8 @@
 // Internal to the prepared chains: the searches for the segments nearest to
 // a point, shared by the prepared polyline and the prepared polyarc. Not
 // part of the public interface.
-#include <kellib/index/HeightBuckets.h>
-#include <kellib/index/PackedRTree.h>
+#include <kellib/index/SegmentRunTree.h>
+#include <kellib/GeomEnts/Point3d.h>
 #include <kellib/datastruct/Array.h>
 
 #include <algorithm>
@@ -14,28 +14,41 @@
 
 namespace KelLib::detail {
 
-// Calls leaf(i) for every segment whose box lies within `bound` (plus
-// `slack`) of the plan point (px, py), and for every segment with a box
-// that is not finite; some segments may be handed out twice. `bound` is
-// read afresh at every step, so leaf may shrink it. A point that is not
-// finite has no distances to search by: every one of the `segments`
-// segments is handed out.
-template <class Buckets, class Leaf>
-void VisitNearSegments(const PackedRTree& tree, const Buckets& heights, unsigned segments,
-                       double px, double py, double slack, Leaf&& leaf, const double& bound) {
+// Calls leaf(i) for every segment whose box (box(i), as the tree was built
+// with) lies within `bound` (plus `slack`) of the plan point (px, py), and
+// for every segment with a box that is not finite; some segments may be
+// handed out twice. `bound` is read afresh at every step, so leaf may
+// shrink it. A point that is not finite has no distances to search by:
+// every one of the `segments` segments is handed out.
+template <class Box, class Leaf>
+void VisitNearSegments(const SegmentRunTree& tree, Box&& box, unsigned segments, double px,
+                       double py, double slack, Leaf&& leaf, const double& bound) {
   if (!(std::isfinite(px) && std::isfinite(py))) {
     for (unsigned i = 0; i < segments; ++i) leaf(i);
     return;
   }
   for (unsigned i : tree.Loose()) leaf(i);
-  // A first bound from the segments level with the point (found in a few
-  // steps): inside an outline the boxes high in the tree all hold the
-  // point, and without a bound the search would wander.
-  heights.StabItems(py, leaf);
-  tree.Nearest(px, py, leaf, [&] {
+  tree.Nearest(px, py, box, leaf, [&] {
     const double b = bound + slack;
     return b * b;
   });
+}
+
+// The plan distance from p to the segment a -> b is certainly above `bound`
+// (which must already hold the rounding of that distance): p lies farther
+// than bound from the segment's line. No square root or division, so that
+// the many segments whose boxes hold the point (long spikes, teeth) cost
+// little; the margin covers the rounding of the cross product and of the
+// squares. Not a number never rejects.
+inline bool FarFromLine(const Point3d& a, const Point3d& b, const Point3d& p,
+                        double bound) noexcept {
+  const double dx = b.X - a.X, dy = b.Y - a.Y, ex = p.X - a.X, ey = p.Y - a.Y;
+  const double u = dx * ey, w = ex * dy;
+  const double cross = std::fabs(u - w);
+  const double err = 8.0 * std::numeric_limits<double>::epsilon() * (std::fabs(u) + std::fabs(w)) +
+                     std::numeric_limits<double>::min();
+  const double h = cross - err;
+  return h > 0 && h * h > bound * bound * (dx * dx + dy * dy) * (1.0 + 1e-9);
 }
 
 // The segment of least distance seen so far, equal distances to the lower

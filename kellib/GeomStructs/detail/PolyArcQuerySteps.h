@@ -347,6 +347,28 @@ inline int NearestArcSide(const Point3d* v, unsigned n, CurvatureView curv, bool
   return Arc(s.c, Line(s.a, s.b)).Side(p0, false);
 }
 
+// The bent segment crosses the ray from the origin towards +X exactly once,
+// as ArcRayCrossings counts, which it spares the angles: its ends lie on
+// opposite sides of the ray's line by more than the sagitta (so the arc
+// meets that line once, away from the top and bottom of its circle), and
+// the whole arc lies beyond the origin by more than the rounding of where
+// that crossing is computed. The margin grows with the coordinates and the
+// radius, and with the chord over the sagitta, which scales the rounding of
+// the crossing's square root.
+inline bool ClearRayCrossing(const LocalSegment& s) noexcept {
+  const double g = std::fabs(s.c);
+  const double dx = s.b.X - s.a.X, dy = s.b.Y - s.a.Y;
+  const double half2 = 0.25 * (dx * dx + dy * dy);
+  const double r = 0.5 * (g + half2 / g);
+  const double scale = 1.0 + std::fabs(s.a.X) + std::fabs(s.a.Y) + std::fabs(s.b.X) +
+                       std::fabs(s.b.Y) + r;
+  const double margin = 1e-10 * scale * (1.0 + 2.0 * std::sqrt(half2) / g);
+  if (!(margin < std::numeric_limits<double>::infinity())) return false;
+  const double t = g + margin;
+  const bool across = (s.a.Y < -t && s.b.Y > t) || (s.b.Y < -t && s.a.Y > t);
+  return across && std::min(s.a.X, s.b.X) - g > margin;
+}
+
 // The segment's part of the polyarc's point-in-polygon test at the origin:
 // true when boundary contacts are wanted (grow is then the tolerance) and
 // the point lies on the segment; otherwise adds its ray crossings to count.
@@ -359,7 +381,7 @@ inline bool ArcWindingStep(const LocalSegment& s, double grow, bool wantOnBounda
     return true;
   if (!(box.minY <= 0.0 && box.maxY >= 0.0 && box.maxX >= 0.0)) return false;
   if (s.bent) {
-    count += ArcRayCrossings(s, Arc(s.c, Line(s.a, s.b)));
+    count += ClearRayCrossing(s) ? 1 : ArcRayCrossings(s, Arc(s.c, Line(s.a, s.b)));
     return false;
   }
   // Exact Y comparisons with half-open ranges, as the polyline's count.
