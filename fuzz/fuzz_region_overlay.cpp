@@ -12,6 +12,7 @@
 // the tolerance can tell from a touch): a ring thinner than ten tolerances
 // on average, or a vertex within ten tolerances of a segment it does not end.
 #include <FuzzInput.h>
+#include <RegionFuzzCheck.h>
 #include <kellib/Kel/KelExceptions.h>
 #include <kellib/regions/Region.h>
 
@@ -23,6 +24,8 @@ namespace {
 
 using kellib_fuzz::Check;
 using kellib_fuzz::FuzzInput;
+using kellib_fuzz::Finite;
+using kellib_fuzz::HasFineFeatures;
 using namespace KelLib;
 
 PolyArc ReadRing(FuzzInput& in, bool tame, double baseX, double baseY) {
@@ -60,34 +63,6 @@ Region ReadRegion(FuzzInput& in, bool tame, double baseX, double baseY) {
   } catch (const KelExpBadRing&) {
     return {};
   }
-}
-
-bool HasFineFeatures(const Region& r) {
-  const double fine = 10 * Region::BoundaryTolerance;
-  std::vector<Point3d> points;
-  std::vector<Arc> segments;
-  for (const PolyArc& ring : r.Rings()) {
-    if (ring.Area() < fine * ring.GeomLength()) return true;
-    for (unsigned i = 0; i + 1 < ring.Length(); ++i) {
-      points.push_back(ring[i]);
-      segments.push_back(ring.ArcAt(i));
-    }
-  }
-  for (const Point3d& p : points)
-    for (const Arc& s : segments) {
-      if (p.DistanceToXY(s.Point1()) == 0 || p.DistanceToXY(s.Point2()) == 0) continue;
-      if (s.SegmOfArcDistance(p, nullptr) < fine) return true;
-    }
-  return false;
-}
-
-bool Finite(const Region& r) {
-  for (const PolyArc& ring : r.Rings())
-    for (unsigned i = 0; i < ring.Length(); ++i) {
-      if (!std::isfinite(ring[i].X) || !std::isfinite(ring[i].Y)) return false;
-      if (i + 1 < ring.Length() && !std::isfinite(ring.CurvatureAt(i))) return false;
-    }
-  return true;
 }
 
 }  // namespace
