@@ -3,6 +3,7 @@
 // into plan segments relative to a local origin, the offset outline of its
 // sides with exact joins and caps, and the pieces whose union is the
 // buffer when the outline is not simple.
+#include <kellib/Export.h>
 #include <kellib/GeomEnts/Point3d.h>
 #include <kellib/GeomStructs/PolyArc.h>
 #include <kellib/regions/Buffer.h>
@@ -12,6 +13,9 @@
 #include <vector>
 
 namespace KelLib::detail {
+
+// Exported (KELLIB_API) so that the tests, which check the outline and the
+// pieces against each other, link against a shared kellib too.
 
 // Plan vector arithmetic of the buffer steps (Z stays 0).
 inline Point3d PlanPoint(double x, double y) noexcept { return Point3d(x, y, 0.0); }
@@ -56,11 +60,11 @@ struct BufferChain {
 
 // Refuses (KelExpRange) a dist that is not finite and a mitre limit that is
 // negative or not finite.
-void CheckBufferArguments(double dist, const BufferStyle& style);
+KELLIB_API void CheckBufferArguments(double dist, const BufferStyle& style);
 // KelExpRange for a chain with a coordinate or curvature that is not finite
 // or fewer than two distinct vertices. `closed` takes the chain as a ring
 // (it must then be closed).
-BufferChain BufferChainOf(const PolyArc& chain, bool closed);
+KELLIB_API BufferChain BufferChainOf(const PolyArc& chain, bool closed);
 
 // The outline of one side of a closed chain at distance d (to the left of
 // travel when `left`), as a closed ring: offset lines and concentric arcs,
@@ -69,53 +73,53 @@ BufferChain BufferChainOf(const PolyArc& chain, bool closed);
 // cannot make it (an arc shrinks to nothing, neighbouring elements do not
 // meet, an element reverses) or when the ring crosses or touches itself:
 // the caller takes the pieces instead.
-bool RingSideOutline(const BufferChain& chain, double d, bool left, const BufferStyle& style,
+KELLIB_API bool RingSideOutline(const BufferChain& chain, double d, bool left, const BufferStyle& style,
                      PolyArc& ring);
 // The closed outline of an open chain: its right side, the end cap, its
 // left side back, the start cap. False as above.
-bool OpenChainOutline(const BufferChain& chain, double d, const BufferStyle& style, PolyArc& ring);
+KELLIB_API bool OpenChainOutline(const BufferChain& chain, double d, const BufferStyle& style, PolyArc& ring);
 
 // Regions whose union is the buffer of the chain at distance d: a
 // rectangle or stadium per straight segment, an annular sector per arc
 // (a circular sector when the arc's radius is below d), discs where round
 // ends and joins are, wedges on the outside of mitred and bevelled corners.
-void BufferPieces(const BufferChain& chain, double d, const BufferStyle& style,
+KELLIB_API void BufferPieces(const BufferChain& chain, double d, const BufferStyle& style,
                   std::vector<Region>& pieces);
 
 // The band of the chain as a few regions whose union is its buffer: the
 // outlines of the longest parts of it that have a simple one (found by
 // halving), the pieces of single segments that have none, and the joins at
 // the cuts. Far fewer and larger regions than the pieces of every segment.
-void BufferBands(const BufferChain& chain, double d, const BufferStyle& style, std::vector<Region>& bands);
+KELLIB_API void BufferBands(const BufferChain& chain, double d, const BufferStyle& style, std::vector<Region>& bands);
 // The join at vertex k (the start of segment k) alone: a disc for round
 // joins, the wedge on the outside of the turn otherwise.
-void JoinPiece(const BufferChain& chain, std::size_t k, double d, const BufferStyle& style,
+KELLIB_API void JoinPiece(const BufferChain& chain, std::size_t k, double d, const BufferStyle& style,
                std::vector<Region>& pieces);
 
 // The buffer of the chain from its outline alone, when the outline is a
 // simple ring (two nested ones for a closed chain): false when it is not,
 // and the pieces must be united.
-bool OutlineBuffer(const BufferChain& chain, double d, const BufferStyle& style, Region& result);
+KELLIB_API bool OutlineBuffer(const BufferChain& chain, double d, const BufferStyle& style, Region& result);
 
 // Where an open chain's outline goes wrong: segments lo ... hi hold the
 // pieces of every crossing, or the two segments at a corner that cannot
 // be cut locally (found first, and alone: crossings beyond it are not
 // sought). False when nothing goes wrong (or the chain is closed).
-bool OutlineCrossingSpan(const BufferChain& chain, double d, const BufferStyle& style, std::size_t& lo,
+KELLIB_API bool OutlineCrossingSpan(const BufferChain& chain, double d, const BufferStyle& style, std::size_t& lo,
                          std::size_t& hi);
 
 // Crossing points of two pieces (each a line or an arc), on both; touches
 // count.
-int PieceCrossings(const Arc& a, const Arc& b, Point3d (&pts)[2]);
+KELLIB_API int PieceCrossings(const Arc& a, const Arc& b, Point3d (&pts)[2]);
 
 // The buffer of an open chain from the outlines of a long simple prefix and
 // suffix, glued to the buffer of the part between them along square cuts in
 // the middle of straight segments: only that part goes through the overlay.
 // False when no such parts are found or the three meet anywhere but at the
 // cuts; the caller then unites the bands of the whole chain.
-bool SplicedBuffer(const BufferChain& chain, double d, const BufferStyle& style, Region& result);
+KELLIB_API bool SplicedBuffer(const BufferChain& chain, double d, const BufferStyle& style, Region& result);
 
 // The union of the pieces (and of `base`, when given).
-Region UnionOfPieces(const Region* base, std::vector<Region>& pieces);
+KELLIB_API Region UnionOfPieces(const Region* base, std::vector<Region>& pieces);
 
 }  // namespace KelLib::detail
