@@ -236,15 +236,7 @@ class SegmentRunTree {
         const HeapEntry& e = passed[k];
         if (!(e.d2 <= limit)) continue;
         heap.Push(e);
-        if (e.level > 0) {
-          const CompactBox* kids = &boxes_[levelStart_[e.level - 1] + std::size_t{e.index} * NodeSize];
-          __builtin_prefetch(kids);
-          __builtin_prefetch(kids + 4);
-          __builtin_prefetch(kids + 8);
-          __builtin_prefetch(kids + 12);
-        } else {
-          touch(runOrder_[e.index] * RunSize);
-        }
+        AskAhead(e.level, e.index, touch);
       }
     }
     while (!heap.Empty()) {
@@ -263,17 +255,7 @@ class SegmentRunTree {
         const double d2 = Distance2(child[k], qx, qy);
         if (!(d2 <= limit)) continue;
         heap.Push({d2, e.level - 1, k});
-        // Asked for now, read when the entry comes off the heap: the
-        // children's boxes of a node, the segments of a run.
-        if (e.level > 1) {
-          const CompactBox* kids = &boxes_[levelStart_[e.level - 2] + std::size_t{k} * NodeSize];
-          __builtin_prefetch(kids);
-          __builtin_prefetch(kids + 4);
-          __builtin_prefetch(kids + 8);
-          __builtin_prefetch(kids + 12);
-        } else {
-          touch(runOrder_[k] * RunSize);
-        }
+        AskAhead(e.level - 1, k, touch);
       }
     }
   }
@@ -380,6 +362,21 @@ class SegmentRunTree {
     const double dx = std::max(qx - double(b.MinX), double(b.MaxX) - qx);
     const double dy = std::max(qy - double(b.MinY), double(b.MaxY) - qy);
     return dx * dx + dy * dy;
+  }
+
+  // Asked for when an entry is queued, read when it comes off the heap:
+  // the children's boxes of a node, the segments of a run.
+  template <class Touch>
+  [[gnu::always_inline]] void AskAhead(unsigned level, unsigned index, Touch& touch) const {
+    if (level > 0) {
+      const CompactBox* kids = &boxes_[levelStart_[level - 1] + std::size_t{index} * NodeSize];
+      __builtin_prefetch(kids);
+      __builtin_prefetch(kids + 4);
+      __builtin_prefetch(kids + 8);
+      __builtin_prefetch(kids + 12);
+    } else {
+      touch(runOrder_[index] * RunSize);
+    }
   }
 
   static bool Finite(const PlanBox& b) noexcept {
