@@ -199,6 +199,11 @@ class SegmentRunTree {
     // nearest child, of equally near ones (those that hold the point) the
     // one whose farthest corner is nearest: without a bound, the heap would
     // take every child of the nodes that hold the point.
+    // The children passed over on the way down keep their distances: they
+    // go on the heap once the probe has given a bound, so the nodes on the
+    // path are neither tested nor opened twice.
+    HeapEntry passed[NodeSize * 32];
+    unsigned nPassed = 0;
     unsigned probe = 0;
     for (unsigned level = Levels() - 1; level > 0; --level) {
       const unsigned first = probe * NodeSize;
@@ -206,8 +211,11 @@ class SegmentRunTree {
       const CompactBox* child = &boxes_[levelStart_[level - 1]];
       double least = Distance2(child[first], qx, qy), far = FarCorner2(child[first], qx, qy);
       probe = first;
+      const unsigned from = nPassed;
+      passed[nPassed++] = {least, level - 1, first};
       for (unsigned k = first + 1; k < last; ++k) {
         const double d2 = Distance2(child[k], qx, qy);
+        passed[nPassed++] = {d2, level - 1, k};
         if (d2 > least) continue;
         const double f2 = FarCorner2(child[k], qx, qy);
         if (d2 < least || f2 < far) {
@@ -216,16 +224,25 @@ class SegmentRunTree {
           probe = k;
         }
       }
+      // The chosen child is opened here, not queued.
+      passed[from + (probe - first)] = passed[--nPassed];
     }
     const unsigned probeRun = runOrder_[probe];
     run(probeRun * RunSize, std::min(count_, (probeRun + 1) * RunSize));
     Heap heap;
-    heap.Push({Distance2(boxes_[levelStart_[Levels() - 1]], qx, qy), Levels() - 1, 0});
+    {
+      const double limit = bound2();
+      for (unsigned k = 0; k < nPassed; ++k) {
+        const HeapEntry& e = passed[k];
+        if (!(e.d2 <= limit)) continue;
+        heap.Push(e);
+        AskAhead(e.level, e.index, touch);
+      }
+    }
     while (!heap.Empty()) {
       const HeapEntry e = heap.Pop();
       if (e.d2 > bound2()) return;
       if (e.level == 0) {
-        if (e.index == probe) continue;
         const unsigned r = runOrder_[e.index];
         run(r * RunSize, std::min(count_, (r + 1) * RunSize));
         continue;
@@ -238,17 +255,7 @@ class SegmentRunTree {
         const double d2 = Distance2(child[k], qx, qy);
         if (!(d2 <= limit)) continue;
         heap.Push({d2, e.level - 1, k});
-        // Asked for now, read when the entry comes off the heap: the
-        // children's boxes of a node, the segments of a run.
-        if (e.level > 1) {
-          const CompactBox* kids = &boxes_[levelStart_[e.level - 2] + std::size_t{k} * NodeSize];
-          __builtin_prefetch(kids);
-          __builtin_prefetch(kids + 4);
-          __builtin_prefetch(kids + 8);
-          __builtin_prefetch(kids + 12);
-        } else {
-          touch(runOrder_[k] * RunSize);
-        }
+        AskAhead(e.level - 1, k, touch);
       }
     }
   }
@@ -355,6 +362,21 @@ class SegmentRunTree {
     const double dx = std::max(qx - double(b.MinX), double(b.MaxX) - qx);
     const double dy = std::max(qy - double(b.MinY), double(b.MaxY) - qy);
     return dx * dx + dy * dy;
+  }
+
+  // Asked for when an entry is queued, read when it comes off the heap:
+  // the children's boxes of a node, the segments of a run.
+  template <class Touch>
+  [[gnu::always_inline]] void AskAhead(unsigned level, unsigned index, Touch& touch) const {
+    if (level > 0) {
+      const CompactBox* kids = &boxes_[levelStart_[level - 1] + std::size_t{index} * NodeSize];
+      __builtin_prefetch(kids);
+      __builtin_prefetch(kids + 4);
+      __builtin_prefetch(kids + 8);
+      __builtin_prefetch(kids + 12);
+    } else {
+      touch(runOrder_[index] * RunSize);
+    }
   }
 
   static bool Finite(const PlanBox& b) noexcept {
