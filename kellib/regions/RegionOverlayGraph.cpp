@@ -64,6 +64,15 @@ double SagittaOnCircle(double chord, double r, bool major, double sign) {
   return sign * (major ? r + root : h * h / (r + root));
 }
 
+// The same for a piece whose sweep is known. Near a half circle the chord
+// barely changes with the sagitta: a node off the circle by rounding would
+// move the arc's middle by the square root of that, so there the sagitta
+// comes from the sweep.
+double SagittaOfSweep(double chord, double r, double sweep, double sign) {
+  if (std::fabs(sweep - Pi) < 0.5 * Pi) return sign * r * (1.0 - std::cos(0.5 * sweep));
+  return SagittaOnCircle(chord, r, sweep > Pi, sign);
+}
+
 // Central angle of a piece with chord `chord` and sagitta `s`.
 double CentralAngle(double chord, double s) {
   if (s == 0.0 || chord <= 0.0) return 0.0;
@@ -555,7 +564,7 @@ void OverlayGraph::MakePieces() {
       double sag = 0.0;
       if (s.bent) {
         const double sweep = (t - prevT) * std::fabs(s.sweep);
-        sag = SagittaOnCircle(std::hypot(q.x - p.x, q.y - p.y), s.r, sweep > Pi, SignOf(s.sagitta));
+        sag = SagittaOfSweep(std::hypot(q.x - p.x, q.y - p.y), s.r, sweep, SignOf(s.sagitta));
       } else if (s.sagitta != 0.0) {
         // A curvature below the straight limit: the pieces keep their
         // share of it (the sagitta goes with the square of the chord).
@@ -970,7 +979,7 @@ void OverlayGraph::EmitLoop(const std::vector<Directed>& ring, std::vector<PolyA
       const double sweep = sweepOf(d1) + sweepOf(d2);
       if (!(sweep < TwoPi - 1e-6)) return false;
       const double chord = std::hypot(q.x - p.x, q.y - p.y);
-      *into = {d1.from, d2.to, SagittaOnCircle(chord, c1.r, sweep > Pi, SignOf(d1.sagitta)),
+      *into = {d1.from, d2.to, SagittaOfSweep(chord, c1.r, sweep, SignOf(d1.sagitta)),
                d1.carrier};
       return true;
     };
