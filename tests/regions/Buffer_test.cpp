@@ -445,10 +445,9 @@ TEST(Buffer, UnionOfPiecesTouchingWithinRounding) {
 // straight arc (radius about 26,667, sagitta 3e-4) cut square at its ends,
 // and the disc about a vertex of the chain whose circle grazes the band's
 // corner within 1e-8, overlapping it in a lens 1e-4 long and 5e-9 thick.
-// Their union is one polygon; the overlay gives two touching along an
-// edge. Disabled until the overlay takes such contacts alike (as the pair
-// above); run it with --gtest_also_run_disabled_tests.
-TEST(Buffer, DISABLED_UnionOfBandAndGrazingDisc) {
+// Their union is one polygon (the two used to come out touching along an
+// edge: the point where the circles part was lost in snapping).
+TEST(Buffer, UnionOfBandAndGrazingDisc) {
   const Spec band{{0.49999999437568476, -4.0000749999995779, -0.00030000562499996823},
                   {0.49999999437568476, 4.0000749999995762, -0.38508704321240694},
                   {-0.44721359549995787, 4.2236067977499783, 0},

@@ -398,6 +398,32 @@ TEST(RegionOverlay, HalfCircleThroughCornersOffByRounding) {
   }
 }
 
+// A disc whose vertex lies within the tolerance of a corner and whose
+// circle grazes the nearly straight arc leaving that corner (overlapping
+// it by 1e-8): the circles part just beyond the tolerance from the corner,
+// nearer the disc's vertex. That point must stay a node though the vertex
+// is snapped to the corner, or the two run along each other unjoined.
+TEST(RegionOverlay, DiscGrazingACornerWithinTheTolerance) {
+  const RingSpec side = {{0.49999999437568476, -4.0000749999995779, -0.00030000562499996823},
+                         {0.49999999437568476, 4.0000749999995762},
+                         {-1, 4},
+                         {-1, -4}};
+  for (const auto& g : Grid) {
+    SCOPED_TRACE(g[0]);
+    const Region a(MakeRing(side, g[0], g[1])), b(MakeRing(Circle(1, -4, 0.5), g[0], g[1]));
+    for (const Region& u : {a.Union(b), Region::UnionAll({a, b})}) {
+      std::string why;
+      EXPECT_TRUE(u.IsValid(&why)) << why;
+      EXPECT_EQ(u.PolygonCount(), 1u);
+      const double want = a.Area() + b.Area();  // the lens is below 1e-11
+      EXPECT_NEAR(u.Area(), want, 1e-9 * want);
+      // (The disc's arcs end at the corner now: their circle moves by the
+      // vertex's snap, so they are not checked against the input circle.)
+      ExpectContainment(Op::Union, u, a, b);
+    }
+  }
+}
+
 // MakeValid merges polygons of one region that overlap or share edges,
 // through the overlay; a valid region keeps its rings.
 TEST(RegionOverlay, MakeValidMergesOverlappingPolygons) {
