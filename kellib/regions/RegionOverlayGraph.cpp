@@ -64,6 +64,15 @@ double SagittaOnCircle(double chord, double r, bool major, double sign) {
   return sign * (major ? r + root : h * h / (r + root));
 }
 
+// The same for a piece whose sweep is known. Near a half circle the chord
+// barely changes with the sagitta: a node off the circle by rounding would
+// move the arc's middle by the square root of that, so there the sagitta
+// comes from the sweep.
+double SagittaOfSweep(double chord, double r, double sweep, double sign) {
+  if (std::fabs(sweep - Pi) < 0.5 * Pi) return sign * r * (1.0 - std::cos(0.5 * sweep));
+  return SagittaOnCircle(chord, r, sweep > Pi, sign);
+}
+
 // Central angle of a piece with chord `chord` and sagitta `s`.
 double CentralAngle(double chord, double s) {
   if (s == 0.0 || chord <= 0.0) return 0.0;
@@ -372,12 +381,15 @@ void OverlayGraph::CrossPair(unsigned i, unsigned j) {
   }
   for (int k = 0; k < count; ++k) {
     const double x = px[k], y = py[k];
-    bool nearEnd = false;
+    // Near an end of both segments the ends meet there; near an end of one
+    // only, the crossing is kept (the end may be snapped to some other
+    // vertex, and the crossing is where the two part).
+    int nearEnds = 0;
     for (const Segment* s : {&a, &b})
       if (Square(x - s->ax) + Square(y - s->ay) < tol_ * tol_ ||
           Square(x - s->bx) + Square(y - s->by) < tol_ * tol_)
-        nearEnd = true;
-    if (nearEnd) continue;
+        ++nearEnds;
+    if (nearEnds == 2) continue;
     if ((a.bent && OffArc(a, x, y)) || (b.bent && OffArc(b, x, y))) continue;
     const double ta = a.bent ? ParamOf(a, x, y) : -1.0;
     const double tb = b.bent ? ParamOf(b, x, y) : -1.0;
@@ -510,16 +522,34 @@ void OverlayGraph::ClusterNodes() {
     if (!(std::fabs(dx) < tol_ && std::fabs(dy) < tol_)) return false;
     return std::hypot(dx, dy) < tol_;
   };
-  std::size_t next = 0;
-  for (std::size_t k = 0; k < n; ++k) {
-    const Cell& c = cells[k];
-    for (std::size_t l = k + 1; l < n && cells[l].cx == c.cx && cells[l].cy <= c.cy + 1; ++l)
-      if (near(c.node, cells[l].node)) join(c.node, cells[l].node);
-    while (next < n && std::make_pair(cells[next].cx, cells[next].cy) <
-                           std::make_pair(c.cx + 1, c.cy - 1))
-      ++next;
-    for (std::size_t l = next; l < n && cells[l].cx == c.cx + 1 && cells[l].cy <= c.cy + 1; ++l)
-      if (near(c.node, cells[l].node)) join(c.node, cells[l].node);
+  // Input vertices first, then the crossings. A crossing joins the
+  // cluster of input vertices only within the tolerance of the vertex that
+  // stands for it: a chain of nearby points would otherwise carry it to a
+  // vertex well beyond the tolerance, and the pieces between them vanish.
+  for (int pass = 0; pass < 2; ++pass) {
+    std::size_t next = 0;
+    const auto consider = [&](unsigned a, unsigned b) {
+      const bool inputs = nodes_[a].input && nodes_[b].input;
+      if ((pass == 0) != inputs) return;
+      if (!near(a, b)) return;
+      if (pass == 1) {
+        const unsigned ra = find(a), rb = find(b);
+        if (ra == rb) return;
+        if (nodes_[rb].input && !nodes_[a].input && !near(a, rb)) return;
+        if (nodes_[ra].input && !nodes_[b].input && !near(b, ra)) return;
+      }
+      join(a, b);
+    };
+    for (std::size_t k = 0; k < n; ++k) {
+      const Cell& c = cells[k];
+      for (std::size_t l = k + 1; l < n && cells[l].cx == c.cx && cells[l].cy <= c.cy + 1; ++l)
+        consider(c.node, cells[l].node);
+      while (next < n && std::make_pair(cells[next].cx, cells[next].cy) <
+                             std::make_pair(c.cx + 1, c.cy - 1))
+        ++next;
+      for (std::size_t l = next; l < n && cells[l].cx == c.cx + 1 && cells[l].cy <= c.cy + 1; ++l)
+        consider(c.node, cells[l].node);
+    }
   }
   for (std::size_t i = 0; i < n; ++i) rep_[i] = find(static_cast<unsigned>(i));
 }
@@ -554,8 +584,16 @@ void OverlayGraph::MakePieces() {
       const Node& q = nodes_[to];
       double sag = 0.0;
       if (s.bent) {
-        const double sweep = (t - prevT) * std::fabs(s.sweep);
-        sag = SagittaOnCircle(std::hypot(q.x - p.x, q.y - p.y), s.r, sweep > Pi, SignOf(s.sagitta));
+        double sweep = (t - prevT) * std::fabs(s.sweep);
+        if (std::fabs(sweep - Pi) < 0.5 * Pi) {
+          // The ends may be snapped away from the cuts' places: the sweep
+          // between the nodes themselves, in the arc's sense.
+          const double ux = p.x - s.cx, uy = p.y - s.cy, vx = q.x - s.cx, vy = q.y - s.cy;
+          double turn = std::atan2(Cross(ux, uy, vx, vy), ux * vx + uy * vy);
+          if (s.sweep < 0) turn = -turn;
+          sweep = turn < 0 ? turn + TwoPi : turn;
+        }
+        sag = SagittaOfSweep(std::hypot(q.x - p.x, q.y - p.y), s.r, sweep, SignOf(s.sagitta));
       } else if (s.sagitta != 0.0) {
         // A curvature below the straight limit: the pieces keep their
         // share of it (the sagitta goes with the square of the chord).
@@ -970,7 +1008,7 @@ void OverlayGraph::EmitLoop(const std::vector<Directed>& ring, std::vector<PolyA
       const double sweep = sweepOf(d1) + sweepOf(d2);
       if (!(sweep < TwoPi - 1e-6)) return false;
       const double chord = std::hypot(q.x - p.x, q.y - p.y);
-      *into = {d1.from, d2.to, SagittaOnCircle(chord, c1.r, sweep > Pi, SignOf(d1.sagitta)),
+      *into = {d1.from, d2.to, SagittaOfSweep(chord, c1.r, sweep, SignOf(d1.sagitta)),
                d1.carrier};
       return true;
     };

@@ -422,13 +422,10 @@ TEST(Buffer, GluedBufferIsTheUnionOfTheBands) {
 // Two pieces of a buffer: the annular sector of an arc and the disc about
 // the arc's start, whose circle passes through both corners of the
 // sector's radial edge there (and touches its inner arc). Their union is
-// the sector and the half disc outside it. Made at the origin (corners on
-// the circle to 1e-15) the overlay gives that to 1e-12; made at grid
-// coordinates, as here (corners off the circle by about 1e-10), it loses
-// 1.7e-4 of area, wherever the pair is placed. Disabled so that the suite
-// stays green until the overlay takes contacts within rounding alike; run
-// it with --gtest_also_run_disabled_tests.
-TEST(Buffer, DISABLED_UnionOfPiecesTouchingWithinRounding) {
+// the sector and the half disc outside it. Made at grid coordinates, as
+// here, the corners are off the circle by about 1e-10; the half circle
+// kept must not take its sagitta from that chord (it lost 1.7e-4 of area).
+TEST(Buffer, UnionOfPiecesTouchingWithinRounding) {
   // As the buffer makes them at (512345, 9876543), less that corner.
   const double d = 3.7106816953489394;
   const Spec sector{{14.507152610283811, 2.6330867446959019, -5.180218245538577},
@@ -448,10 +445,9 @@ TEST(Buffer, DISABLED_UnionOfPiecesTouchingWithinRounding) {
 // straight arc (radius about 26,667, sagitta 3e-4) cut square at its ends,
 // and the disc about a vertex of the chain whose circle grazes the band's
 // corner within 1e-8, overlapping it in a lens 1e-4 long and 5e-9 thick.
-// Their union is one polygon; the overlay gives two touching along an
-// edge. Disabled until the overlay takes such contacts alike (as the pair
-// above); run it with --gtest_also_run_disabled_tests.
-TEST(Buffer, DISABLED_UnionOfBandAndGrazingDisc) {
+// Their union is one polygon (the two used to come out touching along an
+// edge: the point where the circles part was lost in snapping).
+TEST(Buffer, UnionOfBandAndGrazingDisc) {
   const Spec band{{0.49999999437568476, -4.0000749999995779, -0.00030000562499996823},
                   {0.49999999437568476, 4.0000749999995762, -0.38508704321240694},
                   {-0.44721359549995787, 4.2236067977499783, 0},

@@ -368,6 +368,62 @@ TEST(RegionOverlay, HoleTouchingAJoinedArcStaysAHole) {
   }
 }
 
+// A disc cut along a diameter by a rectangle whose corners lie off the
+// circle by rounding (1e-10, as vertices made at grid coordinates do):
+// the half circle kept is the circle's, not one bent to the corners'
+// chord, whose sagitta moves by the square root of their offset.
+TEST(RegionOverlay, HalfCircleThroughCornersOffByRounding) {
+  const double r = 3.7, w = 6.0;
+  for (const double off : {0.0, 1e-10, -1e-10}) {
+    for (const double angle : {0.0, 0.46, 1.2}) {
+      const double ux = std::cos(angle), uy = std::sin(angle);
+      const double e = r + off;  // the corners' distance from the centre
+      const RingSpec rect = {{-e * ux, -e * uy},
+                             {e * ux, e * uy},
+                             {e * ux - w * uy, e * uy + w * ux},
+                             {-e * ux - w * uy, -e * uy + w * ux}};
+      const double want = 2 * e * w + 0.5 * 3.141592653589793 * r * r;
+      for (const auto& g : Grid) {
+        SCOPED_TRACE(testing::Message() << "offset " << off << " angle " << angle << " at " << g[0]);
+        const Region a(MakeRing(rect, g[0], g[1])), b(MakeRing(Circle(0, 0, r), g[0], g[1]));
+        const Region u = a.Union(b);
+        std::string why;
+        EXPECT_TRUE(u.IsValid(&why)) << why;
+        EXPECT_EQ(u.PolygonCount(), 1u);
+        EXPECT_NEAR(u.Area(), want, 1e-9 * want);
+        EXPECT_NEAR(b.Difference(a).Area(), 0.5 * 3.141592653589793 * r * r, 1e-9 * want);
+        ExpectOnInputs(u, {&a, &b});
+      }
+    }
+  }
+}
+
+// A disc whose vertex lies within the tolerance of a corner and whose
+// circle grazes the nearly straight arc leaving that corner (overlapping
+// it by 1e-8): the circles part just beyond the tolerance from the corner,
+// nearer the disc's vertex. That point must stay a node though the vertex
+// is snapped to the corner, or the two run along each other unjoined.
+TEST(RegionOverlay, DiscGrazingACornerWithinTheTolerance) {
+  const RingSpec side = {{0.49999999437568476, -4.0000749999995779, -0.00030000562499996823},
+                         {0.49999999437568476, 4.0000749999995762},
+                         {-1, 4},
+                         {-1, -4}};
+  for (const auto& g : Grid) {
+    SCOPED_TRACE(g[0]);
+    const Region a(MakeRing(side, g[0], g[1])), b(MakeRing(Circle(1, -4, 0.5), g[0], g[1]));
+    for (const Region& u : {a.Union(b), Region::UnionAll({a, b})}) {
+      std::string why;
+      EXPECT_TRUE(u.IsValid(&why)) << why;
+      EXPECT_EQ(u.PolygonCount(), 1u);
+      const double want = a.Area() + b.Area();  // the lens is below 1e-11
+      EXPECT_NEAR(u.Area(), want, 1e-9 * want);
+      // (The disc's arcs end at the corner now: their circle moves by the
+      // vertex's snap, so they are not checked against the input circle.)
+      ExpectContainment(Op::Union, u, a, b);
+    }
+  }
+}
+
 // MakeValid merges polygons of one region that overlap or share edges,
 // through the overlay; a valid region keeps its rings.
 TEST(RegionOverlay, MakeValidMergesOverlappingPolygons) {
