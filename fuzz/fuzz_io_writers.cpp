@@ -464,7 +464,8 @@ PolyArc LandXmlChain(const Shape& s) {
   // A ring is closed by a closing segment, or exactly where its end lies
   // within the tolerance of its start.
   if (s.kind == ShapeKind::Polygon) {
-    if (c[c.Length() - 1] == c[0]) c[c.Length() - 1] = c[0];
+    const Point3d& end = c[c.Length() - 1];
+    if (std::hypot(end.X - c[0].X, end.Y - c[0].Y) < KelLib::CoincidenceTolerance) c[c.Length() - 1] = c[0];
     else c.Append(c[0], 0.0, false);
   }
   for (unsigned i = 0; i + 1 < c.Length(); ++i)

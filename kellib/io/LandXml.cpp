@@ -384,7 +384,13 @@ void Segments(pugi::xml_node g, const PolyArc& c, bool z) {
 // first; a Parcel's boundary says so with its closing segment.
 PolyArc ClosedRing(const PolyArc& ring) {
   PolyArc closed(ring);
-  if (closed.Length() >= 2 && !closed.IsClosed()) closed.Append(closed[0], 0.0, false);
+  const unsigned n = closed.Length();
+  if (n < 2) return closed;
+  // Closed by the reader's own rule (the plan gap), exactly: an end that
+  // is near the start only axis by axis gets its closing segment, else the
+  // parcel would read back as an open alignment.
+  if (PlanGap(closed[n - 1], closed[0]) < CoincidenceTolerance) closed[n - 1] = closed[0];
+  else closed.Append(closed[0], 0.0, false);
   return closed;
 }
 
