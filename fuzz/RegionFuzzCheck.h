@@ -1,12 +1,43 @@
 #pragma once
 // Shared by the region fuzz targets: which results can be judged for
-// validity, and whether a result is finite.
+// validity, whether a result is finite, and how chains are read.
+#include <FuzzInput.h>
 #include <kellib/regions/Region.h>
 
 #include <cmath>
 #include <vector>
 
 namespace kellib_fuzz {
+
+// A chain of 1 ... 9 segments read from the input; closed when `ring`. In
+// the tame mode its vertices lie on a half-metre grid around the base, with
+// arcs of a few curvatures (nearly straight ones too).
+inline KelLib::PolyArc ReadChain(FuzzInput& in, bool tame, bool ring, double baseX, double baseY) {
+  using namespace KelLib;
+  PolyArc chain;
+  const int n = static_cast<int>(in.Int(ring ? 2 : 1, 9));
+  Point3d first, previous;
+  for (int k = 0; k <= n; ++k) {
+    Point3d p;
+    if (ring && k == n) {
+      p = first;
+    } else if (tame) {
+      p = Point3d(baseX + static_cast<double>(in.Int(-8, 8)) * 0.5,
+                  baseY + static_cast<double>(in.Int(-8, 8)) * 0.5, 0.0);
+    } else {
+      p = Point3d(in.Coordinate(previous.X), in.Coordinate(previous.Y), 0.0);
+    }
+    if (k == 0) first = p;
+    double curvature = 0.0;
+    if (k > 0) {
+      const double choices[] = {0.0, 0.0, 0.0, 0.25, -0.25, 1.0, -1.0, 2.0, -2.0, 3e-4, -3e-4};
+      curvature = tame ? choices[in.Byte() % 11] : in.Coordinate(0.0) * 0.01;
+    }
+    chain.Append(p, curvature, false);
+    previous = p;
+  }
+  return chain;
+}
 
 // Validity is judged with the boundary tolerance, so it is left unjudged
 // for a region with features near the tolerance's scale: a ring thinner

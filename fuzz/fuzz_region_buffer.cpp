@@ -28,34 +28,8 @@ using kellib_fuzz::Check;
 using kellib_fuzz::FuzzInput;
 using kellib_fuzz::Finite;
 using kellib_fuzz::HasFineFeatures;
+using kellib_fuzz::ReadChain;
 using namespace KelLib;
-
-// A chain of 1 ... 9 segments; closed when `ring`.
-PolyArc ReadChain(FuzzInput& in, bool tame, bool ring, double baseX, double baseY) {
-  PolyArc chain;
-  const int n = static_cast<int>(in.Int(ring ? 2 : 1, 9));
-  Point3d first, previous;
-  for (int k = 0; k <= n; ++k) {
-    Point3d p;
-    if (ring && k == n) {
-      p = first;
-    } else if (tame) {
-      p = Point3d(baseX + static_cast<double>(in.Int(-8, 8)) * 0.5,
-                  baseY + static_cast<double>(in.Int(-8, 8)) * 0.5, 0.0);
-    } else {
-      p = Point3d(in.Coordinate(previous.X), in.Coordinate(previous.Y), 0.0);
-    }
-    if (k == 0) first = p;
-    double curvature = 0.0;
-    if (k > 0) {
-      const double choices[] = {0.0, 0.0, 0.0, 0.25, -0.25, 1.0, -1.0, 2.0, -2.0, 3e-4, -3e-4};
-      curvature = tame ? choices[in.Byte() % 11] : in.Coordinate(0.0) * 0.01;
-    }
-    chain.Append(p, curvature, false);
-    previous = p;
-  }
-  return chain;
-}
 
 BufferStyle ReadStyle(FuzzInput& in, bool tame) {
   BufferStyle style;

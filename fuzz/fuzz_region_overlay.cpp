@@ -29,29 +29,7 @@ using kellib_fuzz::HasFineFeatures;
 using namespace KelLib;
 
 PolyArc ReadRing(FuzzInput& in, bool tame, double baseX, double baseY) {
-  PolyArc ring;
-  const int n = static_cast<int>(in.Int(2, 9));
-  Point3d first, previous;
-  for (int k = 0; k <= n; ++k) {
-    Point3d p;
-    if (k == n) {
-      p = first;
-    } else if (tame) {
-      p = Point3d(baseX + static_cast<double>(in.Int(-8, 8)) * 0.5,
-                  baseY + static_cast<double>(in.Int(-8, 8)) * 0.5, 0.0);
-    } else {
-      p = Point3d(in.Coordinate(previous.X), in.Coordinate(previous.Y), 0.0);
-    }
-    if (k == 0) first = p;
-    double curvature = 0.0;
-    if (k > 0) {
-      const double choices[] = {0.0, 0.0, 0.0, 0.25, -0.25, 1.0, -1.0, 2.0, -2.0, 3e-4, -3e-4};
-      curvature = tame ? choices[in.Byte() % 11] : in.Coordinate(0.0) * 0.01;
-    }
-    ring.Append(p, curvature, false);
-    previous = p;
-  }
-  return ring;
+  return kellib_fuzz::ReadChain(in, tame, true, baseX, baseY);
 }
 
 Region ReadRegion(FuzzInput& in, bool tame, double baseX, double baseY) {
