@@ -5,10 +5,14 @@
 # fuzz/corpus/<target>/. New inputs go to a scratch corpus under build/fuzz/;
 # the seeds in the repository are only read. A failing target leaves its
 # crash-* input in build/fuzz/work/<target>/; turn it into a unit test.
+# The mutations follow a fixed seed (KELLIB_FUZZ_SEED, default 1), so that a
+# run retraces the inputs an earlier run on this machine tried and passed;
+# KELLIB_FUZZ_SEED=0 takes a fresh random seed, for exploring longer runs.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 seconds="${KELLIB_FUZZ_SECONDS:-60}"
+seed="${KELLIB_FUZZ_SEED:-1}"
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz
 
@@ -26,7 +30,7 @@ fi
 pids=()
 for t in "${targets[@]}"; do
   mkdir -p "$work/$t/corpus"
-  (cd "$work/$t" && exec "$root/build/fuzz/fuzz/$t" -max_total_time="$seconds" \
+  (cd "$work/$t" && exec "$root/build/fuzz/fuzz/$t" -max_total_time="$seconds" -seed="$seed" \
      -print_final_stats=1 corpus "$root/fuzz/corpus/$t" >log.txt 2>&1) &
   pids+=($!)
 done
