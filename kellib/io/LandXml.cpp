@@ -495,6 +495,10 @@ class Writer {
       Skip("CHAIN without a segment");
       return;
     }
+    if (!std::isfinite(length)) {  // coordinates near the range of a double
+      Skip("CHAIN longer than the range of a double");
+      return;
+    }
     pugi::xml_node a = Group(group).append_child(item);
     a.append_attribute("name") = name.c_str();
     if (std::strcmp(item, "Alignment") == 0) {

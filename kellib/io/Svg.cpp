@@ -190,14 +190,15 @@ SvgView FitView(const Drawing& drawing, const SvgOptions& o) {
     v.height = o.width;
     return v;
   }
-  const double dx = e.maxX - e.minX, dy = e.maxY - e.minY;
-  const double span = std::max(dx, dy);
+  // Half extents, which stay finite for any finite drawing (see PixelX).
+  const double halfDx = 0.5 * e.maxX - 0.5 * e.minX, halfDy = 0.5 * e.maxY - 0.5 * e.minY;
+  const double halfSpan = std::max(halfDx, halfDy);
   v.minX = e.minX;
   v.maxY = e.maxY;
   // A drawing narrower than it is tall keeps a square-ish picture: the
   // scale follows the larger side.
-  v.scale = span > 0 ? (o.width - 2 * o.margin) / span : 1.0;
-  v.height = dy * v.scale + 2 * o.margin;
+  v.scale = halfSpan > 0 ? 0.5 * (o.width - 2 * o.margin) / halfSpan : 1.0;
+  v.height = halfDy * (2.0 * v.scale) + 2 * o.margin;
   return v;
 }
 

@@ -28,8 +28,11 @@ struct SvgOptions {
 struct SvgView {
   double minX = 0, maxY = 0, scale = 1, margin = 0;
   double width = 0, height = 0;
-  double PixelX(double x) const noexcept { return margin + (x - minX) * scale; }
-  double PixelY(double y) const noexcept { return margin + (maxY - y) * scale; }
+  // Halves first: a drawing spanning more than half the range of a double
+  // still maps to finite pixels, and halving is exact, so the digits are
+  // those of (x - minX) * scale everywhere else.
+  double PixelX(double x) const noexcept { return margin + (0.5 * x - 0.5 * minX) * (2.0 * scale); }
+  double PixelY(double y) const noexcept { return margin + (0.5 * maxY - 0.5 * y) * (2.0 * scale); }
 };
 
 SvgView FitView(const Drawing& drawing, const SvgOptions& options = {});

@@ -253,6 +253,19 @@ TEST(LandXml, EveryKindIsWrittenWithTheShortestDigits) {
 
 // A parcel's holes are further closed loops of its CoordGeom, read back as
 // the polygon's holes (the step from one loop to the next is no gap).
+TEST(LandXml, AnAlignmentLongerThanTheDoublesIsSkippedAndReported) {
+  Drawing d;
+  Shape line;
+  line.kind = ShapeKind::Chain;
+  line.chain().Append({-1.7e308, 0, 0}, 0.0, false);
+  line.chain().Append({1.7e308, 0, 0}, 0.0, false);
+  d.shapes.push_back(line);
+  WriteReport report;
+  const std::string xml = WriteLandXml(d, 0.0, &report);
+  EXPECT_EQ(xml.find("inf"), std::string::npos) << xml;
+  EXPECT_EQ(report.SkippedCount(), 1u);
+}
+
 TEST(LandXml, HolesAreKeptAsFurtherLoops) {
   Drawing d;
   Shape lot;

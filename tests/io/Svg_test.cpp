@@ -160,6 +160,20 @@ TEST(Svg, LayerNamesAreEscaped) {
   EXPECT_THROW(WriteSvg(d, tiny), FormatError);
 }
 
+TEST(Svg, ADrawingSpanningMostOfTheDoublesStillMapsToFinitePixels) {
+  Drawing d;
+  Shape line;
+  line.kind = ShapeKind::Chain;
+  line.chain().Append({-1.7e308, -1e308, 0}, 0.0, false);
+  line.chain().Append({1.7e308, 1e308, 0}, 0.0, false);
+  d.shapes.push_back(line);
+  const std::string svg = WriteSvg(d);
+  EXPECT_EQ(svg.find("nan"), std::string::npos) << svg;
+  EXPECT_EQ(svg.find("inf"), std::string::npos) << svg;
+  EXPECT_NE(svg.find("M 10.000 "), std::string::npos) << svg;
+  EXPECT_NE(svg.find("L 790.000 "), std::string::npos) << svg;
+}
+
 TEST(Svg, LinearDrawsArcsAndCirclesAsChords) {
   Drawing d;
   Shape circle;

@@ -192,6 +192,8 @@ TEST(Wkt, BadTextGivesAClearError) {
       {"LINESTRING (1 2, 3 4 5)", "different dimensions"},
       {"CIRCULARSTRING (0 0, 1 1)", "odd number of points"},
       {"CIRCULARSTRING (0 0, 1 1, 2 2, 3 3)", "odd number of points"},
+      // Read as straight, the arc would be lost without a word.
+      {"CIRCULARSTRING (-1e308 0, 0 1e308, 1e308 0)", "spans more than the range of a double"},
       {"TRIANGLE ((0 0, 1 0, 0 1, 0 0))", "unknown geometry type TRIANGLE"},
       {"POINT (1 2) x", "unexpected text after"},
       {deep, "nested too deeply"},

@@ -22,6 +22,10 @@ double CurvatureThrough(const Point3d& a, const Point3d& m, const Point3d& c) {
   // band as left of the chord; exchange files carry arcs far flatter than
   // that, so the side comes from the exact sign here.
   const double km = (c.X - a.X) * (m.Y - a.Y) - (c.Y - a.Y) * (m.X - a.X);
+  // Points more than the range of a double apart have a chord no arc can
+  // be computed from; taking the arc as straight would lose it unseen.
+  if (!std::isfinite(km) || !std::isfinite(std::hypot(c.X - a.X, c.Y - a.Y)))
+    throw Io::FormatError("an arc of a circular string spans more than the range of a double");
   try {
     const double sagitta = std::fabs(Arc(Line(a, c), m).Curvature());
     return km < 0 ? -sagitta : sagitta;
