@@ -12,8 +12,7 @@
 // keeps must come back as written: vertices bit for bit in WKT, WKB and
 // GeoJSON (linear shapes there: arcs are stroked) and LandXML, arcs as arcs
 // in WKT, WKB and LandXML with their sagittas recomputed from the written
-// middle point or centre, layers in GeoJSON and LandXML. Known faults of
-// the format module are named where the checks step around them.
+// middle point or centre, layers in GeoJSON and LandXML.
 #include <FuzzInput.h>
 #include <kellib/io/GeoJson.h>
 #include <kellib/io/LandXml.h>
@@ -327,11 +326,6 @@ void CheckShape(const Shape& w, const Shape& r, bool z, bool arcs, const char* w
       const Point3d c = w.circle().Center();
       const double r0 = w.circle().Radius();
       if (!(c.X + r0 > c.X - r0) || !std::isfinite(c.X + r0) || !std::isfinite(c.X - r0)) return;
-      // Known fault, not checked until the readers are fixed: they take the
-      // centre as the sum of the diameter's ends halved, which overflows
-      // beyond half the double range and gives an infinite centre.
-      constexpr double half = 0.5 * std::numeric_limits<double>::max();
-      if (std::fabs(c.X) + r0 > half || std::fabs(c.Y) > half) return;
       Check(r.kind == ShapeKind::Circle, what);
       const double tol = 4 * Eps * (std::fabs(c.X) + r0);
       Check(std::fabs(r.circle().Center().X - c.X) <= tol && r.circle().Center().Y == c.Y, what);
@@ -359,24 +353,6 @@ void CheckShape(const Shape& w, const Shape& r, bool z, bool arcs, const char* w
   }
 }
 
-// Known fault, not checked until the writers are fixed: the points they
-// compute (an arc's middle, a circle's diameter ends, the chords of a
-// stroked arc, an arc's centre) can overflow for finite shapes near the
-// double range, and they write inf, nan or null instead of refusing the
-// shape; the readers then refuse it. Where the text shows such a number
-// the refusal is taken.
-bool NonFinite(std::string_view text) {
-  return text.find("inf") != std::string_view::npos || text.find("nan") != std::string_view::npos;
-}
-
-// LandXML also writes lengths, which may overflow harmlessly: only its
-// centres count.
-bool NonFiniteCentre(const std::string& xml) {
-  for (std::size_t at = xml.find("<Center>"); at != std::string::npos; at = xml.find("<Center>", at + 1))
-    if (NonFinite(std::string_view(xml).substr(at, xml.find("</Center>", at) - at))) return true;
-  return false;
-}
-
 // A refusal where the shapes must read back: the reader's message too.
 [[noreturn]] void Refused(const char* what, const FormatError& e) {
   std::fprintf(stderr, "%s\n", e.what());
@@ -396,7 +372,10 @@ void WellKnown(const Shape& s, bool finite) {
   } catch (const FormatError&) {
     return;
   }
-  const bool readable = finite && !NonFinite(text);
+  // The points the writers compute for curves can overflow near the range
+  // of a double; they refuse the shape then, so whatever they wrote of a
+  // finite shape must read.
+  const bool readable = finite;
   try {
     const Shape back = ReadWkt(text);
     if (finite) CheckShape(s, back, s.hasZ, true, "WKT read back a different shape");
@@ -496,7 +475,7 @@ void LandXml(const Drawing& all) {
   try {
     back = ReadLandXml(text);
   } catch (const FormatError& e) {
-    if (finite && !NonFiniteCentre(text)) Refused("LandXML: the reader refuses the writer's text of finite shapes", e);
+    if (finite) Refused("LandXML: the reader refuses the writer's text of finite shapes", e);
     return;
   }
   if (!finite) return;

@@ -40,6 +40,9 @@ pugi::xml_node Child(const pugi::xml_node& n, const char* name) {
 }
 
 std::string Number(double v) {
+  // XML Schema's spelling: a finite chain near the range of a double can
+  // have a length that overflows, and "inf" is no xs:double.
+  if (std::isinf(v)) return v > 0 ? "INF" : "-INF";
   char buf[32];
   const auto r = std::to_chars(buf, buf + sizeof buf, v);
   return std::string(buf, r.ptr);
@@ -371,7 +374,7 @@ void Segments(pugi::xml_node g, const PolyArc& c, bool z) {
       e.append_attribute("rot") = k < 0 ? "ccw" : "cw";
       e.append_attribute("radius") = Number(a.Radius()).c_str();
       e.append_child("Start").text() = PointText(c[i], z).c_str();
-      e.append_child("Center").text() = PointText(a.Center(), false).c_str();
+      e.append_child("Center").text() = PointText(detail::ComputedPoint(a.Center()), false).c_str();
       e.append_child("End").text() = PointText(c[i + 1], z).c_str();
     } else {
       e.append_child("Start").text() = PointText(c[i], z).c_str();
@@ -493,10 +496,6 @@ class Writer {
     }
     if (!any) {
       Skip("CHAIN without a segment");
-      return;
-    }
-    if (!std::isfinite(length)) {  // coordinates near the range of a double
-      Skip("CHAIN longer than the range of a double");
       return;
     }
     pugi::xml_node a = Group(group).append_child(item);

@@ -267,7 +267,7 @@ class WkbWriter {
       case ShapeKind::Arc:
         if (s.arc().Curvature() != 0.0) {
           Header(WkbCircularString);
-          Points({s.arc().Point1(), detail::ArcMiddle(s.arc()), s.arc().Point2()});
+          Points({s.arc().Point1(), detail::WrittenMiddle(s.arc()), s.arc().Point2()});
         } else {
           Header(WkbLineString);
           Points({s.arc().Point1(), s.arc().Point2()});

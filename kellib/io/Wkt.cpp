@@ -333,7 +333,7 @@ class WktWriter {
       case ShapeKind::Arc:
         if (s.arc().Curvature() != 0.0) {
           Tag("CIRCULARSTRING");
-          Points({s.arc().Point1(), detail::ArcMiddle(s.arc()), s.arc().Point2()});
+          Points({s.arc().Point1(), detail::WrittenMiddle(s.arc()), s.arc().Point2()});
         } else {
           Tag("LINESTRING");
           Points({s.arc().Point1(), s.arc().Point2()});

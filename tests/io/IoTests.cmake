@@ -1,6 +1,8 @@
 # The format tests link the format module and use GEOS (C API) as an
-# independent oracle, zlib to decode rendered PNGs, and the Debian python
-# (ezdxf) and rsvg-convert as outside clients.
+# independent oracle, zlib to decode rendered PNGs, nlohmann_json to read
+# what the ezdxf scripts print, and the Debian python (ezdxf) and
+# rsvg-convert as outside clients.
+find_package(nlohmann_json 3 REQUIRED)
 find_path(IO_TEST_GEOS_INCLUDE geos_c.h)
 find_library(IO_TEST_GEOS_LIBRARY geos_c)
 find_package(ZLIB)
@@ -8,7 +10,7 @@ find_program(IO_TEST_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH)
 find_program(IO_TEST_RSVG rsvg-convert)
 
 function(kellib_io_test_setup target)
-  target_link_libraries(${target} PRIVATE kellib_io)
+  target_link_libraries(${target} PRIVATE kellib_io nlohmann_json::nlohmann_json)
   target_compile_definitions(${target} PRIVATE
     KELLIB_IO_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}/io"
     KELLIB_IO_SCRATCH="${CMAKE_CURRENT_BINARY_DIR}/io_scratch"

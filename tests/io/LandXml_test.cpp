@@ -253,17 +253,18 @@ TEST(LandXml, EveryKindIsWrittenWithTheShortestDigits) {
 
 // A parcel's holes are further closed loops of its CoordGeom, read back as
 // the polygon's holes (the step from one loop to the next is no gap).
-TEST(LandXml, AnAlignmentLongerThanTheDoublesIsSkippedAndReported) {
+TEST(LandXml, AnAlignmentLongerThanTheDoublesHasTheSchemasInfiniteLength) {
   Drawing d;
   Shape line;
   line.kind = ShapeKind::Chain;
   line.chain().Append({-1.7e308, 0, 0}, 0.0, false);
   line.chain().Append({1.7e308, 0, 0}, 0.0, false);
   d.shapes.push_back(line);
-  WriteReport report;
-  const std::string xml = WriteLandXml(d, 0.0, &report);
-  EXPECT_EQ(xml.find("inf"), std::string::npos) << xml;
-  EXPECT_EQ(report.SkippedCount(), 1u);
+  const std::string xml = WriteLandXml(d);
+  EXPECT_NE(xml.find("length=\"INF\""), std::string::npos) << xml;
+  const Drawing back = ReadLandXml(xml);
+  ASSERT_EQ(back.shapes.size(), 1u);
+  EXPECT_EQ(back.shapes[0].chain()[1].X, 1.7e308);
 }
 
 TEST(LandXml, HolesAreKeptAsFurtherLoops) {

@@ -246,6 +246,24 @@ TEST(Wkt, FileOfLinesNamesTheBadLine) {
 
 // A circular string whose ends (nearly) coincide is a (nearly) full
 // circle: the middle point stays, as two arcs, never a line between the ends.
+TEST(Wkt, CurvesNearTheRangeOfADoubleReadBackOrAreRefusedWhenWritten) {
+  // A circle whose diameter exceeds half the range: its centre stays finite.
+  const Shape circle = ReadWkt("CIRCULARSTRING (1.5e308 1, -1.5e308 1, 1.5e308 1)");
+  ASSERT_EQ(circle.kind, ShapeKind::Circle);
+  EXPECT_EQ(circle.circle().Center().X, 0.0);
+  EXPECT_EQ(circle.circle().Radius(), 1.5e308);
+  EXPECT_EQ(ReadWkt(WriteWkt(circle)).circle().Radius(), 1.5e308);
+  // An arc whose measures overflow is refused, not read as straight.
+  EXPECT_THROW(ReadWkt("CIRCULARSTRING (0 0, 5e307 5e307, 1e308 0)"), FormatError);
+  // A circle whose diameter's ends overflow cannot be written as three
+  // points: refused, not written as inf.
+  Shape wide;
+  wide.kind = ShapeKind::Circle;
+  wide.circle() = Circle({1.7e308, 0, 0}, 1e308);
+  EXPECT_THROW(WriteWkt(wide), FormatError);
+  EXPECT_THROW(WriteWkb(wide), FormatError);
+}
+
 TEST(Wkt, ANearlyFullCircleKeepsItsMiddlePoint) {
   const struct {
     const char* text;

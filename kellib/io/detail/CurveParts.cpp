@@ -8,6 +8,11 @@
 
 namespace KelLib::detail {
 
+bool ArcPointsInRange(const Point3d& a, const Point3d& m, const Point3d& c) noexcept {
+  const double ux = c.X - a.X, uy = c.Y - a.Y, vx = m.X - a.X, vy = m.Y - a.Y;
+  return std::isfinite(std::hypot(ux, uy)) && std::isfinite(std::hypot(vx, vy)) && std::isfinite(ux * vy - uy * vx);
+}
+
 namespace {
 bool SamePlanPoint(const Point3d& a, const Point3d& b) noexcept { return a.X == b.X && a.Y == b.Y; }
 
@@ -21,11 +26,11 @@ double CurvatureThrough(const Point3d& a, const Point3d& m, const Point3d& c) {
   // The core's constructor counts a middle point within its cross-product
   // band as left of the chord; exchange files carry arcs far flatter than
   // that, so the side comes from the exact sign here.
-  const double km = (c.X - a.X) * (m.Y - a.Y) - (c.Y - a.Y) * (m.X - a.X);
-  // Points more than the range of a double apart have a chord no arc can
-  // be computed from; taking the arc as straight would lose it unseen.
-  if (!std::isfinite(km) || !std::isfinite(std::hypot(c.X - a.X, c.Y - a.Y)))
+  // Points too far apart for the arc's measures to be computed: taking the
+  // arc as straight would lose it unseen.
+  if (!ArcPointsInRange(a, m, c))
     throw Io::FormatError("an arc of a circular string spans more than the range of a double");
+  const double km = (c.X - a.X) * (m.Y - a.Y) - (c.Y - a.Y) * (m.X - a.X);
   try {
     const double sagitta = std::fabs(Arc(Line(a, c), m).Curvature());
     return km < 0 ? -sagitta : sagitta;
@@ -104,8 +109,10 @@ Io::Shape CircularShape(const std::vector<Point3d>& pts, bool hasZ) {
   s.hasZ = hasZ;
   if (pts.size() == 3 && SamePlanPoint(pts[0], pts[2]) && !SamePlanPoint(pts[0], pts[1])) {
     s.kind = Io::ShapeKind::Circle;
-    const Point3d c{0.5 * (pts[0].X + pts[1].X), 0.5 * (pts[0].Y + pts[1].Y), pts[0].Z};
-    s.circle() = Circle(c, 0.5 * std::hypot(pts[1].X - pts[0].X, pts[1].Y - pts[0].Y));
+    // Halves first (exact, so the digits are those of the sums halved): a
+    // diameter beyond half the range of a double keeps a finite centre.
+    const Point3d c{0.5 * pts[0].X + 0.5 * pts[1].X, 0.5 * pts[0].Y + 0.5 * pts[1].Y, pts[0].Z};
+    s.circle() = Circle(c, std::hypot(0.5 * pts[1].X - 0.5 * pts[0].X, 0.5 * pts[1].Y - 0.5 * pts[0].Y));
     return s;
   }
   s.kind = Io::ShapeKind::Chain;
@@ -156,7 +163,7 @@ std::vector<Run> Runs(const PolyArc& chain) {
   for (unsigned i = 0; i + 1 < n; ++i) {
     const bool bent = chain.CurvatureAt(i) != 0.0;
     if (runs.empty() || runs.back().circular != bent) runs.push_back({bent, {chain[i]}});
-    if (bent) runs.back().points.push_back(ArcMiddle(chain, i));
+    if (bent) runs.back().points.push_back(WrittenMiddle(chain.ArcAt(i)));
     runs.back().points.push_back(chain[i + 1]);
   }
   return runs;
@@ -165,7 +172,22 @@ std::vector<Run> Runs(const PolyArc& chain) {
 std::vector<Point3d> CirclePoints(const Circle& circle) {
   const Point3d c = circle.Center();
   const double r = circle.Radius();
-  return {{c.X + r, c.Y, c.Z}, {c.X - r, c.Y, c.Z}, {c.X + r, c.Y, c.Z}};
+  const Point3d east = ComputedPoint({c.X + r, c.Y, c.Z});
+  return {east, ComputedPoint({c.X - r, c.Y, c.Z}), east};
+}
+
+Point3d ComputedPoint(const Point3d& p) {
+  if (!std::isfinite(p.X) || !std::isfinite(p.Y) || !std::isfinite(p.Z))
+    throw Io::FormatError("a point computed for a curve (an arc's middle or centre, a circle's diameter end) "
+                          "lies beyond the range of a double");
+  return p;
+}
+
+Point3d WrittenMiddle(const Arc& a) {
+  const Point3d m = ComputedPoint(ArcMiddle(a));
+  if (!ArcPointsInRange(a.Point1(), m, a.Point2()))
+    throw Io::FormatError("an arc's points lie farther apart than the range of a double");
+  return m;
 }
 
 }  // namespace KelLib::detail

@@ -33,14 +33,27 @@ bool HasCurves(const Io::Shape& shape) noexcept;
 Point3d ArcMiddle(const PolyArc& chain, unsigned i) noexcept;
 Point3d ArcMiddle(const Arc& arc) noexcept;
 
+// A point a writer computed for a curve (an arc's middle or centre, a
+// circle's diameter end), checked: near the range of a double it can
+// overflow for a finite shape, and inf in a file is refused by every
+// reader, so the shape is refused when it is written instead.
+Point3d ComputedPoint(const Point3d& p);
+// Whether the arc through a, m and c has measures a double can hold: its
+// chords and the cross product that gives its side are finite.
+bool ArcPointsInRange(const Point3d& a, const Point3d& m, const Point3d& c) noexcept;
+// The arc's middle as a writer writes it: a checked ComputedPoint, and an
+// arc whose ends lie farther apart than the range of a double is refused
+// (no reader could recompute it from the three points).
+Point3d WrittenMiddle(const Arc& arc);
+
 // A run of segments of one kind: the points of a linear string, or of a
-// circular string (ends and middles).
+// circular string (ends and middles, which are checked ComputedPoints).
 struct Run {
   bool circular = false;
   std::vector<Point3d> points;
 };
 std::vector<Run> Runs(const PolyArc& chain);
-// The circle as the three-point circular string.
+// The circle as the three-point circular string (checked ComputedPoints).
 std::vector<Point3d> CirclePoints(const Circle& circle);
 
 }  // namespace KelLib::detail
