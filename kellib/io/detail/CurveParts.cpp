@@ -109,10 +109,15 @@ Io::Shape CircularShape(const std::vector<Point3d>& pts, bool hasZ) {
   s.hasZ = hasZ;
   if (pts.size() == 3 && SamePlanPoint(pts[0], pts[2]) && !SamePlanPoint(pts[0], pts[1])) {
     s.kind = Io::ShapeKind::Circle;
-    // Halves first (exact, so the digits are those of the sums halved): a
-    // diameter beyond half the range of a double keeps a finite centre.
-    const Point3d c{0.5 * pts[0].X + 0.5 * pts[1].X, 0.5 * pts[0].Y + 0.5 * pts[1].Y, pts[0].Z};
-    s.circle() = Circle(c, std::hypot(0.5 * pts[1].X - 0.5 * pts[0].X, 0.5 * pts[1].Y - 0.5 * pts[0].Y));
+    // A diameter beyond half the range of a double overflows the sums: the
+    // halves are added then (halving first would lose subnormal digits).
+    const Point3d &a = pts[0], &b = pts[1];
+    Point3d c{0.5 * (a.X + b.X), 0.5 * (a.Y + b.Y), a.Z};
+    if (!std::isfinite(c.X)) c.X = 0.5 * a.X + 0.5 * b.X;
+    if (!std::isfinite(c.Y)) c.Y = 0.5 * a.Y + 0.5 * b.Y;
+    double r = 0.5 * std::hypot(b.X - a.X, b.Y - a.Y);
+    if (!std::isfinite(r)) r = std::hypot(0.5 * b.X - 0.5 * a.X, 0.5 * b.Y - 0.5 * a.Y);
+    s.circle() = Circle(c, r);
     return s;
   }
   s.kind = Io::ShapeKind::Chain;
