@@ -3,8 +3,8 @@
 // vertices it visits again, and loops running the wrong way are dropped.
 //
 // Both searches of the trimming are indexed rather than quadratic: the
-// crossing search visits only the segments whose boxes meet (PackedRTree.h),
-// and the search for a vertex that repeats an earlier one looks it up in a
+// crossing search visits only the segments whose boxes meet (found through
+// a tree over runs of neighbouring segments), and the search for a vertex that repeats an earlier one looks it up in a
 // grid of plan cells. Both give the answers of the plain double loops.
 #include <kellib/GeomStructs/PolyArray.h>
 #include <kellib/GeomStructs/PolyLine.h>
@@ -190,6 +190,75 @@ class CoincidenceGrid {
   std::vector<unsigned> farOut_;   // ascending
 };
 
+// The segments of a chain in runs of RunLength consecutive ones, with a
+// packed R-tree over the runs' boxes. Neighbours along a chain lie near each
+// other, so a run's box is little larger than its segments' and the tree
+// holds a fraction of the entries of one over every segment: it stays in
+// cache where that one does not. A search asks the tree once per run of
+// queries and then tests the boxes of the segments of the runs it found.
+// A segment whose reach is not finite (a steep one reaches down without
+// limit) is a candidate of every query, as it is for the tree over
+// segments; so is every run that holds one.
+class ChainRuns {
+ public:
+  static constexpr unsigned RunLength = 8;
+
+  ChainRuns() = default;
+  ChainRuns(const Point3d* v, unsigned segments) : reach_(segments) {
+    for (unsigned j = 0; j < segments; ++j) reach_[j] = PlanBox::Reach(v[j], v[j + 1]);
+    const unsigned count = (segments + RunLength - 1) / RunLength;
+    runBox_.resize(count);
+    for (unsigned r = 0; r < count; ++r) {
+      const unsigned first = r * RunLength, last = std::min(segments, first + RunLength);
+      PlanBox u = reach_[first];
+      for (unsigned j = first + 1; j < last; ++j) {
+        const PlanBox& b = reach_[j];
+        u.MinX = std::min(u.MinX, b.MinX);
+        u.MaxX = std::max(u.MaxX, b.MaxX);
+        u.MinY = std::min(u.MinY, b.MinY);
+        u.MaxY = std::max(u.MaxY, b.MaxY);
+      }
+      runBox_[r] = u;
+    }
+    tree_.Build(runBox_);
+  }
+
+  const PlanBox& Reach(unsigned segment) const noexcept { return reach_[segment]; }
+  const PlanBox& RunBox(unsigned run) const noexcept { return runBox_[run]; }
+
+  // The runs whose box meets `query`, and those not filed, ascending.
+  void RunsNear(const PlanBox& query, std::vector<unsigned>& out) const {
+    out.assign(tree_.Loose().begin(), tree_.Loose().end());
+    tree_.Search(query, [&](unsigned r) { out.push_back(r); });
+    std::sort(out.begin(), out.end());
+  }
+
+  // visit(j), ascending, for every segment j of the runs `near` (which must
+  // hold every run whose box meets `query`) whose reach meets `query` or is
+  // not finite.
+  template <class Visit>
+  void Candidates(const PlanBox& query, const std::vector<unsigned>& near, Visit&& visit) const {
+    const unsigned segments = static_cast<unsigned>(reach_.size());
+    for (unsigned r : near) {
+      const unsigned first = r * RunLength, last = std::min(segments, first + RunLength);
+      const bool bounded = Finite(runBox_[r]);
+      if (bounded && !runBox_[r].Meets(query)) continue;
+      for (unsigned j = first; j < last; ++j)
+        if (reach_[j].Meets(query) || (!bounded && !Finite(reach_[j]))) visit(j);
+    }
+  }
+
+ private:
+  static bool Finite(const PlanBox& b) noexcept {
+    return std::isfinite(b.MinX) && std::isfinite(b.MaxX) && std::isfinite(b.MinY) &&
+           std::isfinite(b.MaxY);
+  }
+
+  std::vector<PlanBox> reach_;
+  std::vector<PlanBox> runBox_;
+  PackedRTree tree_;
+};
+
 // A new polyline of the vertices v[idx] for the given indices.
 std::unique_ptr<PolyLine> PieceOf(const Point3d* v, const std::vector<unsigned>& idx,
                                   int enlargement) {
@@ -212,33 +281,29 @@ PolyLine PolyLine::InsertCrossings(const PolyLine& other, Array<int>* idx, bool 
   const unsigned firstStored = idx != nullptr ? idx->Length() : 0;
   bool inserted = false;
 
-  // The reach boxes of other's segments in a packed R-tree: a query costs
-  // about the logarithm of the chain's length whatever its shape, where a
-  // uniform grid over a long ring-shaped chain fills its few occupied cells
-  // with more segments the longer the chain. The candidates are visited in
-  // ascending order, as a plain loop over all segments would meet them.
-  std::vector<PlanBox> reach(other.length - 1);
-  for (unsigned j = 0; j + 1 < other.length; ++j)
-    reach[j] = PlanBox::Reach(other.data[j], other.data[j + 1]);
-  PackedRTree index;
-  index.Build(reach);
-  std::vector<unsigned> candidates;
+  // Neighbouring segments of a chain lie near each other, so other's
+  // segments are indexed in runs (ChainRuns): the tree is a small fraction
+  // of one over every segment, and one query serves a run of this chain's
+  // segments. Each segment's candidates come in ascending order, as a
+  // plain loop over all segments would meet them.
+  const ChainRuns runs(other.data, other.length - 1);
+  const bool self = &other == this;
+  const ChainRuns ownRuns = self ? ChainRuns() : ChainRuns(data, length - 1);
+  const ChainRuns& queries = self ? runs : ownRuns;
+  std::vector<unsigned> nearRuns;
   Point3dArrayBase<Point3d> found(10);
   std::vector<std::pair<double, unsigned>> order;
   for (unsigned i = 0; i + 1 < length; ++i) {
     const Point3d& a = data[i];
     const Point3d& b = data[i + 1];
     const Line seg(a, b);
+    if (i % ChainRuns::RunLength == 0) runs.RunsNear(queries.RunBox(i / ChainRuns::RunLength), nearRuns);
     // other.CrossingPoints(seg, nullptr, wantOnBoundaries, interpolateFrom),
     // visiting only the segments of `other` that can meet seg.
     found.SetLogicalLength(0);
     detail::SegmentCrossingScan scan(other.data, seg, wantOnBoundaries, interpolateFrom, nullptr,
                                      found);
-    const PlanBox query = PlanBox::Reach(a, b);
-    candidates.assign(index.Loose().begin(), index.Loose().end());
-    index.Search(query, [&](unsigned j) { candidates.push_back(j); });
-    std::sort(candidates.begin(), candidates.end());
-    for (unsigned j : candidates) scan.Visit(j);
+    runs.Candidates(queries.Reach(i), nearRuns, [&](unsigned j) { scan.Visit(j); });
     if (found.Length() >= 2) found.SortUniqueBy(detail::ComparePlan, UniqueKeepOne);
 
     work.Append(a);
