@@ -9,6 +9,7 @@
 #include <kellib/GeomStructs/PolyArray.h>
 #include <kellib/GeomStructs/PolyLine.h>
 #include <kellib/GeomStructs/detail/CrossingLoops.h>
+#include <kellib/index/CurveOrder.h>
 #include <kellib/index/PackedRTree.h>
 #include <kellib/index/PlanBox.h>
 #include <kellib/GeomEnts/Tolerances.h>
@@ -48,17 +49,23 @@ inline bool CoincideXY(const Point3d& a, const Point3d& b) noexcept {
 // (and their queries) fall back to a plain scan.
 class CoincidenceGrid {
  public:
-  CoincidenceGrid(const Point3d* v, unsigned n) : v_(v) {
+  // Files the vertices with filed[i] set (all when filed is empty); a query
+  // finds only filed vertices and must come from one.
+  CoincidenceGrid(const Point3d* v, unsigned n, const std::vector<std::uint8_t>& filed) : v_(v) {
+    const unsigned m = filed.empty()
+                           ? n
+                           : static_cast<unsigned>(std::count(filed.begin(), filed.end(), 1));
     unsigned slots = 16;
-    while (slots < std::uint64_t{2} * n && slots < (1u << 31)) slots *= 2;
+    while (slots < std::uint64_t{2} * m && slots < (1u << 31)) slots *= 2;
     mask_ = slots - 1;
     table_.assign(slots, 0);
     unsigned filterSlots = 64;
-    while (filterSlots < std::uint64_t{4} * n && filterSlots < (1u << 31)) filterSlots *= 2;
+    while (filterSlots < std::uint64_t{4} * m && filterSlots < (1u << 31)) filterSlots *= 2;
     filterMask_ = filterSlots - 1;
     filter_.assign(filterSlots, 0);
     std::vector<unsigned> cellOf(n, Empty);
     for (unsigned i = 0; i < n; ++i) {
+      if (!filed.empty() && filed[i] == 0) continue;
       if (!std::isfinite(v[i].X) || !std::isfinite(v[i].Y)) continue;
       if (!Gridded(v[i])) {
         farOut_.push_back(i);
@@ -137,6 +144,13 @@ class CoincidenceGrid {
     return best;
   }
 
+ public:
+  // Beyond this magnitude the scaled coordinate's rounding nears a cell.
+  static constexpr double GridLimit = 1e10;
+  static bool Gridded(const Point3d& p) noexcept {
+    return std::fabs(p.X) < GridLimit && std::fabs(p.Y) < GridLimit;
+  }
+
  private:
   struct Cell {
     std::int64_t cx, cy;
@@ -145,15 +159,10 @@ class CoincidenceGrid {
   static constexpr unsigned Empty = std::numeric_limits<unsigned>::max();
   // Cells per coordinate unit: cells are twice the tolerance wide.
   static constexpr double CellsPerUnit = 0.5 / CoincidenceTolerance;
-  // Beyond this magnitude the scaled coordinate's rounding nears a cell.
-  static constexpr double GridLimit = 1e10;
   // Half a cell plus a margin for the rounding of the scaled coordinates
   // (below GridLimit their spacing is at most 1/128 of a cell).
   static constexpr double Reach = 0.5 + 1.0 / 16.0;
 
-  static bool Gridded(const Point3d& p) noexcept {
-    return std::fabs(p.X) < GridLimit && std::fabs(p.Y) < GridLimit;
-  }
   static std::int64_t Floor(double scaled) noexcept {
     return static_cast<std::int64_t>(std::floor(scaled));
   }
@@ -259,6 +268,66 @@ class ChainRuns {
   PackedRTree tree_;
 };
 
+// Marks (1) the vertices that coincide in plan with no other vertex, as
+// most of a chain's do, so that the loop search need not look them up in
+// the grid, whose lookups are scattered over memory. The vertices are put
+// into columns four tolerances wide (a coinciding vertex lies in the same
+// column or the next) by one radix sort of the column numbers cut to 32
+// bits (columns that share a number only make a group larger), and each is
+// compared with the rest of its column and the next column's. A column too
+// crowded for that leaves its vertices and those beside it unmarked (they
+// go to the grid), and so do all vertices when one lies too far out for
+// the grid's cells.
+std::vector<std::uint8_t> LonelyVertices(const Point3d* v, unsigned n) {
+  // Columns per coordinate unit: four tolerances wide.
+  constexpr double ColumnsPerUnit = 0.25 / CoincidenceTolerance;
+  // A larger column goes to the grid without pairwise tests.
+  constexpr std::size_t Crowded = 64;
+  std::vector<std::uint8_t> lonely(n, 1);
+  std::vector<std::uint64_t> keyed;
+  keyed.reserve(n);
+  for (unsigned i = 0; i < n; ++i) {
+    if (!std::isfinite(v[i].X) || !std::isfinite(v[i].Y)) continue;  // coincides with nothing
+    if (!CoincidenceGrid::Gridded(v[i])) return std::vector<std::uint8_t>(n, 0);
+    const auto column = static_cast<std::int64_t>(std::floor(v[i].X * ColumnsPerUnit));
+    keyed.push_back(std::uint64_t{static_cast<std::uint32_t>(column)} << 32 | i);
+  }
+  if (keyed.empty()) return lonely;
+  SortByUpperHalf(keyed);
+  // The groups of equal column numbers: starts, and one past the last.
+  std::vector<std::size_t> start;
+  for (std::size_t k = 0; k < keyed.size(); ++k)
+    if (k == 0 || keyed[k] >> 32 != keyed[k - 1] >> 32) start.push_back(k);
+  const std::size_t groups = start.size();
+  start.push_back(keyed.size());
+  auto item = [&](std::size_t k) { return static_cast<unsigned>(keyed[k]); };
+  auto column = [&](std::size_t g) { return static_cast<std::uint32_t>(keyed[start[g]] >> 32); };
+  auto size = [&](std::size_t g) { return start[g + 1] - start[g]; };
+  auto unmark = [&](std::size_t g) {
+    for (std::size_t k = start[g]; k < start[g + 1]; ++k) lonely[item(k)] = 0;
+  };
+  auto pair = [&](std::size_t a, std::size_t b) {
+    if (CoincideXY(v[item(a)], v[item(b)])) lonely[item(a)] = lonely[item(b)] = 0;
+  };
+  for (std::size_t g = 0; g < groups; ++g) {
+    // The next column, cyclically (the numbers wrap at 32 bits).
+    const std::size_t next = g + 1 < groups ? g + 1 : 0;
+    const bool adjacent = next != g && static_cast<std::uint32_t>(column(g) + 1) == column(next);
+    if (size(g) > Crowded) {
+      unmark(g);
+      unmark(g > 0 ? g - 1 : groups - 1);
+      unmark(next);
+      continue;
+    }
+    for (std::size_t a = start[g]; a < start[g + 1]; ++a)
+      for (std::size_t b = a + 1; b < start[g + 1]; ++b) pair(a, b);
+    if (adjacent && size(next) <= Crowded)
+      for (std::size_t a = start[g]; a < start[g + 1]; ++a)
+        for (std::size_t b = start[next]; b < start[next + 1]; ++b) pair(a, b);
+  }
+  return lonely;
+}
+
 // A new polyline of the vertices v[idx] for the given indices.
 std::unique_ptr<PolyLine> PieceOf(const Point3d* v, const std::vector<unsigned>& idx,
                                   int enlargement) {
@@ -339,7 +408,9 @@ PolyArray PolyLine::SplitLoops(PolyLine& pl) {
   const unsigned n = pl.length;
   if (n == 0) return result;
   const Point3d* v = pl.data;
-  const CoincidenceGrid grid(v, n);
+  std::vector<std::uint8_t> filed = LonelyVertices(v, n);
+  for (std::uint8_t& f : filed) f ^= 1;
+  const CoincidenceGrid grid(v, n, filed);
   const int step = static_cast<int>(pl.Enlargement());
 
   // The cut works on index ranges of the original vertices: a loop from
@@ -373,7 +444,8 @@ PolyArray PolyLine::SplitLoops(PolyLine& pl) {
         r.scanning = true;
       }
       const unsigned from = r.a + r.d;
-      const unsigned hit = from < r.last ? grid.FirstCoinciding(r.a, from, r.last) : r.last;
+      const unsigned hit =
+          from < r.last && filed[r.a] != 0 ? grid.FirstCoinciding(r.a, from, r.last) : r.last;
       if (hit == r.last) {
         r.kept.push_back(r.a);
         r.s = r.a + 1;
