@@ -210,7 +210,7 @@ class CoincidenceGrid {
 // segments; so is every run that holds one.
 class ChainRuns {
  public:
-  static constexpr unsigned RunLength = 8;
+  static constexpr unsigned RunLength = 16;
 
   ChainRuns() = default;
   ChainRuns(const Point3d* v, unsigned segments) : reach_(segments) {
@@ -392,6 +392,12 @@ PolyLine PolyLine::InsertCrossings(const PolyLine& other, Array<int>* idx, bool 
   work.Append(data[length - 1]);
   if (!inserted) return work;
 
+  if (idx == nullptr) {
+    // No indices to map: thinning the working chain itself gives the copy's
+    // vertices without making the copy.
+    work.RemoveSuccessiveXYDups(CoincidenceTolerance);
+    return work;
+  }
   PolyLine thinned(work);
   thinned.RemoveSuccessiveXYDups(CoincidenceTolerance);
   if (idx != nullptr && thinned.length != work.length) {
