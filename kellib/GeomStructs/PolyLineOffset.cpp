@@ -348,7 +348,9 @@ PolyLine PolyLine::InsertCrossings(const PolyLine& other, Array<int>* idx, bool 
   if (length < 2 || other.length < 2) return PolyLine(*this);
   PolyLine work(static_cast<int>(std::max(other.length, InsertStep)));
   const unsigned firstStored = idx != nullptr ? idx->Length() : 0;
-  bool inserted = false;
+  // The points to insert, with the segment each goes into, found first so
+  // that the working chain is allocated once at its final size.
+  std::vector<std::pair<unsigned, Point3d>> inserts;
 
   // Neighbouring segments of a chain lie near each other, so other's
   // segments are indexed in runs (ChainRuns): the tree is a small fraction
@@ -375,7 +377,6 @@ PolyLine PolyLine::InsertCrossings(const PolyLine& other, Array<int>* idx, bool 
     runs.Candidates(queries.Reach(i), nearRuns, [&](unsigned j) { scan.Visit(j); });
     if (found.Length() >= 2) found.SortUniqueBy(detail::ComparePlan, UniqueKeepOne);
 
-    work.Append(a);
     // Along the segment: by 3-D distance from its start, ties in plan order.
     order.clear();
     for (unsigned k = 0; k < found.Length(); ++k) order.emplace_back(a.DistanceTo(found[k]), k);
@@ -384,13 +385,21 @@ PolyLine PolyLine::InsertCrossings(const PolyLine& other, Array<int>* idx, bool 
     for (const auto& entry : order) {
       const Point3d p = found[entry.second];
       if (p == a || p == b) continue;
-      const int at = work.Append(p);
-      inserted = true;
+      inserts.emplace_back(i, p);
+    }
+  }
+  const std::uint64_t total = std::uint64_t{length} + inserts.size();
+  if (total <= std::numeric_limits<unsigned>::max()) work.SetCapacity(static_cast<unsigned>(total));
+  auto next = inserts.begin();
+  for (unsigned i = 0; i + 1 < length; ++i) {
+    work.Append(data[i]);
+    for (; next != inserts.end() && next->first == i; ++next) {
+      const int at = work.Append(next->second);
       if (idx != nullptr) idx->Append(at);
     }
   }
   work.Append(data[length - 1]);
-  if (!inserted) return work;
+  if (inserts.empty()) return work;
 
   if (idx == nullptr) {
     // No indices to map: thinning the working chain itself gives the copy's
