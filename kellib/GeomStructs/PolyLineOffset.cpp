@@ -211,6 +211,7 @@ class CoincidenceGrid {
 class ChainRuns {
  public:
   static constexpr unsigned RunLength = 16;
+  static_assert(RunLength <= 32, "a run's tests are gathered in 32 bits");
 
   ChainRuns() = default;
   ChainRuns(const Point3d* v, unsigned segments) : reach_(segments) {
@@ -252,8 +253,15 @@ class ChainRuns {
       const unsigned first = r * RunLength, last = std::min(segments, first + RunLength);
       const bool bounded = Finite(runBox_[r]);
       if (bounded && !runBox_[r].Meets(query)) continue;
-      for (unsigned j = first; j < last; ++j)
-        if (reach_[j].Meets(query) || (!bounded && !Finite(reach_[j]))) visit(j);
+      // All the run's tests first, without branches, then the ones passed.
+      std::uint32_t passed = 0;
+      for (unsigned j = first; j < last; ++j) {
+        const PlanBox& b = reach_[j];
+        const bool meets = (b.MinX <= query.MaxX) & (query.MinX <= b.MaxX) &
+                           (b.MinY <= query.MaxY) & (query.MinY <= b.MaxY);
+        passed |= static_cast<std::uint32_t>(meets || (!bounded && !Finite(b))) << (j - first);
+      }
+      for (; passed != 0; passed &= passed - 1) visit(first + static_cast<unsigned>(__builtin_ctz(passed)));
     }
   }
 
@@ -501,17 +509,26 @@ PolyArray PolyLine::Offset(double dist, bool trim) const {
     return result;
   }
   const bool closed = IsClosed();
-  PolyLine copy(*this);
-  copy.RemoveSuccessiveXYDups(PlanDuplicateTolerance);
-  if (closed && copy.length > 0) copy.Remove(-1, 1);
+  // The vertices without successive plan duplicates; most chains have none,
+  // and then they are read in place rather than from a copy.
+  bool dups = false;
+  for (unsigned i = 1; i < length && !dups; ++i)
+    dups = !(std::fabs(data[i].X - data[i - 1].X) >= PlanDuplicateTolerance ||
+             std::fabs(data[i].Y - data[i - 1].Y) >= PlanDuplicateTolerance);
+  PolyLine copy(0);
+  if (dups) {
+    copy = *this;
+    copy.RemoveSuccessiveXYDups(PlanDuplicateTolerance);
+  }
+  const Point3d* v = dups ? copy.data : data;
+  const unsigned kept = dups ? copy.length : length;
+  const unsigned n = closed && kept > 0 ? kept - 1 : kept;
   // Side flag: 0 offsets to the right of travel, 1 to the left. Closed
   // outlines go outward for a positive distance, whichever way they run.
   const int side = ((closed && GoesClockwise()) != (dist < 0)) ? 1 : 0;
   const double d = std::fabs(dist);
-  const unsigned n = copy.length;
 
   PolyLine raw(static_cast<int>(n + 1));
-  const Point3d* v = copy.data;
   for (unsigned i = 0; i < n; ++i) {
     const Point3d& p = v[i];
     const double rawPrev = p.Angle(v[(i + n - 1) % n]);
