@@ -85,7 +85,7 @@ bool SamePoints(const PolyLine& a, const std::vector<Point3d>& b) {
 // moderate one the indexed loop cut gives the plain loop's pieces, bit for
 // bit, and leaves the chain as the plain loop does.
 void Trim(FuzzInput& in, const PolyLine& chain) {
-  const double dist = in.Coordinate();
+  const double dist = in.Empty() ? 1.0 : in.Coordinate();
   // Longer chains add time, not cases: the index's runs and columns are
   // all met by a hundred vertices.
   if (chain.Length() > 100) return;
@@ -135,7 +135,6 @@ void Query(FuzzInput& in, const PolyLine& chain, Point3d& previous) {
   const unsigned nearest = chain.NearestLine(probe, &distance, &side);
   (void)chain.Side(probe);
   if (n >= 2) (void)chain.AsLineArray();
-  Trim(in, chain);
 
   if (!Moderate(chain) || !Moderate(probe) || n == 0) return;
   const double scale = Scale(chain);
@@ -260,5 +259,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       Edit(in, chain, previous);
     if (chain.Length() > 400) chain.Remove(400, chain.Length() - 400);
   }
+  // Once per input: the trimming costs more than all the queries.
+  Trim(in, chain);
   return 0;
 }
