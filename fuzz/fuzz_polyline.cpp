@@ -4,9 +4,11 @@
 // is finite and moderate (up to 1e8), the answers are checked against facts
 // that hold for any chain: a vertex lies on a closed chain's boundary and at
 // distance 0 from it, reversing twice restores the chain, a closed chain's
-// area does not depend on its direction, and so on.
+// area does not depend on its direction, the loop cut of a trimmed offset
+// is the plain double loop's, and so on.
 #include <FuzzInput.h>
 #include <kellib/Kel/KelExceptions.h>
+#include <kellib/GeomStructs/PolyArray.h>
 #include <kellib/GeomStructs/PolyLine.h>
 
 #include <cmath>
@@ -14,6 +16,7 @@
 #include <cstring>
 #include <iostream>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -21,6 +24,7 @@ using kellib_fuzz::Check;
 using kellib_fuzz::FuzzInput;
 using KelLib::Line;
 using KelLib::Point3d;
+using KelLib::PolyArray;
 using KelLib::PointContainment;
 using KelLib::PolyLine;
 
@@ -52,6 +56,52 @@ double Scale(const PolyLine& chain) {
   double s = 1;
   for (const Point3d& p : chain) s = std::fmax(s, std::fmax(std::fabs(p.X), std::fabs(p.Y)));
   return s;
+}
+
+// The loop cut as the plain double loop over the vertices: a vertex that
+// coincides in plan with the anchor closes a loop, which is cut the same
+// way in turn and taken out of the chain but for the repeat; the scan goes
+// on after it. Pieces in the order they close, what stays last.
+void PlainCut(std::vector<Point3d>& chain, std::vector<std::vector<Point3d>>& out) {
+  auto coincide = [](const Point3d& a, const Point3d& b) {
+    return std::fabs(a.X - b.X) < 0.0001 && std::fabs(a.Y - b.Y) < 0.0001;
+  };
+  for (std::size_t i = 0; i + 1 < chain.size(); ++i)
+    for (std::size_t j = i + 1; j + 1 < chain.size(); ++j) {
+      if (!coincide(chain[j], chain[i])) continue;
+      std::vector<Point3d> loop(chain.begin() + i, chain.begin() + j + 1);
+      PlainCut(loop, out);
+      chain.erase(chain.begin() + i, chain.begin() + j);
+    }
+  if (!chain.empty()) out.push_back(chain);
+}
+
+bool SamePoints(const PolyLine& a, const std::vector<Point3d>& b) {
+  return a.Length() == b.size() &&
+         (b.empty() || std::memcmp(a.Data(), b.data(), b.size() * sizeof(Point3d)) == 0);
+}
+
+// The trimmed offset and the loop cut it rests on, on any chain; on a
+// moderate one the indexed loop cut gives the plain loop's pieces, bit for
+// bit, and leaves the chain as the plain loop does.
+void Trim(FuzzInput& in, const PolyLine& chain) {
+  const double dist = in.Empty() ? 1.0 : in.Coordinate();
+  // Longer chains add time, not cases: the index's runs and columns are
+  // all met by a hundred vertices.
+  if (chain.Length() > 100) return;
+  (void)chain.Offset(dist, true);
+  const PolyLine raw = *chain.Offset(dist, false)[0];
+  const PolyLine cut = raw.InsertCrossings(raw, nullptr, false, 0);
+  PolyLine rest(cut);
+  const PolyArray pieces = PolyLine::SplitLoops(rest);
+  if (!Moderate(cut) || cut.Length() > 200) return;
+  std::vector<Point3d> plain(cut.begin(), cut.end());
+  std::vector<std::vector<Point3d>> want;
+  PlainCut(plain, want);
+  Check(pieces.Length() == want.size(), "the loop cut has another number of pieces");
+  for (unsigned k = 0; k < pieces.Length() && k < want.size(); ++k)
+    Check(SamePoints(*pieces[k], want[k]), "a piece of the loop cut differs");
+  Check(SamePoints(rest, plain), "the loop cut leaves another chain");
 }
 
 void Query(FuzzInput& in, const PolyLine& chain, Point3d& previous) {
@@ -209,5 +259,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       Edit(in, chain, previous);
     if (chain.Length() > 400) chain.Remove(400, chain.Length() - 400);
   }
+  // Once per input: the trimming costs more than all the queries.
+  Trim(in, chain);
   return 0;
 }

@@ -322,6 +322,65 @@ TEST(PolyLineSplitLoops, NestedAndRepeatedLoops) {
   KelLibTest::ExpectSamePoints(mine, plain);
 }
 
+// Chains whose repeated vertices sit where the search for them is easily
+// fooled: across X = 0 (and across the X at which column numbers cut to 32
+// bits wrap, 2^32 columns of 0.0004), in a column of a hundred vertices
+// level with each other, beside such a column, in two columns that share a
+// 32-bit number, and with a vertex too far out for the grid.
+TEST(PolyLineSplitLoops, RepeatsInAwkwardPlacesAsPlainLoops) {
+  const double wrap = 4294967296.0 * 0.0004;  // where column numbers wrap
+  auto loopAt = [](double x, double y, double dx) {
+    // Out along a zigzag and back through (x, y), reached again dx away.
+    return std::vector<Point3d>{{x - 3, y - 1, 0}, {x, y, 1}, {x + 2, y + 2, 0},
+                                {x - 1, y + 3, 0}, {x + dx, y, 2}, {x + 3, y - 2, 0}};
+  };
+  std::vector<std::vector<Point3d>> cases;
+  cases.push_back(loopAt(-0.00003, 7, 0.00006));
+  cases.push_back(loopAt(wrap - 0.00003, 7, 0.00006));
+  {
+    // Up and down a vertical line at X = 0.00035, crossing itself at
+    // Y = 20 and 40; the loop's far end lies in the next column.
+    std::vector<Point3d> column;
+    for (int k = 0; k < 60; ++k) column.push_back({0.00035, double(k), 0});
+    for (int k = 59; k >= 20; k -= 3) column.push_back({0.00035 + 1e-5 * (k % 2), k + 0.5, 0});
+    column.push_back({0.00035, 40, 3});
+    column.push_back({0.00042, 30, 0});
+    column.push_back({0.00042, 20.00005, 0});
+    column.push_back({5, 20, 0});
+    cases.push_back(column);
+  }
+  {
+    // Columns 2^32 apart share a number: their vertices are compared but
+    // do not coincide; the real repeat lies between them.
+    std::vector<Point3d> alias = loopAt(wrap / 2, 1, 0.00005);
+    for (int k = 0; k < 5; ++k) {
+      alias.push_back({0.0001, double(k), 0});
+      alias.push_back({wrap + 0.0001, double(k), 0});
+    }
+    cases.push_back(alias);
+  }
+  {
+    std::vector<Point3d> far = loopAt(3, 3, 0.00002);
+    far.push_back({2e10, 3, 0});
+    far.push_back({2e10, 9, 0});
+    far.push_back({2e10 + 0.00003, 3, 0});  // a loop out there too
+    far.push_back({3.00001, 3.00001, 0});
+    cases.push_back(far);
+  }
+  for (const Point3d& at : {Point3d(), kGridShift}) {
+    for (std::size_t c = 0; c < cases.size(); ++c) {
+      SCOPED_TRACE(c);
+      PolyLine mine = FromPoints(cases[c], at), plain = mine;
+      const PolyArray pieces = PolyLine::SplitLoops(mine);
+      std::vector<PolyLine> want;
+      KelLibTest::PlainSplitLoopsInto(plain, want);
+      EXPECT_GE(want.size(), 2u);  // each case has a loop to cut
+      ExpectPiecesAsPlain(pieces, want);
+      KelLibTest::ExpectSamePoints(mine, plain);
+    }
+  }
+}
+
 TEST(PolyLineOffset, DegenerateInputNeitherCrashesNorHangs) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const std::vector<std::vector<Point3d>> inputs{
