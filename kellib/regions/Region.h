@@ -120,7 +120,9 @@ class KELLIB_API Region {
   // simple loops, loops enclosing no area are dropped, and the loops of all
   // rings are nested again by even-odd (FromRings). A valid region comes
   // back with the same rings. Polygons that then still overlap or run along
-  // each other are merged into their union (Union with the empty region).
+  // each other are merged into their union (Union with the empty region),
+  // and a polygon whose rings touch so that its interior falls apart is cut
+  // into its connected parts.
   Region MakeValid() const;
 
   // ---- overlay ----

@@ -148,6 +148,47 @@ const std::vector<Case>& Cases() {
        1,
        {{0, 4, PointContainment::OnBoundary, 0}, {2, 4, PointContainment::Outside, NaN}},
        nullptr},
+      // A hole whose vertex touches its outer ring where the ring bounds
+      // its box (a side along an axis, the crown of an arc), at a vertex of
+      // the ring or within the tolerance beyond it (as a computed vertex
+      // does; here a power of two, exact at every offset), is still found
+      // inside it when the rings come unsorted.
+      {"hole touching its outer ring at the ring's vertex, from rings",
+       {{{10, 10}, {6, 8}, {8, 6}}, Rect(0, 0, 10, 10)},
+       true,
+       100 - 6,
+       NaN,
+       1,
+       {{10, 10, PointContainment::OnBoundary, 0}, {8, 8, PointContainment::Outside, NaN}},
+       nullptr},
+      {"hole touching a side of its outer ring within the tolerance, from rings",
+       {{{10 + 0x1p-20, 5}, {6, 7}, {6, 3}}, Rect(0, 0, 10, 10)},
+       true,
+       100 - (8 + 0x1p-19),
+       NaN,
+       1,
+       {{10, 5, PointContainment::OnBoundary, 0},
+        {8, 5, PointContainment::Outside, NaN},
+        {2, 5, PointContainment::Inside, NaN}},
+       nullptr},
+      {"hole touching the crown of a curved frontage, from rings",
+       {{{10, 32 + 0x1p-20}, {8, 28}, {12, 28}}, {{0, 0}, {20, 0}, {20, 30, -2}, {0, 30}}},
+       true,
+       LotArea - (8 + 0x1p-19),
+       NaN,
+       1,
+       {{10, 32, PointContainment::OnBoundary, 0},
+        {10, 29, PointContainment::Outside, NaN},
+        {5, 29, PointContainment::Inside, NaN}},
+       nullptr},
+      {"hole touching its outer ring, a second hole touching only the first",
+       {Rect(0, 0, 10, 10), {{0, 5}, {4, 2}, {5, 5}, {4, 8}}, {{5, 5}, {7, 3}, {9, 5}, {7, 7}}},
+       false,
+       100 - 15 - 8,
+       NaN,
+       1,
+       {{5, 5, PointContainment::OnBoundary, 0}, {9.5, 5, PointContainment::Inside, NaN}},
+       nullptr},
       {"bow tie", {{{0, 0}, {10, 10}, {10, 0}, {0, 10}}}, false, NaN, NaN, 1, {}, "ring self-crossing"},
       {"spike doubling back",
        {{{0, 0}, {10, 0}, {10, 10}, {10, 5}, {0, 10}}},
@@ -329,6 +370,23 @@ TEST(regions_Region, MakeValidSplitsSelfCrossingRings) {
       {"bow tie hole in a parcel", {Rect(-10, -10, 20, 20), {{0, 0}, {10, 10}, {10, 0}, {0, 10}}}, 1,
        900 - 50},
       {"valid parcel", {Rect(0, 0, 40, 30), Rect(10, 10, 20, 18)}, 1, 1120},
+      // Touching rings that cut the interior apart: one polygon per part.
+      {"hole touching its outer ring at two points",
+       {Rect(0, 0, 10, 10), {{0, 5}, {5, 2}, {10, 5}, {5, 8}}}, 2, 100 - 30},
+      {"two holes touching each other and the outer ring once each",
+       {Rect(0, 0, 10, 10), {{0, 5}, {4, 2}, {5, 5}, {4, 8}}, {{5, 5}, {6, 2}, {10, 5}, {6, 8}}},
+       2, 100 - 15 - 15},
+      // The lens between them is a part; the holes and the lens' outline
+      // make one hole of the other part.
+      {"two holes touching each other at two points",
+       {Rect(0, 0, 10, 10), {{1, 5}, {5, 1}, {5, 9}}, {{5, 1}, {9, 5}, {5, 9}, {8, 5}}},
+       2, 100 - 16 - 4},
+      // Tangent at the middles of its arcs: the corners are the parts.
+      {"round hole touching all four sides of a square",
+       {Rect(0, 0, 10, 10), {{0, 5, -5}, {10, 5, -5}}}, 4, 100 - 25 * Pi},
+      {"a hole touching nothing stays in its part",
+       {Rect(0, 0, 10, 20), {{0, 10}, {5, 8}, {10, 10}, {5, 12}}, Rect(4, 2, 6, 4)}, 2,
+       200 - 20 - 4},
   };
   for (const Repair& c : repairs) {
     double originArea = NaN;
