@@ -112,7 +112,10 @@ class KELLIB_API Region {
   // area below BoundaryTolerance times its length), no ring crossing or
   // touching itself, every hole inside its outer ring, no holes that
   // overlap or nest, no outer rings that overlap, and no two rings that run
-  // along each other. Rings may touch at single points. When false and
+  // along each other. Rings may touch at single points, but not so that the
+  // touches close a loop and cut a polygon's interior apart (a hole touching
+  // its outer ring at two points, or holes touching each other in a chain
+  // that leads from the outer ring back to it). When false and
   // reason is not null, *reason says which rule failed and for which rings.
   bool IsValid(std::string* reason = nullptr) const;
   // The region meant by rings that cross or touch themselves: every ring is
