@@ -443,6 +443,11 @@ constexpr const char* OverlayDoc =
 
 }  // namespace
 
+const Region* RegionOf(py::handle obj) {
+  if (!py::isinstance<PyRegion>(obj)) return nullptr;
+  return &obj.cast<const PyRegion&>().Get();
+}
+
 void BindRegion(py::module_& m) {
   py::class_<PyRegion>(
       m, "Region",

@@ -344,3 +344,68 @@ def test_regions_from_the_shapes_of_a_file(tmp_path, shift):
     out = tmp_path / "back.wkt"
     kellib.write(kellib.Shape(kellib.from_wkt(Region.from_rings([square(0, 0, 5) + shift]).wkt), "lots"), str(out))
     assert Region.from_wkt(out.read_text()).area == pytest.approx(25.0, rel=1e-12)
+
+
+# ---- regions as the files' shapes ------------------------------------------------
+
+@pytest.mark.parametrize("rings, kind, polygons, holes", [
+    # a lot with a building: a POLYGON whose rings are its outline and hole
+    ([square(0, 0, 10), square(2, 2, 3, clockwise=True)], "POLYGON", 1, 1),
+    # two lots apart: a MULTIPOLYGON of two parts
+    ([square(0, 0, 10), square(20, 0, 5)], "MULTIPOLYGON", 2, 0),
+    # an island in a hole: two polygons again
+    ([square(0, 0, 30), square(5, 5, 20), square(10, 10, 5)], "MULTIPOLYGON", 2, 1),
+])
+def test_a_region_is_a_shape(rings, kind, polygons, holes, shift):
+    region = Region.from_rings([r + shift for r in rings])
+    shape = kellib.Shape(region, "lots", {"id": 7.0})
+    assert (shape.kind, shape.layer, shape.attributes) == (kind, "lots", {"id": 7.0})
+    if kind == "POLYGON":
+        assert len(shape.rings) == 1 + holes and shape.geometry is None
+    else:
+        assert len(shape.parts) == polygons
+    back = Region.from_wkt(shape.wkt)
+    assert back.area == pytest.approx(region.area, rel=1e-12)
+    assert len(back.polygons) == polygons and sum(len(h) for _, h in back.polygons) == holes
+
+
+def test_a_curved_lot_without_holes_is_a_shape_of_its_outline(shift):
+    shape = kellib.Shape(Region(bowed_lot(shift)))
+    assert shape.kind == "POLYGON"
+    outline = shape.geometry
+    assert isinstance(outline, PolyArc)
+    assert outline.area == pytest.approx(Region(bowed_lot(shift)).area, rel=1e-12)
+
+
+@pytest.mark.parametrize("ext", ["wkt", "geojson"])
+def test_write_takes_regions_alone_and_among_shapes(tmp_path, ext, shift):
+    lot = Region(square(0, 0, 10) + shift, [square(2, 2, 3) + shift])
+    lots = Region.from_rings([square(20, 0, 5) + shift, square(30, 0, 5) + shift])
+    road = PolyLine(np.array([[-5.0, 12.0], [40.0, 12.0]]) + shift)
+    mixed = tmp_path / f"mixed.{ext}"
+    kellib.write([lot, kellib.Shape(lots, "lots"), road], str(mixed))
+    kinds = [(s.kind, s.layer) for s in kellib.read(str(mixed))]
+    assert [k for k, _ in kinds] == ["POLYGON", "MULTIPOLYGON", "CHAIN"]
+    if ext == "geojson":
+        assert kinds[1][1] == "lots"
+    areas = [Region.from_wkb(s.wkb).area for s in kellib.read(str(mixed))[:2]]
+    assert areas == pytest.approx([100 - 9, 50], rel=1e-12)
+    one = tmp_path / f"one.{ext}"
+    kellib.write(lot, str(one))
+    (shape,) = kellib.read(str(one))
+    assert Region.from_wkb(shape.wkb).area == pytest.approx(91, rel=1e-12)
+    assert "<path" in kellib.to_svg([lot, road])
+
+
+def test_write_keeps_a_region_s_arcs(tmp_path, shift):
+    lot = Region(bowed_lot(shift), [pond(shift)])
+    out = tmp_path / "lot.wkt"
+    kellib.write([lot], str(out))
+    back = Region.from_wkt(out.read_text())
+    assert back.area == pytest.approx(lot.area, rel=1e-12)
+    assert "CURVEPOLYGON" in out.read_text()
+
+
+def test_shapes_refuse_other_objects():
+    with pytest.raises(TypeError, match="expected a kellib geometry, Region or Shape"):
+        kellib.Shape(object())
