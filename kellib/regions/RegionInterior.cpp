@@ -9,6 +9,7 @@
 // The parts are the faces of the rings cut at the loop-closing touches,
 // traced with the interior on the left.
 #include <kellib/GeomEnts/Tolerances.h>
+#include <kellib/index/PackedRTree.h>
 #include <kellib/regions/Region.h>
 #include <kellib/regions/detail/RingSteps.h>
 
@@ -165,16 +166,21 @@ PolygonTouches TouchesOf(const RegionPolygon& polygon) {
     hits.push_back({s.ring, s.index, atEnd ? length : std::clamp(d, 0.0, length), p,
                     atEnd || p == s.arc.Point1()});
   };
-  FirstMeetingPair(boxes, [&](std::size_t i, std::size_t j) {
-    if (segs[i].ring == segs[j].ring) return false;
-    Point3d points[2];
-    const int count = SegmentMeetings(segs[i].arc, segs[j].arc, points);
-    for (int k = 0; k < count; ++k) {
-      hit(segs[i], points[k]);
-      hit(segs[j], points[k]);
-    }
-    return false;
-  });
+  // Pairs of segments of different rings by the segment index (a sweep
+  // along X alone would test every pair of a ring's long stretches that
+  // share an X range).
+  PackedRTree tree;
+  tree.Build(boxes);
+  for (std::size_t i = 0; i < segs.size(); ++i)
+    tree.Search(boxes[i], [&](unsigned j) {
+      if (j <= i || segs[i].ring == segs[j].ring) return;
+      Point3d points[2];
+      const int count = SegmentMeetings(segs[i].arc, segs[j].arc, points);
+      for (int k = 0; k < count; ++k) {
+        hit(segs[i], points[k]);
+        hit(segs[j], points[k]);
+      }
+    });
   if (hits.empty()) return out;
 
   // Hits within the tolerance are one place (a vertex met by two segments,

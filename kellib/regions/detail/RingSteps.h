@@ -117,7 +117,8 @@ struct PolygonTouches {
   bool InteriorDisconnected() const noexcept;
 };
 // The touches of rings that lie apart or nested (as IsValid has checked);
-// found by a sweep over the segments' boxes.
+// the segments of different rings that can meet are found by their boxes
+// in a packed R-tree, O((n + k) log n).
 KELLIB_API PolygonTouches TouchesOf(const RegionPolygon& polygon);
 
 // Every polygon of the list cut into its connected parts where touching
