@@ -202,6 +202,9 @@ def test_distance_is_to_the_nearest_ring(shift, rng):
     ([square(0, 0, 10), square(0, 0, 5)], False, "rings touching along an edge", None),
     # Two lots drawn over each other: merged into their union.
     ([square(0, 0, 10), square(5, 0, 10)], True, "rings touching along an edge", (150.0, 1)),
+    # A hole touching its outer ring at two points: cut into its two halves.
+    ([square(0, 0, 10), np.array([[0, 5], [5, 2], [10, 5], [5, 8], [0, 5]])], False,
+     "interior disconnected", (70.0, 2)),
 ])
 def test_validity_names_the_rule_and_make_valid_mends(rings, nested, reason, mended, shift):
     rings = [r + shift for r in rings]
@@ -214,6 +217,22 @@ def test_validity_names_the_rule_and_make_valid_mends(rings, nested, reason, men
         assert fixed.area == pytest.approx(mended[0], rel=1e-12) and len(fixed.polygons) == mended[1]
     ok = Region(bowed_lot(shift), [pond(shift)])
     assert ok.is_valid and ok.make_valid() == ok
+
+
+@pytest.mark.parametrize("holes, valid", [
+    ([[[0, 5], [4, 3], [4, 7]]], True),                             # touching once
+    ([[[0, 5], [5, 2], [10, 5], [5, 8]]], False),                   # touching twice
+    ([[[0, 5], [4, 2], [5, 5], [4, 8]], [[5, 5], [7, 3], [9, 5], [7, 7]]], True),  # a chain that ends
+    ([[[0, 5], [4, 2], [5, 5], [4, 8]], [[5, 5], [6, 2], [10, 5], [6, 8]]], False),  # a chain that closes
+])
+def test_touching_holes_are_judged_as_shapely_judges_them(holes, valid, shift):
+    holes = [np.vstack([h, h[:1]]).astype(float) + shift for h in holes]
+    r = Region(square(0, 0, 10) + shift, holes)
+    assert sg.Polygon(square(0, 0, 10) + shift, holes).is_valid == valid
+    assert r.is_valid == valid
+    parts = r.make_valid()
+    assert parts.is_valid
+    assert parts.area == pytest.approx(sg.Polygon(square(0, 0, 10), [h - shift for h in holes]).area, rel=1e-12)
 
 
 # ---- values ------------------------------------------------------------------------
