@@ -12,6 +12,7 @@
 #include <kellib/GeomStructs/PolyArc.h>
 #include <kellib/GeomStructs/PolyLine.h>
 #include <kellib/io/Files.h>
+#include <kellib/io/Regions.h>
 #include <kellib/io/Shape.h>
 #include <kellib/io/Svg.h>
 #include <kellib/io/Wkb.h>
@@ -175,7 +176,8 @@ Shape ToShape(py::handle obj) {
   if (py::isinstance<Circle>(obj)) return CircleShape(obj.cast<Circle>());
   if (py::isinstance<PyPolyLine>(obj)) return ChainShape(PolyArc(obj.cast<const PyPolyLine&>().Get()));
   if (py::isinstance<PyPolyArc>(obj)) return ChainShape(obj.cast<const PyPolyArc&>().Get());
-  throw py::type_error("expected a kellib geometry or Shape, not " +
+  if (const KelLib::Region* region = RegionOf(obj)) return KelLib::Io::ToShape(*region);
+  throw py::type_error("expected a kellib geometry, Region or Shape, not " +
                        py::str(py::type::handle_of(obj).attr("__name__")).cast<std::string>());
 }
 
@@ -223,7 +225,7 @@ KelLib::Io::Drawing DrawingOf(py::handle shapes) {
   KelLib::Io::Drawing d;
   if (py::isinstance<PyShape>(shapes) || !py::isinstance<py::iterable>(shapes) ||
       py::isinstance<PyPolyLine>(shapes) || py::isinstance<PyPolyArc>(shapes) ||
-      py::isinstance<Point3d>(shapes)) {
+      py::isinstance<Point3d>(shapes) || RegionOf(shapes) != nullptr) {
     d.shapes.push_back(ToShape(shapes));
     return d;
   }
@@ -353,8 +355,9 @@ void BindShape(py::module_& m) {
              return s;
            }),
            py::arg("geometry"), py::arg("layer") = "", py::arg("attributes") = py::none(),
-           "From a geometry of this module (or another Shape), a layer name and attributes (a "
-           "dict of str to str, float or bool).")
+           "From a geometry of this module (or another Shape; a Region becomes a POLYGON, or a "
+           "MULTIPOLYGON for several polygons), a layer name and attributes (a dict of str to "
+           "str, float or bool).")
       .def_property_readonly(
           "kind", [](const PyShape& s) { return std::string(KelLib::Io::KindName(s.shape.kind)); },
           "The kind of geometry: POINT, LINE, ARC, CIRCLE, CHAIN, POLYGON, MULTIPOINT, "
@@ -506,11 +509,11 @@ void BindFormats(py::module_& m) {
         WithFormatErrors([&] { KelLib::Io::WritePath(d, path); });
       },
       py::arg("drawing"), py::arg("path"),
-      "Writes shapes (a list of Shape or geometries, or one of them) to a file in the format "
+      "Writes shapes (a list of Shape, geometries or Region, or one of them) to a file in the format "
       "of its extension (as read, plus .svg). ValueError for an unknown extension or a "
       "geometry the format cannot hold.");
   m.def("to_svg", &SvgOf, py::arg("drawing"),
-        "An SVG picture of shapes (a list of Shape or geometries, or one): one colour per "
+        "An SVG picture of shapes (a list of Shape, geometries or Region, or one): one colour per "
         "layer, polygons filled, y up. Notebooks show a geometry's _repr_svg_ directly.");
 }
 

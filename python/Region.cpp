@@ -443,6 +443,11 @@ constexpr const char* OverlayDoc =
 
 }  // namespace
 
+const Region* RegionOf(py::handle obj) {
+  if (!py::isinstance<PyRegion>(obj)) return nullptr;
+  return &obj.cast<const PyRegion&>().Get();
+}
+
 void BindRegion(py::module_& m) {
   py::class_<PyRegion>(
       m, "Region",
@@ -526,7 +531,8 @@ void BindRegion(py::module_& m) {
           "is_valid", [](const PyRegion& self) { return self.Get().IsValid(); },
           "No degenerate ring, no ring crossing or touching itself, every hole inside its outer "
           "ring, no holes or outer rings that overlap, no two rings running along each other "
-          "(touching at single points is allowed). explain_validity() says which rule fails.")
+          "(touching at single points is allowed, unless the touches close a loop and cut a "
+          "polygon's interior apart). explain_validity() says which rule fails.")
       .def(
           "explain_validity",
           [](const PyRegion& self) {
@@ -539,8 +545,9 @@ void BindRegion(py::module_& m) {
           "make_valid", [](const PyRegion& self) { return PyRegion(self.Get().MakeValid()); },
           "The region meant by rings that cross or touch themselves: each ring cut at its "
           "self-crossings into simple loops (arcs stay arcs), loops without area dropped, all "
-          "nested again by even-odd, and polygons that still overlap or share edges merged. "
-          "A valid region comes back with the same rings; the result is valid.")
+          "nested again by even-odd, polygons that still overlap or share edges merged, and a "
+          "polygon whose touching rings cut its interior apart cut into its parts. A valid "
+          "region comes back with the same rings; the result is valid.")
       .def("contains", &ContainsMany, py::arg("points"), py::arg("on_boundary") = false,
            py::arg("threads") = py::none(),
            "PointContainment codes of each row as int8, as the chains' contains: Inside or "

@@ -13,9 +13,18 @@
 #include <string>
 #include <utility>
 
+namespace KelLib {
+class Region;
+}
+
 namespace kellib_python {
 
 namespace py = pybind11;
+
+// The region a kellib.Region object holds (alive as long as the object),
+// or null for any other object: the files' bindings take regions as
+// shapes.
+const KelLib::Region* RegionOf(py::handle obj);
 
 // One hook per binding file, called in this order by Module.cpp (later
 // files use the classes of earlier ones in their signatures).

@@ -112,7 +112,10 @@ class KELLIB_API Region {
   // area below BoundaryTolerance times its length), no ring crossing or
   // touching itself, every hole inside its outer ring, no holes that
   // overlap or nest, no outer rings that overlap, and no two rings that run
-  // along each other. Rings may touch at single points. When false and
+  // along each other. Rings may touch at single points, but not so that the
+  // touches close a loop and cut a polygon's interior apart (a hole touching
+  // its outer ring at two points, or holes touching each other in a chain
+  // that leads from the outer ring back to it). When false and
   // reason is not null, *reason says which rule failed and for which rings.
   bool IsValid(std::string* reason = nullptr) const;
   // The region meant by rings that cross or touch themselves: every ring is
@@ -120,7 +123,9 @@ class KELLIB_API Region {
   // simple loops, loops enclosing no area are dropped, and the loops of all
   // rings are nested again by even-odd (FromRings). A valid region comes
   // back with the same rings. Polygons that then still overlap or run along
-  // each other are merged into their union (Union with the empty region).
+  // each other are merged into their union (Union with the empty region),
+  // and a polygon whose rings touch so that its interior falls apart is cut
+  // into its connected parts.
   Region MakeValid() const;
 
   // ---- overlay ----

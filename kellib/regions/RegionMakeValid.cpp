@@ -1,6 +1,7 @@
 // Repair of self-crossing rings: each ring is split at its self-crossings
 // into simple loops, and the loops are nested again by even-odd; polygons
-// that then still overlap are merged by the overlay.
+// that then still overlap are merged by the overlay, and polygons whose
+// touching rings cut their interior apart are cut into their parts.
 #include <kellib/GeomEnts/Line.h>
 #include <kellib/GeomEnts/Tolerances.h>
 #include <kellib/regions/Region.h>
@@ -23,34 +24,6 @@ struct Cut {
   Point3d point;
 };
 
-bool Near(const Point3d& p, const Point3d& q) {
-  return std::hypot(p.X - q.X, p.Y - q.Y) < CoincidenceTolerance;
-}
-
-// The point where segment `other` is met, snapped to an end point of
-// either segment within the tolerance, so that the cut vertices of both
-// segments (and a vertex touched) are the very same value.
-Point3d Snapped(const Point3d& p, const Arc& a, const Arc& b) {
-  for (const Point3d& e : {a.Point1(), a.Point2(), b.Point1(), b.Point2()})
-    if (Near(p, e)) return e;
-  return p;
-}
-
-double DistAlong(const Arc& seg, const Point3d& p) {
-  double d = 0.0;
-  seg.SegmOfArcDistance(p, &d);
-  return d;
-}
-
-// The signed sagitta of the part of segment `seg` between two distances
-// along it.
-double PartCurvature(const Arc& seg, double from, double to) {
-  if (!seg.IsBent()) return 0.0;
-  const double r = seg.Radius();
-  const double s = std::sin((to - from) / r / 4.0);
-  return (seg.curvature > 0 ? 1.0 : -1.0) * 2.0 * r * s * s;
-}
-
 }  // namespace
 
 void SplitSelfCrossings(const PolyArc& ring, std::vector<PolyArc>& loops) {
@@ -68,16 +41,11 @@ void SplitSelfCrossings(const PolyArc& ring, std::vector<PolyArc>& loops) {
     const Arc& a = arcs[i];
     const Arc& b = arcs[j];
     Point3d points[2];
-    int count = 0;
-    if (!a.IsBent() && !b.IsBent()) {
-      if (a.Crossing2d(b, points[0], true) != PointContainment::Outside) count = 1;
-    } else {
-      count = a.Crossing(b, points);
-    }
+    const int count = SegmentMeetings(a, b, points);
     const std::size_t lo = std::min(i, j), hi = std::max(i, j);
     const bool neighbours = hi == lo + 1 || (lo == 0 && hi == m - 1);
     for (int k = 0; k < count; ++k) {
-      const Point3d p = Snapped(points[k], a, b);
+      const Point3d& p = points[k];
       // Neighbours meet at their shared vertex: no cut.
       if (neighbours && (p == a.Point1() || p == a.Point2()) && (p == b.Point1() || p == b.Point2()))
         continue;
@@ -97,7 +65,7 @@ void SplitSelfCrossings(const PolyArc& ring, std::vector<PolyArc>& loops) {
     verts.push_back(ring[i]);
     double from = 0.0;
     for (const Cut& cut : c) {
-      if (cut.point == verts.back() || cut.point == ring[i + 1] || Near(cut.point, verts.back()))
+      if (cut.point == verts.back() || cut.point == ring[i + 1] || NearInPlan(cut.point, verts.back()))
         continue;
       curvs.push_back(PartCurvature(seg, from, cut.dist));
       verts.push_back(cut.point);
@@ -149,11 +117,15 @@ Region Region::MakeValid() const {
       kept.push_back(std::move(loop));
   }
   Region repaired = FromRings(kept);
+  detail::SplitDisconnected(repaired.polygons);
   // Polygons that still overlap or run along each other (rings of
   // different polygons) are merged by the overlay: the union of the region
   // with nothing dissolves them. A region that is already valid is kept
   // with its rings as they are.
-  if (!repaired.IsValid()) repaired = repaired.Union(Region());
+  if (!repaired.IsValid()) {
+    repaired = repaired.Union(Region());
+    detail::SplitDisconnected(repaired.polygons);
+  }
   return repaired;
 }
 

@@ -125,6 +125,9 @@ std::vector<RegionPolygon> Nest(std::vector<PolyArc> rings, const std::vector<do
       break;
     }
   }
+  // Near-tangent arcs can leave a hole touching its outer ring twice: such
+  // a polygon goes out as its connected parts.
+  detail::SplitDisconnected(polygons);
   return polygons;
 }
 

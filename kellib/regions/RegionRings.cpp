@@ -137,19 +137,59 @@ RingRelation RelateRings(const PolyArc& a, const PolyArc& b) {
 
 bool RingInsideRing(const PolyArc& a, const PlanBox& aBox, const PolyArc& b,
                     const PlanBox& bBox) {
-  if (!BoxHolds(bBox, aBox)) return false;
+  const double pad = CoincidenceTolerance +
+                     MagnitudeSlack(CoincidenceTolerance,
+                                    LargestMagnitude(bBox.MinX, bBox.MaxX, bBox.MinY, bBox.MaxY));
+  if (!BoxHolds({bBox.MinX - pad, bBox.MaxX + pad, bBox.MinY - pad, bBox.MaxY + pad}, aBox))
+    return false;
   const unsigned n = a.Length();
   for (unsigned i = 0; i + 1 < n; ++i) {
     const PointContainment c = b.PointInPoly(a[i], false, true);
     if (c != PointContainment::OnBoundary) return c == PointContainment::Inside;
   }
-  // Every vertex on b: try the middles of the segments along their arcs.
-  for (unsigned i = 0; i + 1 < n; ++i) {
-    const Arc seg = a.ArcAt(i);
-    const PointContainment c = b.PointInPoly(seg.InterpolateDist(0.5 * seg.Length()), false, true);
-    if (c != PointContainment::OnBoundary) return c == PointContainment::Inside;
-  }
+  // Every vertex on b: try points along the segments' arcs, the middles
+  // first, then the quarters (a circle in a square touches it at the
+  // middles of its two arcs too).
+  for (const double t : {0.5, 0.25, 0.75})
+    for (unsigned i = 0; i + 1 < n; ++i) {
+      const Arc seg = a.ArcAt(i);
+      const PointContainment c = b.PointInPoly(seg.InterpolateDist(t * seg.Length()), false, true);
+      if (c != PointContainment::OnBoundary) return c == PointContainment::Inside;
+    }
   return false;
+}
+
+bool NearInPlan(const Point3d& p, const Point3d& q) noexcept {
+  return std::hypot(p.X - q.X, p.Y - q.Y) < CoincidenceTolerance;
+}
+
+int SegmentMeetings(const Arc& a, const Arc& b, Point3d (&points)[2]) {
+  int count = 0;
+  if (!a.IsBent() && !b.IsBent()) {
+    if (a.Crossing2d(b, points[0], true) != PointContainment::Outside) count = 1;
+  } else {
+    count = a.Crossing(b, points);
+  }
+  for (int k = 0; k < count; ++k)
+    for (const Point3d& e : {a.Point1(), a.Point2(), b.Point1(), b.Point2()})
+      if (NearInPlan(points[k], e)) {
+        points[k] = e;
+        break;
+      }
+  return count;
+}
+
+double DistAlong(const Arc& seg, const Point3d& p) {
+  double d = 0.0;
+  seg.SegmOfArcDistance(p, &d);
+  return d;
+}
+
+double PartCurvature(const Arc& seg, double from, double to) {
+  if (!seg.IsBent()) return 0.0;
+  const double r = seg.Radius();
+  const double s = std::sin((to - from) / r / 4.0);
+  return (seg.curvature > 0 ? 1.0 : -1.0) * 2.0 * r * s * s;
 }
 
 bool RingSelfCrossing(const PolyArc& ring, unsigned* first, unsigned* second) {

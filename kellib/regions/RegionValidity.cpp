@@ -2,6 +2,7 @@
 #include <kellib/regions/Region.h>
 #include <kellib/regions/detail/RingSteps.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -79,6 +80,19 @@ bool Region::IsValid(std::string* reason) const {
           return Fail(reason, "holes overlapping: " + RingName(p, h + 1) + " and " +
                                   RingName(p, k + 1));
       }
+    // Rings touching at points may still cut the interior apart.
+    const detail::PolygonTouches touches = detail::TouchesOf(polygon);
+    if (touches.InteriorDisconnected()) {
+      std::vector<unsigned> rings;
+      for (const detail::RingTouch& t : touches.touches)
+        if (t.closesLoop) rings.push_back(t.ring);
+      std::sort(rings.begin(), rings.end());
+      rings.erase(std::unique(rings.begin(), rings.end()), rings.end());
+      std::string names;
+      for (std::size_t k = 0; k < rings.size(); ++k)
+        names += (k == 0 ? "" : k + 1 == rings.size() ? " and " : ", ") + RingName(p, rings[k]);
+      return Fail(reason, "interior disconnected: " + names + " touch in a loop");
+    }
   }
   // Polygons: apart, or one inside a hole of the other (an island).
   const auto inHoleOf = [](const PolyArc& ring, const RegionPolygon& other, bool* edge) {

@@ -202,6 +202,9 @@ def test_distance_is_to_the_nearest_ring(shift, rng):
     ([square(0, 0, 10), square(0, 0, 5)], False, "rings touching along an edge", None),
     # Two lots drawn over each other: merged into their union.
     ([square(0, 0, 10), square(5, 0, 10)], True, "rings touching along an edge", (150.0, 1)),
+    # A hole touching its outer ring at two points: cut into its two halves.
+    ([square(0, 0, 10), np.array([[0, 5], [5, 2], [10, 5], [5, 8], [0, 5]])], False,
+     "interior disconnected", (70.0, 2)),
 ])
 def test_validity_names_the_rule_and_make_valid_mends(rings, nested, reason, mended, shift):
     rings = [r + shift for r in rings]
@@ -214,6 +217,22 @@ def test_validity_names_the_rule_and_make_valid_mends(rings, nested, reason, men
         assert fixed.area == pytest.approx(mended[0], rel=1e-12) and len(fixed.polygons) == mended[1]
     ok = Region(bowed_lot(shift), [pond(shift)])
     assert ok.is_valid and ok.make_valid() == ok
+
+
+@pytest.mark.parametrize("holes, valid", [
+    ([[[0, 5], [4, 3], [4, 7]]], True),                             # touching once
+    ([[[0, 5], [5, 2], [10, 5], [5, 8]]], False),                   # touching twice
+    ([[[0, 5], [4, 2], [5, 5], [4, 8]], [[5, 5], [7, 3], [9, 5], [7, 7]]], True),  # a chain that ends
+    ([[[0, 5], [4, 2], [5, 5], [4, 8]], [[5, 5], [6, 2], [10, 5], [6, 8]]], False),  # a chain that closes
+])
+def test_touching_holes_are_judged_as_shapely_judges_them(holes, valid, shift):
+    holes = [np.vstack([h, h[:1]]).astype(float) + shift for h in holes]
+    r = Region(square(0, 0, 10) + shift, holes)
+    assert sg.Polygon(square(0, 0, 10) + shift, holes).is_valid == valid
+    assert r.is_valid == valid
+    parts = r.make_valid()
+    assert parts.is_valid
+    assert parts.area == pytest.approx(sg.Polygon(square(0, 0, 10), [h - shift for h in holes]).area, rel=1e-12)
 
 
 # ---- values ------------------------------------------------------------------------
@@ -344,3 +363,68 @@ def test_regions_from_the_shapes_of_a_file(tmp_path, shift):
     out = tmp_path / "back.wkt"
     kellib.write(kellib.Shape(kellib.from_wkt(Region.from_rings([square(0, 0, 5) + shift]).wkt), "lots"), str(out))
     assert Region.from_wkt(out.read_text()).area == pytest.approx(25.0, rel=1e-12)
+
+
+# ---- regions as the files' shapes ------------------------------------------------
+
+@pytest.mark.parametrize("rings, kind, polygons, holes", [
+    # a lot with a building: a POLYGON whose rings are its outline and hole
+    ([square(0, 0, 10), square(2, 2, 3, clockwise=True)], "POLYGON", 1, 1),
+    # two lots apart: a MULTIPOLYGON of two parts
+    ([square(0, 0, 10), square(20, 0, 5)], "MULTIPOLYGON", 2, 0),
+    # an island in a hole: two polygons again
+    ([square(0, 0, 30), square(5, 5, 20), square(10, 10, 5)], "MULTIPOLYGON", 2, 1),
+])
+def test_a_region_is_a_shape(rings, kind, polygons, holes, shift):
+    region = Region.from_rings([r + shift for r in rings])
+    shape = kellib.Shape(region, "lots", {"id": 7.0})
+    assert (shape.kind, shape.layer, shape.attributes) == (kind, "lots", {"id": 7.0})
+    if kind == "POLYGON":
+        assert len(shape.rings) == 1 + holes and shape.geometry is None
+    else:
+        assert len(shape.parts) == polygons
+    back = Region.from_wkt(shape.wkt)
+    assert back.area == pytest.approx(region.area, rel=1e-12)
+    assert len(back.polygons) == polygons and sum(len(h) for _, h in back.polygons) == holes
+
+
+def test_a_curved_lot_without_holes_is_a_shape_of_its_outline(shift):
+    shape = kellib.Shape(Region(bowed_lot(shift)))
+    assert shape.kind == "POLYGON"
+    outline = shape.geometry
+    assert isinstance(outline, PolyArc)
+    assert outline.area == pytest.approx(Region(bowed_lot(shift)).area, rel=1e-12)
+
+
+@pytest.mark.parametrize("ext", ["wkt", "geojson"])
+def test_write_takes_regions_alone_and_among_shapes(tmp_path, ext, shift):
+    lot = Region(square(0, 0, 10) + shift, [square(2, 2, 3) + shift])
+    lots = Region.from_rings([square(20, 0, 5) + shift, square(30, 0, 5) + shift])
+    road = PolyLine(np.array([[-5.0, 12.0], [40.0, 12.0]]) + shift)
+    mixed = tmp_path / f"mixed.{ext}"
+    kellib.write([lot, kellib.Shape(lots, "lots"), road], str(mixed))
+    kinds = [(s.kind, s.layer) for s in kellib.read(str(mixed))]
+    assert [k for k, _ in kinds] == ["POLYGON", "MULTIPOLYGON", "CHAIN"]
+    if ext == "geojson":
+        assert kinds[1][1] == "lots"
+    areas = [Region.from_wkb(s.wkb).area for s in kellib.read(str(mixed))[:2]]
+    assert areas == pytest.approx([100 - 9, 50], rel=1e-12)
+    one = tmp_path / f"one.{ext}"
+    kellib.write(lot, str(one))
+    (shape,) = kellib.read(str(one))
+    assert Region.from_wkb(shape.wkb).area == pytest.approx(91, rel=1e-12)
+    assert "<path" in kellib.to_svg([lot, road])
+
+
+def test_write_keeps_a_region_s_arcs(tmp_path, shift):
+    lot = Region(bowed_lot(shift), [pond(shift)])
+    out = tmp_path / "lot.wkt"
+    kellib.write([lot], str(out))
+    back = Region.from_wkt(out.read_text())
+    assert back.area == pytest.approx(lot.area, rel=1e-12)
+    assert "CURVEPOLYGON" in out.read_text()
+
+
+def test_shapes_refuse_other_objects():
+    with pytest.raises(TypeError, match="expected a kellib geometry, Region or Shape"):
+        kellib.Shape(object())

@@ -41,6 +41,9 @@ def exchange(geom: kellib.PolyLine) -> bytes:
         attrs = shape.attributes
         assert layer is not None and attrs is not None
     kellib.write([kellib.Shape(geom, "parcels", {"id": 1.0})], "out.wkt")
+    lot = kellib.Region(geom)
+    kellib.write([kellib.Shape(lot, "lots"), lot, geom], "lots.wkt")
+    kellib.write(lot, "lot.geojson")
     svg: str = geom._repr_svg_()
     assert svg
     return geom.wkb + pickle.dumps(geom, protocol=0)
