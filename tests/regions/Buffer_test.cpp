@@ -465,6 +465,37 @@ TEST(Buffer, UnionOfBandAndGrazingDisc) {
   EXPECT_EQ(u.PolygonCount(), 1u);
 }
 
+// A thin band (1 mm) of a chain that comes back across its own arc (found
+// by the fuzz target): the outline crosses itself, so the buffer is the
+// union of the bands of its parts. The arc's band is cut where the last
+// segment's band crosses it into a piece 2 mm long bowing 1e-7 off its
+// chord; the ray that found the winding numbers there took that chord as
+// ahead of the piece's middle and the lens as behind it, so the last
+// segment's band fell out of the union. The buffer holds the whole chain
+// and has the area of a band 2 mm wide along it, less the overlaps (of
+// the distance squared's order).
+TEST(Buffer, ThinBandCrossingItsOwnArc) {
+  const Spec spec{{0, -4, -2}, {4, 4}, {0, 4}, {0, -1}, {9, -4}};
+  const double d = 1e-3;
+  const double arc = 12.0 * std::asin(std::sqrt(20.0) / 6.0);  // radius 6, chord sqrt(80)
+  const double length = arc + 4.0 + 5.0 + std::sqrt(90.0);
+  for (const BufferJoins joins : {BufferJoins::Round, BufferJoins::Mitre, BufferJoins::Bevel})
+    for (const BufferEnds ends : {BufferEnds::Round, BufferEnds::Flat})
+      for (const Place& at : Places) {
+        SCOPED_TRACE(std::string("joins ") + std::to_string(static_cast<int>(joins)) + ", ends " +
+                     std::to_string(static_cast<int>(ends)) + (at.dx != 0 ? " at grid coordinates" : ""));
+        const PolyArc chain = MakeChain(spec, at.dx, at.dy);
+        const Region r = Buffer(chain, d, {ends, joins, 5.0});
+        std::string why;
+        EXPECT_TRUE(r.IsValid(&why)) << why;
+        for (int k = 0; k <= 200; ++k) {
+          const Point3d p = chain.InterpolateDist(chain.GeomLength() * k / 200);
+          ASSERT_NE(r.Contains(p), PointContainment::Outside) << "at (" << p.X << ", " << p.Y << ")";
+        }
+        EXPECT_NEAR(r.Area(), 2 * d * length, 20 * d * d);
+      }
+}
+
 TEST(Buffer, RefusesBadInput) {
   const PolyArc chain = MakeChain({{0, 0}, {10, 0}}, 0, 0);
   const double nan = std::numeric_limits<double>::quiet_NaN();
