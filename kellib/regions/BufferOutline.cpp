@@ -212,8 +212,22 @@ bool Join(std::vector<Elem>& side, Elem& next, const Point3d& v, const Point3d& 
   if (dot < 0 && std::fabs(cross) < HairpinSine) return false;
   if (s * cross < 0) {  // the outside of the turn
     const Point3d p1 = prev.q;  // the join appends to `side`
+    const std::size_t at = side.size();
     OuterJoin(v, p1, next.p, tin, tout, cross, dot, d, style, side);
     side.back().q = next.p;
+    // A mitre's legs run on along the sides' tangents: where a side is
+    // straight, its leg is the side lengthened, with no vertex between.
+    if (side.size() - at >= 2) {
+      if (!next.bent) {
+        next.p = side.back().p;
+        side.pop_back();
+      }
+      Elem& before = side[at - 1];
+      if (!before.bent) {
+        before.q = side[at].q;
+        side.erase(side.begin() + static_cast<std::ptrdiff_t>(at));
+      }
+    }
     return true;
   }
   // The inside: cut both at their crossing nearest the vertex.

@@ -496,6 +496,60 @@ TEST(Buffer, ThinBandCrossingItsOwnArc) {
       }
 }
 
+// A mitre's legs run on along straight sides: the outline has a vertex
+// where the mitre point (or its square cut) is, none where a side meets
+// its leg. Each ring's distinct vertices are counted, and no three
+// successive ones on straight segments lie in line.
+TEST(Buffer, MitresLeaveNoVerticesInLine) {
+  const Spec corner{{0, 0}, {10, 0}, {10, 10}};
+  const Spec square{{0, 0}, {10, 0}, {10, 10}, {0, 10}};
+  // An arc on to a corner: the leg on the arc's side is a tangent of its
+  // own, the one on the straight side runs on.
+  const Spec arcCorner{{0, 0, -2}, {10, 0}, {10, 10}};
+  struct Case {
+    const char* name;
+    Spec chain;
+    bool closed, region;
+    double d, limit;
+    std::vector<unsigned> vertices;  // per ring
+    double area;  // 0: not measured
+  };
+  const Case cases[] = {
+      // Right side (0,-1) (11,-1) (11,10), flat end, left side back.
+      {"corner", corner, false, false, 1.0, 5.0, {6}, 40.0},
+      // The mitre cut square at 1.2 from the corner: two vertices there.
+      {"corner cut square", corner, false, false, 1.0, 1.2, {7}, 40.0 - std::pow(std::sqrt(2.0) - 1.2, 2)},
+      {"square grown", square, true, true, 1.0, 5.0, {4}, 144.0},
+      {"square's band", square, true, false, 1.0, 5.0, {4, 4}, 144.0 - 64.0},
+      {"arc onto a corner", arcCorner, false, false, 1.0, 5.0, {7}, 0.0},
+  };
+  for (const Case& c : cases) {
+    for (const Place& at : Places) {
+      SCOPED_TRACE(std::string(c.name) + (at.dx != 0 ? " at grid coordinates" : ""));
+      const BufferStyle style{BufferEnds::Flat, BufferJoins::Mitre, c.limit};
+      const PolyArc chain = MakeChain(c.chain, at.dx, at.dy, c.closed);
+      const Region r = c.region ? Region(chain).Buffer(c.d, style) : Buffer(chain, c.d, style);
+      const std::vector<PolyArc> rings = r.Rings();
+      ASSERT_EQ(rings.size(), c.vertices.size());
+      for (std::size_t k = 0; k < rings.size(); ++k) {
+        const PolyArc& ring = rings[k];
+        const unsigned n = ring.Length() - 1;
+        EXPECT_EQ(n, c.vertices[k]);
+        for (unsigned i = 0; i < n; ++i) {
+          const unsigned j = (i + 1) % n;
+          if (ring.CurvatureAt((i + n - 1) % n) != 0.0 || ring.CurvatureAt(i) != 0.0) continue;
+          const Point3d& a = ring[(i + n - 1) % n];
+          const Point3d& b = ring[i];
+          const Point3d& e = ring[j];
+          const double cross = (b.X - a.X) * (e.Y - b.Y) - (b.Y - a.Y) * (e.X - b.X);
+          EXPECT_GT(std::fabs(cross), 1e-6) << "vertex " << i << " at (" << b.X << ", " << b.Y << ") lies in line";
+        }
+      }
+      if (c.area > 0) ExpectArea(r.Area(), c.area);
+    }
+  }
+}
+
 TEST(Buffer, RefusesBadInput) {
   const PolyArc chain = MakeChain({{0, 0}, {10, 0}}, 0, 0);
   const double nan = std::numeric_limits<double>::quiet_NaN();
