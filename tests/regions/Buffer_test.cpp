@@ -496,6 +496,38 @@ TEST(Buffer, ThinBandCrossingItsOwnArc) {
       }
 }
 
+// A ring of two major arcs on one chord (found by the fuzz target): the
+// boundary of two overlapping discs, buffered wider than the discs' inner
+// room, so the band is the union of the arcs' annular sectors and the
+// discs about the two corners, with a hole in each disc. The union's
+// outer ring comes out as two half circles that meet on the chord's line,
+// and the ray finding the winding numbers of a corner disc's arc ran along
+// that line: neither half's lens was counted, the numbers came out one
+// low, and the holes were lost. Every point within the distance of the
+// chain is inside the buffer, every point beyond it outside.
+TEST(Buffer, RingOfTwoMajorArcsOnOneChord) {
+  const Spec ring{{0, 0.5, -2}, {0, -0.5, -2}};
+  const double d = 0.75;
+  for (const Place& at : Places) {
+    SCOPED_TRACE(at.dx != 0 ? "at grid coordinates" : "at the origin");
+    const PolyArc chain = MakeChain(ring, at.dx, at.dy, true);
+    const Region r = Buffer(chain, d);
+    std::string why;
+    EXPECT_TRUE(r.IsValid(&why)) << why;
+    ASSERT_EQ(r.PolygonCount(), 1u);
+    EXPECT_EQ(r.Polygons().front().Holes.size(), 2u);
+    const PlanBox box = r.Bounds();
+    for (int i = 0; i <= 60; ++i)
+      for (int j = 0; j <= 60; ++j) {
+        const Point3d p(box.MinX + (box.MaxX - box.MinX) * i / 60, box.MinY + (box.MaxY - box.MinY) * j / 60, 0);
+        const double e = chain.Distance(p);
+        if (std::fabs(e - d) < 1e-6) continue;
+        ASSERT_EQ(r.Contains(p) == PointContainment::Inside, e < d)
+            << "at (" << p.X - at.dx << ", " << p.Y - at.dy << "), " << e << " from the chain";
+      }
+  }
+}
+
 // A mitre's legs run on along straight sides: the outline has a vertex
 // where the mitre point (or its square cut) is, none where a side meets
 // its leg. Each ring's distinct vertices are counted, and no three
