@@ -485,6 +485,19 @@ void CheckBufferArguments(double dist, const BufferStyle& style) {
     throw KelExpRange("mitre limit is negative or not finite", __LINE__, KELLIB_FILE);
 }
 
+void CheckBufferReach(double size, double dist, const BufferStyle& style) {
+  // A mitre point lies at most MitreLimit times the distance from its
+  // vertex, and at most 2 / HairpinSine times (sharper turns are not cut
+  // locally, and the pieces' wedges are no longer).
+  const double mitre =
+      style.Joins == BufferJoins::Mitre ? std::min(std::max(1.0, style.MitreLimit), 2.0 / HairpinSine) : 1.0;
+  const double span = size + 2.0 * std::fabs(dist) * mitre;
+  if (std::isfinite(16.0 * span * span)) return;
+  char text[128];
+  std::snprintf(text, sizeof text, "buffer: distance %g is too large for a result of finite area", dist);
+  throw KelExpRange(text, __LINE__, KELLIB_FILE);
+}
+
 BufferChain BufferChainOf(const PolyArc& chain, bool closed) {
   const unsigned n = chain.Length();
   for (unsigned i = 0; i < n; ++i) {

@@ -602,6 +602,39 @@ TEST(Buffer, RefusesBadInput) {
   EXPECT_THROW(square.Buffer(1.0, {BufferEnds::Round, BufferJoins::Mitre, inf}), KelExpRange);
 }
 
+// A distance whose buffer has no finite area is refused, naming it; one
+// just short of that gives the disc-like region it should; shrinking by
+// far more than the region's size gives nothing.
+TEST(Buffer, HugeDistances) {
+  const BufferStyle mitre{BufferEnds::Round, BufferJoins::Mitre, 1e6};
+  const Region square(MakeChain({{0, 0}, {10, 0}, {10, 10}, {0, 10}}, 0, 0, true));
+  for (const Place& at : Places) {
+    SCOPED_TRACE(at.dx != 0 ? "at grid coordinates" : "at the origin");
+    const PolyArc chain = MakeChain({{0, 0}, {10, 0, 2}, {10, 10}}, at.dx, at.dy);
+    const Region region(MakeChain({{0, 0}, {10, 0}, {10, 10}, {0, 10}}, at.dx, at.dy, true));
+    for (const double d : {1e300, 1e160}) {
+      try {
+        Buffer(chain, d);
+        ADD_FAILURE() << "a buffer at " << d << " is refused";
+      } catch (const KelExpRange& e) {
+        EXPECT_NE(std::string(e.Message()).find(d == 1e300 ? "1e+300" : "1e+160"), std::string::npos) << e.Message();
+      }
+      EXPECT_THROW(region.Buffer(d), KelExpRange);
+      EXPECT_TRUE(region.Buffer(-d).IsEmpty());
+    }
+    // A mitre's reach counts: the limit times the distance.
+    EXPECT_THROW(Buffer(chain, 1e149, mitre), KelExpRange);
+    for (const double d : {1e100, 1e150}) {
+      const Region r = Buffer(chain, d);
+      EXPECT_NEAR(r.Area(), Pi * d * d, 1e-9 * Pi * d * d);
+      EXPECT_NEAR(region.Buffer(d).Area(), Pi * d * d, 1e-9 * Pi * d * d);
+    }
+    EXPECT_TRUE(region.Buffer(-5.0).IsEmpty());
+    EXPECT_GT(region.Buffer(-4.9).Area(), 0.0);
+  }
+  EXPECT_NEAR(square.Buffer(-4.0).Area(), 4.0, 1e-9);
+}
+
 TEST(Buffer, ZeroAndNegativeDistances) {
   const PolyArc chain = MakeChain({{0, 0}, {10, 0}}, 0, 0);
   EXPECT_TRUE(Buffer(chain, 0.0).IsEmpty());
