@@ -41,9 +41,13 @@ struct BufferStyle {
 // its ends and joins as styled; a closed chain (last vertex equal to the
 // first) the band on both sides of its ring, with joins as styled and no
 // ends. A dist below the coincidence tolerance (zero or negative) gives the
-// empty region. KelExpRange for a dist that is not finite, a mitre limit
-// that is negative or not finite, or a chain with fewer than two distinct
-// vertices or a coordinate or curvature that is not finite.
+// empty region. KelExpRange for a dist that is not finite or so large
+// (with the chain's extent, and a mitre's reach) that the buffer's area
+// could not be finite, a mitre limit that is negative or not finite, or a
+// chain with fewer than two distinct vertices or a coordinate or curvature
+// that is not finite. Region::Buffer refuses such a growth alike; a
+// shrinking by more than half the region's narrower side gives the empty
+// region.
 KELLIB_API Region Buffer(const PolyArc& chain, double dist, const BufferStyle& style = {});
 
 }  // namespace KelLib

@@ -212,8 +212,22 @@ bool Join(std::vector<Elem>& side, Elem& next, const Point3d& v, const Point3d& 
   if (dot < 0 && std::fabs(cross) < HairpinSine) return false;
   if (s * cross < 0) {  // the outside of the turn
     const Point3d p1 = prev.q;  // the join appends to `side`
+    const std::size_t at = side.size();
     OuterJoin(v, p1, next.p, tin, tout, cross, dot, d, style, side);
     side.back().q = next.p;
+    // A mitre's legs run on along the sides' tangents: where a side is
+    // straight, its leg is the side lengthened, with no vertex between.
+    if (side.size() - at >= 2) {
+      if (!next.bent) {
+        next.p = side.back().p;
+        side.pop_back();
+      }
+      Elem& before = side[at - 1];
+      if (!before.bent) {
+        before.q = side[at].q;
+        side.erase(side.begin() + static_cast<std::ptrdiff_t>(at));
+      }
+    }
     return true;
   }
   // The inside: cut both at their crossing nearest the vertex.
@@ -469,6 +483,19 @@ void CheckBufferArguments(double dist, const BufferStyle& style) {
   if (!std::isfinite(dist)) throw KelExpRange("buffer distance is not finite", __LINE__, KELLIB_FILE);
   if (!std::isfinite(style.MitreLimit) || style.MitreLimit < 0)
     throw KelExpRange("mitre limit is negative or not finite", __LINE__, KELLIB_FILE);
+}
+
+void CheckBufferReach(double size, double dist, const BufferStyle& style) {
+  // A mitre point lies at most MitreLimit times the distance from its
+  // vertex, and at most 2 / HairpinSine times (sharper turns are not cut
+  // locally, and the pieces' wedges are no longer).
+  const double mitre =
+      style.Joins == BufferJoins::Mitre ? std::min(std::max(1.0, style.MitreLimit), 2.0 / HairpinSine) : 1.0;
+  const double span = size + 2.0 * std::fabs(dist) * mitre;
+  if (std::isfinite(16.0 * span * span)) return;
+  char text[128];
+  std::snprintf(text, sizeof text, "buffer: distance %g is too large for a result of finite area", dist);
+  throw KelExpRange(text, __LINE__, KELLIB_FILE);
 }
 
 BufferChain BufferChainOf(const PolyArc& chain, bool closed) {

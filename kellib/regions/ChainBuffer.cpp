@@ -6,6 +6,7 @@
 #include <kellib/regions/detail/BufferSteps.h>
 #include <kellib/regions/detail/RingSteps.h>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -40,6 +41,21 @@ bool OutlineBuffer(const BufferChain& chain, double d, const BufferStyle& style,
   return true;
 }
 
+double PlanSize(const BufferChain& chain) {
+  double x0 = 0.0, x1 = 0.0, y0 = 0.0, y1 = 0.0;
+  const auto take = [&](double x, double y, double grow) {
+    x0 = std::min(x0, x - grow);
+    x1 = std::max(x1, x + grow);
+    y0 = std::min(y0, y - grow);
+    y1 = std::max(y1, y + grow);
+  };
+  for (const BufferSegment& g : chain.segs) {
+    take(g.b.X, g.b.Y, 0.0);
+    if (g.bent) take(g.c.X, g.c.Y, g.r);  // the whole circle: enough for a bound
+  }
+  return std::max(x1 - x0, y1 - y0);
+}
+
 Region UnionOfPieces(const Region* base, std::vector<Region>& pieces) {
   if (base != nullptr) pieces.push_back(*base);
   return Region::UnionAll(pieces);
@@ -52,6 +68,7 @@ Region Buffer(const PolyArc& chain, double dist, const BufferStyle& style) {
   const bool closed = chain.Length() >= 3 && chain.IsClosed();
   const detail::BufferChain bc = detail::BufferChainOf(chain, closed);
   if (!(dist >= CoincidenceTolerance)) return Region();
+  detail::CheckBufferReach(detail::PlanSize(bc), dist, style);
   Region result;
   if (detail::OutlineBuffer(bc, dist, style, result)) return result;
   if (detail::SplicedBuffer(bc, dist, style, result)) return result;

@@ -6,6 +6,7 @@
 #include <kellib/regions/Region.h>
 #include <kellib/regions/detail/BufferSteps.h>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -43,6 +44,12 @@ Region Region::Buffer(double dist, const BufferStyle& style) const {
   if (IsEmpty() || std::fabs(dist) < CoincidenceTolerance) return *this;
   const bool grow = dist > 0;
   const double d = std::fabs(dist);
+  const PlanBox box = Bounds();
+  const double width = box.MaxX - box.MinX, height = box.MaxY - box.MinY;
+  // A point farther than d inside has a disc of radius d about it inside:
+  // a box no wider than 2 d holds none.
+  if (!grow && !(2.0 * d < std::min(width, height))) return Region();
+  if (grow) detail::CheckBufferReach(std::max(width, height), d, style);
   Region result;
   if (OffsetRings(*this, d, grow, style, result)) return result;
   std::vector<Region> pieces;

@@ -749,15 +749,29 @@ void OverlayGraph::Windings() {
       // itself, as an arc's chord may be, lies behind that point, and the
       // point's side of it is the side the ray leaves to.
       int count = 0;
-      if ((ay > 0) != (by > 0)) {
+      const bool spans = (ay > 0) != (by > 0);
+      bool ahead = false;
+      if (spans) {
         const double x = ax + (0.0 - ay) * (bx - ax) / (by - ay);
-        if (x > onChord) count = by > ay ? 1 : -1;
+        ahead = x > onChord;
+        if (ahead) count = by > ay ? 1 : -1;
       }
       const Segment& c = segs_[h.carrier];
       if (c.bent && h.sagitta != 0.0) {
-        const double chord = std::hypot(bx - ax, by - ay);
         double side = Cross(bx - ax, by - ay, -ax, -ay);
-        if (std::fabs(side) <= onChord * chord) side = -(by - ay);
+        // A chord the ray crosses: the point's side is the one the
+        // crossing above took (ahead or behind), never a second judgement
+        // by distance across the chord, which may differ from the distance
+        // along the ray and count the lens without its chord.
+        // Otherwise the side of that point (onChord along the ray, and a
+        // hair across it, as the vertices' test has it), so that a chord
+        // lying along the ray still leaves the point on one side.
+        if (spans) {
+          side = ahead ? by - ay : -(by - ay);
+        } else {
+          side -= (by - ay) * onChord;
+          if (side == 0.0) side = bx - ax;
+        }
         // On its own arc the point is inside the circle when the ray
         // heads to the centre's side.
         const bool inCircle = self ? ux * (c.cx - mx) + uy * (c.cy - my) > 0

@@ -465,6 +465,123 @@ TEST(Buffer, UnionOfBandAndGrazingDisc) {
   EXPECT_EQ(u.PolygonCount(), 1u);
 }
 
+// A thin band (1 mm) of a chain that comes back across its own arc (found
+// by the fuzz target): the outline crosses itself, so the buffer is the
+// union of the bands of its parts. The arc's band is cut where the last
+// segment's band crosses it into a piece 2 mm long bowing 1e-7 off its
+// chord; the ray that found the winding numbers there took that chord as
+// ahead of the piece's middle and the lens as behind it, so the last
+// segment's band fell out of the union. The buffer holds the whole chain
+// and has the area of a band 2 mm wide along it, less the overlaps (of
+// the distance squared's order).
+TEST(Buffer, ThinBandCrossingItsOwnArc) {
+  const Spec spec{{0, -4, -2}, {4, 4}, {0, 4}, {0, -1}, {9, -4}};
+  const double d = 1e-3;
+  const double arc = 12.0 * std::asin(std::sqrt(20.0) / 6.0);  // radius 6, chord sqrt(80)
+  const double length = arc + 4.0 + 5.0 + std::sqrt(90.0);
+  for (const BufferJoins joins : {BufferJoins::Round, BufferJoins::Mitre, BufferJoins::Bevel})
+    for (const BufferEnds ends : {BufferEnds::Round, BufferEnds::Flat})
+      for (const Place& at : Places) {
+        SCOPED_TRACE(std::string("joins ") + std::to_string(static_cast<int>(joins)) + ", ends " +
+                     std::to_string(static_cast<int>(ends)) + (at.dx != 0 ? " at grid coordinates" : ""));
+        const PolyArc chain = MakeChain(spec, at.dx, at.dy);
+        const Region r = Buffer(chain, d, {ends, joins, 5.0});
+        std::string why;
+        EXPECT_TRUE(r.IsValid(&why)) << why;
+        for (int k = 0; k <= 200; ++k) {
+          const Point3d p = chain.InterpolateDist(chain.GeomLength() * k / 200);
+          ASSERT_NE(r.Contains(p), PointContainment::Outside) << "at (" << p.X << ", " << p.Y << ")";
+        }
+        EXPECT_NEAR(r.Area(), 2 * d * length, 20 * d * d);
+      }
+}
+
+// A ring of two major arcs on one chord (found by the fuzz target): the
+// boundary of two overlapping discs, buffered wider than the discs' inner
+// room, so the band is the union of the arcs' annular sectors and the
+// discs about the two corners, with a hole in each disc. The union's
+// outer ring comes out as two half circles that meet on the chord's line,
+// and the ray finding the winding numbers of a corner disc's arc ran along
+// that line: neither half's lens was counted, the numbers came out one
+// low, and the holes were lost. Every point within the distance of the
+// chain is inside the buffer, every point beyond it outside.
+TEST(Buffer, RingOfTwoMajorArcsOnOneChord) {
+  const Spec ring{{0, 0.5, -2}, {0, -0.5, -2}};
+  const double d = 0.75;
+  for (const Place& at : Places) {
+    SCOPED_TRACE(at.dx != 0 ? "at grid coordinates" : "at the origin");
+    const PolyArc chain = MakeChain(ring, at.dx, at.dy, true);
+    const Region r = Buffer(chain, d);
+    std::string why;
+    EXPECT_TRUE(r.IsValid(&why)) << why;
+    ASSERT_EQ(r.PolygonCount(), 1u);
+    EXPECT_EQ(r.Polygons().front().Holes.size(), 2u);
+    const PlanBox box = r.Bounds();
+    for (int i = 0; i <= 60; ++i)
+      for (int j = 0; j <= 60; ++j) {
+        const Point3d p(box.MinX + (box.MaxX - box.MinX) * i / 60, box.MinY + (box.MaxY - box.MinY) * j / 60, 0);
+        const double e = chain.Distance(p);
+        if (std::fabs(e - d) < 1e-6) continue;
+        ASSERT_EQ(r.Contains(p) == PointContainment::Inside, e < d)
+            << "at (" << p.X - at.dx << ", " << p.Y - at.dy << "), " << e << " from the chain";
+      }
+  }
+}
+
+// A mitre's legs run on along straight sides: the outline has a vertex
+// where the mitre point (or its square cut) is, none where a side meets
+// its leg. Each ring's distinct vertices are counted, and no three
+// successive ones on straight segments lie in line.
+TEST(Buffer, MitresLeaveNoVerticesInLine) {
+  const Spec corner{{0, 0}, {10, 0}, {10, 10}};
+  const Spec square{{0, 0}, {10, 0}, {10, 10}, {0, 10}};
+  // An arc on to a corner: the leg on the arc's side is a tangent of its
+  // own, the one on the straight side runs on.
+  const Spec arcCorner{{0, 0, -2}, {10, 0}, {10, 10}};
+  struct Case {
+    const char* name;
+    Spec chain;
+    bool closed, region;
+    double d, limit;
+    std::vector<unsigned> vertices;  // per ring
+    double area;  // 0: not measured
+  };
+  const Case cases[] = {
+      // Right side (0,-1) (11,-1) (11,10), flat end, left side back.
+      {"corner", corner, false, false, 1.0, 5.0, {6}, 40.0},
+      // The mitre cut square at 1.2 from the corner: two vertices there.
+      {"corner cut square", corner, false, false, 1.0, 1.2, {7}, 40.0 - std::pow(std::sqrt(2.0) - 1.2, 2)},
+      {"square grown", square, true, true, 1.0, 5.0, {4}, 144.0},
+      {"square's band", square, true, false, 1.0, 5.0, {4, 4}, 144.0 - 64.0},
+      {"arc onto a corner", arcCorner, false, false, 1.0, 5.0, {7}, 0.0},
+  };
+  for (const Case& c : cases) {
+    for (const Place& at : Places) {
+      SCOPED_TRACE(std::string(c.name) + (at.dx != 0 ? " at grid coordinates" : ""));
+      const BufferStyle style{BufferEnds::Flat, BufferJoins::Mitre, c.limit};
+      const PolyArc chain = MakeChain(c.chain, at.dx, at.dy, c.closed);
+      const Region r = c.region ? Region(chain).Buffer(c.d, style) : Buffer(chain, c.d, style);
+      const std::vector<PolyArc> rings = r.Rings();
+      ASSERT_EQ(rings.size(), c.vertices.size());
+      for (std::size_t k = 0; k < rings.size(); ++k) {
+        const PolyArc& ring = rings[k];
+        const unsigned n = ring.Length() - 1;
+        EXPECT_EQ(n, c.vertices[k]);
+        for (unsigned i = 0; i < n; ++i) {
+          const unsigned j = (i + 1) % n;
+          if (ring.CurvatureAt((i + n - 1) % n) != 0.0 || ring.CurvatureAt(i) != 0.0) continue;
+          const Point3d& a = ring[(i + n - 1) % n];
+          const Point3d& b = ring[i];
+          const Point3d& e = ring[j];
+          const double cross = (b.X - a.X) * (e.Y - b.Y) - (b.Y - a.Y) * (e.X - b.X);
+          EXPECT_GT(std::fabs(cross), 1e-6) << "vertex " << i << " at (" << b.X << ", " << b.Y << ") lies in line";
+        }
+      }
+      if (c.area > 0) ExpectArea(r.Area(), c.area);
+    }
+  }
+}
+
 TEST(Buffer, RefusesBadInput) {
   const PolyArc chain = MakeChain({{0, 0}, {10, 0}}, 0, 0);
   const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -483,6 +600,39 @@ TEST(Buffer, RefusesBadInput) {
   const Region square(MakeChain({{0, 0}, {10, 0}, {10, 10}, {0, 10}}, 0, 0, true));
   EXPECT_THROW(square.Buffer(nan), KelExpRange);
   EXPECT_THROW(square.Buffer(1.0, {BufferEnds::Round, BufferJoins::Mitre, inf}), KelExpRange);
+}
+
+// A distance whose buffer has no finite area is refused, naming it; one
+// just short of that gives the disc-like region it should; shrinking by
+// far more than the region's size gives nothing.
+TEST(Buffer, HugeDistances) {
+  const BufferStyle mitre{BufferEnds::Round, BufferJoins::Mitre, 1e6};
+  const Region square(MakeChain({{0, 0}, {10, 0}, {10, 10}, {0, 10}}, 0, 0, true));
+  for (const Place& at : Places) {
+    SCOPED_TRACE(at.dx != 0 ? "at grid coordinates" : "at the origin");
+    const PolyArc chain = MakeChain({{0, 0}, {10, 0, 2}, {10, 10}}, at.dx, at.dy);
+    const Region region(MakeChain({{0, 0}, {10, 0}, {10, 10}, {0, 10}}, at.dx, at.dy, true));
+    for (const double d : {1e300, 1e160}) {
+      try {
+        Buffer(chain, d);
+        ADD_FAILURE() << "a buffer at " << d << " is refused";
+      } catch (const KelExpRange& e) {
+        EXPECT_NE(std::string(e.Message()).find(d == 1e300 ? "1e+300" : "1e+160"), std::string::npos) << e.Message();
+      }
+      EXPECT_THROW(region.Buffer(d), KelExpRange);
+      EXPECT_TRUE(region.Buffer(-d).IsEmpty());
+    }
+    // A mitre's reach counts: the limit times the distance.
+    EXPECT_THROW(Buffer(chain, 1e149, mitre), KelExpRange);
+    for (const double d : {1e100, 1e150}) {
+      const Region r = Buffer(chain, d);
+      EXPECT_NEAR(r.Area(), Pi * d * d, 1e-9 * Pi * d * d);
+      EXPECT_NEAR(region.Buffer(d).Area(), Pi * d * d, 1e-9 * Pi * d * d);
+    }
+    EXPECT_TRUE(region.Buffer(-5.0).IsEmpty());
+    EXPECT_GT(region.Buffer(-4.9).Area(), 0.0);
+  }
+  EXPECT_NEAR(square.Buffer(-4.0).Area(), 4.0, 1e-9);
 }
 
 TEST(Buffer, ZeroAndNegativeDistances) {

@@ -61,6 +61,12 @@ struct BufferChain {
 // Refuses (KelExpRange) a dist that is not finite and a mitre limit that is
 // negative or not finite.
 KELLIB_API void CheckBufferArguments(double dist, const BufferStyle& style);
+// Refuses (KelExpRange, naming the distance) a buffer at dist of an input
+// whose plan box has the larger side `size` when the result's area could
+// not be finite: the distance (a mitre's reach) and the size together
+// beyond the square root of the largest double, less a margin for the
+// products of coordinates the overlay forms.
+KELLIB_API void CheckBufferReach(double size, double dist, const BufferStyle& style);
 // KelExpRange for a chain with a coordinate or curvature that is not finite
 // or fewer than two distinct vertices. `closed` takes the chain as a ring
 // (it must then be closed).
@@ -118,6 +124,10 @@ KELLIB_API int PieceCrossings(const Arc& a, const Arc& b, Point3d (&pts)[2]);
 // False when no such parts are found or the three meet anywhere but at the
 // cuts; the caller then unites the bands of the whole chain.
 KELLIB_API bool SplicedBuffer(const BufferChain& chain, double d, const BufferStyle& style, Region& result);
+
+// The larger side of the chain's plan box (arcs taken as their whole
+// circles), in its local frame.
+KELLIB_API double PlanSize(const BufferChain& chain);
 
 // The union of the pieces (and of `base`, when given).
 KELLIB_API Region UnionOfPieces(const Region* base, std::vector<Region>& pieces);
