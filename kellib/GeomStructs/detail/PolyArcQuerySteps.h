@@ -352,17 +352,19 @@ inline int NearestArcSide(const Point3d* v, unsigned n, CurvatureView curv, bool
 // scales the rounding of the crossing's square root (not finite: no short
 // cut).
 struct RayMargin {
-  double g, half2, margin;
+  double g, half, margin;
 };
 
 inline RayMargin RayMarginOf(const LocalSegment& s) noexcept {
   const double g = std::fabs(s.c);
   const double dx = s.b.X - s.a.X, dy = s.b.Y - s.a.Y;
   const double half2 = 0.25 * (dx * dx + dy * dy);
-  const double r = 0.5 * (g + half2 / g);
+  const double half = std::sqrt(half2);
+  const double perG = 1.0 / g;
+  const double r = 0.5 * (g + half2 * perG);
   const double scale = 1.0 + std::fabs(s.a.X) + std::fabs(s.a.Y) + std::fabs(s.b.X) +
                        std::fabs(s.b.Y) + r;
-  return {g, half2, 1e-10 * scale * (1.0 + 2.0 * std::sqrt(half2) / g)};
+  return {g, half, 1e-10 * scale * (1.0 + 2.0 * half * perG)};
 }
 
 // The bent segment crosses the ray from the origin towards +X exactly once,
@@ -395,15 +397,17 @@ inline bool ClearRayCrossing(const LocalSegment& s) noexcept {
 // circle), that crossing counts. Returns false where it cannot tell.
 inline bool ClearMinorArcCrossings(const LocalSegment& s, const RayMargin& m,
                                    int& crossings) noexcept {
-  const double g = m.g, half2 = m.half2, margin = m.margin;
-  if (!(g * g < half2)) return false;  // more than a half circle, or no chord
+  const double g = m.g, half = m.half, margin = m.margin;
+  if (!(g < half)) return false;  // more than a half circle, or no chord
   if (!(margin < std::numeric_limits<double>::infinity())) return false;
-  // Positive curvature bows to the left of the travel from a to b.
+  // How far the arc reaches above (below) its higher (lower) end, times the
+  // chord: positive curvature bows to the left of the travel from a to b.
   const double dx = s.b.X - s.a.X;
-  const double bulgeY = g * (s.c > 0 ? dx : -dx) / (2.0 * std::sqrt(half2));
-  const double low = std::min(s.a.Y, s.b.Y) + std::min(0.0, bulgeY);
-  const double high = std::max(s.a.Y, s.b.Y) + std::max(0.0, bulgeY);
-  if (low > margin || high < -margin) {
+  const double bulgeY = g * (s.c > 0 ? dx : -dx);
+  const double chord = 2.0 * half;
+  const double low = std::min(s.a.Y, s.b.Y) * chord + std::min(0.0, bulgeY);
+  const double high = std::max(s.a.Y, s.b.Y) * chord + std::max(0.0, bulgeY);
+  if (low > margin * chord || high < -margin * chord) {
     crossings = 0;
     return true;
   }
