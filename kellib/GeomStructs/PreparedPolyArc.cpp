@@ -104,9 +104,6 @@ PreparedPolyArc::PreparedPolyArc(const PolyArc& chain)
 }
 
 void PreparedPolyArc::EnsureHeights() const {
-  // Once built, no call_once: it costs a call and thread-local set-up on
-  // every query.
-  if (heightsBuilt_.load(std::memory_order_acquire)) return;
   std::call_once(heightsOnce_, [this] {
     // The ranges once: the bands read them on each of their passes.
     std::vector<std::pair<double, double>> ranges;

@@ -75,9 +75,6 @@ PreparedPolyLine::PreparedPolyLine(const PolyLine& chain)
 }
 
 void PreparedPolyLine::EnsureHeights() const {
-  // Once built, no call_once: it costs a call and thread-local set-up on
-  // every query.
-  if (heightsBuilt_.load(std::memory_order_acquire)) return;
   std::call_once(heightsOnce_, [this] {
     heights_.Build(
         segments_, [this](unsigned i) { return WindingRange(v_[i], v_[i + 1]); },
