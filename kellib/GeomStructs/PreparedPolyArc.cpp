@@ -105,6 +105,7 @@ PreparedPolyArc::PreparedPolyArc(const PolyArc& chain)
 
 void PreparedPolyArc::EnsureHeights() const {
   std::call_once(heightsOnce_, [this] {
+    // The ranges once: the bands read them on each of their passes.
     std::vector<std::pair<double, double>> ranges;
     ranges.reserve(segments_);
     for (unsigned i = 0; i < segments_; ++i) {
@@ -115,11 +116,11 @@ void PreparedPolyArc::EnsureHeights() const {
           CoincidenceTolerance + MagnitudeSlack(1e-12, LargestMagnitude(b.MinY, b.MaxY));
       ranges.push_back({b.MinY - pad, b.MaxY + pad});
     }
-    // Filed in every bucket a range covers, in segment order: measured
-    // faster for the arcs' longer steps than filing each segment once.
-    heights_.Build(ranges, [this](unsigned i) {
-      return HeightEntry{v_[i].X, v_[i].Y, v_[i + 1].X, v_[i + 1].Y, Curvature(i)};
-    });
+    heights_.Build(
+        segments_, [&ranges](unsigned i) { return ranges[i]; },
+        [this](unsigned i) {
+          return HeightEntry{v_[i].X, v_[i].Y, v_[i + 1].X, v_[i + 1].Y, Curvature(i)};
+        });
     heightsBuilt_.store(true, std::memory_order_release);
   });
 }
@@ -252,12 +253,21 @@ PointContainment PreparedPolyArc::PointInPoly(const Point3d& testPoint, bool tes
   const detail::CurvatureView curv{c_, nc_};
   int count = 0;
   bool onBoundary = false;
-  heights_.Stab(testPoint.Y, [&](const HeightEntry& e) {
-    if (!onBoundary)
-      onBoundary = detail::ArcWindingStep(
-          detail::LocalArcSegment(e.AX, e.AY, e.BX, e.BY, e.C, testPoint), grow, wantOnBoundary,
-          count);
-  });
+  if (wantOnBoundary) {
+    heights_.Stab(testPoint.Y, [&](const HeightEntry& e) {
+      if (!onBoundary)
+        onBoundary = detail::ArcWindingStep(
+            detail::LocalArcSegment(e.AX, e.AY, e.BX, e.BY, e.C, testPoint), grow, true, count);
+    });
+  } else {
+    // The step without its boundary test: most entries fail the box test,
+    // which stays in the loop.
+    heights_.Stab(testPoint.Y, [&](const HeightEntry& e) __attribute__((always_inline)) {
+      const detail::LocalSegment s =
+          detail::LocalArcSegment(e.AX, e.AY, e.BX, e.BY, e.C, testPoint);
+      if (detail::BoxReachesRay(detail::ArcSegmentBox(s))) count += detail::SegmentRayCrossings(s);
+    });
+  }
   for (unsigned i : heights_.Loose())
     if (!onBoundary)
       onBoundary = detail::ArcWindingStep(detail::LocalArcSegment(v_, curv, i, testPoint), grow,

@@ -25,7 +25,7 @@
 #include <kellib/GeomEnts/Line.h>
 #include <kellib/GeomEnts/Point3d.h>
 #include <kellib/GeomStructs/PolyArc.h>
-#include <kellib/index/HeightBuckets.h>
+#include <kellib/index/HeightBands.h>
 #include <kellib/index/PackedRTree.h>
 #include <kellib/index/SegmentRunTree.h>
 #include <kellib/GeomStructs/PreparedPolyLine.h>
@@ -142,7 +142,7 @@ class KELLIB_API PreparedPolyArc {
   void EnsureHeights() const;
   mutable std::once_flag heightsOnce_;
   mutable std::atomic<bool> heightsBuilt_{false};
-  mutable BasicHeightBuckets<HeightEntry> heights_;
+  mutable HeightBands<HeightEntry> heights_;
 
   // The measures along the chain, built on first use: GeomLengthAtVertex(k)
   // for every vertex k; for the stationing the start station of every

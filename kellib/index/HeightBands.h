@@ -4,14 +4,15 @@
 //
 // The heights are cut into bands of equal height. A short segment, whose
 // range ends at most one band above the band of its low end, is filed once,
-// in that band, those that reach into the next band last: a stab at height
-// y reads the band of y and, just before it in memory, the ones of the band
-// below that reach up into it, one contiguous run. A taller segment is
-// filed in every band its range covers, in a list of its own. Each entry is
-// a copy of what the queries read of the segment, so that a stab reads
-// contiguous runs and no item numbers are kept. A stab hands out every
-// segment whose range holds y, and some others; never one twice. Segments
-// with a range that is not finite are kept apart, by number.
+// in that band; a taller one is filed in every band its range covers. Each
+// band keeps its short ones that end in it first, then its tall ones, then
+// its short ones that reach into the next band: a stab at height y reads
+// the band of y and, just before it in memory, the ones of the band below
+// that reach up into it, one contiguous run whose ends one look-up gives.
+// Each entry is a copy of what the queries read of the segment, so no item
+// numbers are kept. A stab hands out every segment whose range holds y, and
+// some others; never one twice. Segments with a range that is not finite
+// are kept apart, by number.
 #include <kellib/Kel/KelExceptions.h>
 
 #include <algorithm>
@@ -60,46 +61,43 @@ class HeightBands {
       count_ = 1;  // coordinates near the ends of the double range
       perCell_ = 0;
     }
-    shortStart_.assign(count_ + 1, 0);
-    std::vector<std::uint32_t> reaching(count_, 0);
-    std::vector<std::uint32_t> tallCount(count_ + 1, 0);
-    bool anyTall = false;
+    // Per band: its own short ones, its tall ones and its reaching ones.
+    std::vector<std::uint32_t> own(count_, 0), tall(count_, 0), reaching(count_, 0);
     for (unsigned i = 0; i < n; ++i) {
       const auto [lo, hi] = range(i);
       if (!(std::isfinite(lo) && std::isfinite(hi))) continue;
       const unsigned b = Band(lo), e = Band(hi);
-      if (e <= b + 1) {
-        ++shortStart_[b + 1];
-        if (e > b) ++reaching[b];
-        continue;
-      }
-      anyTall = true;
-      for (unsigned c = b; c <= e; ++c) ++tallCount[c + 1];
+      if (e == b)
+        ++own[b];
+      else if (e == b + 1)
+        ++reaching[b];
+      else
+        for (unsigned c = b; c <= e; ++c) ++tall[c];
     }
-    for (unsigned c = 0; c < count_; ++c) shortStart_[c + 1] += shortStart_[c];
-    reachStart_.resize(count_);
-    for (unsigned c = 0; c < count_; ++c) reachStart_[c] = shortStart_[c + 1] - reaching[c];
-    short_.resize(shortStart_[count_]);
-    if (anyTall) {
-      for (unsigned c = 0; c < count_; ++c) tallCount[c + 1] += tallCount[c];
-      tallStart_ = std::move(tallCount);
-      tall_.resize(tallStart_[count_]);
+    std::vector<std::uint32_t> ownAt(count_), tallAt(count_), reachAt(count_);
+    std::uint32_t at = 0;
+    for (unsigned c = 0; c < count_; ++c) {
+      ownAt[c] = at;
+      tallAt[c] = at += own[c];
+      reachAt[c] = at += tall[c];
+      at += reaching[c];
     }
-    std::vector<std::uint32_t> fillShort(shortStart_.begin(), shortStart_.end() - 1);
-    std::vector<std::uint32_t>& fillReaching = reaching;
-    fillReaching = reachStart_;
-    std::vector<std::uint32_t> fillTall;
-    if (anyTall) fillTall.assign(tallStart_.begin(), tallStart_.end() - 1);
+    runs_.resize(count_);
+    for (unsigned c = 0; c < count_; ++c)
+      runs_[c] = {c > 0 ? reachAt[c - 1] : 0, c + 1 < count_ ? ownAt[c + 1] : at};
+    entries_.resize(at);
     for (unsigned i = 0; i < n; ++i) {
       const auto [lo, hi] = range(i);
       if (!(std::isfinite(lo) && std::isfinite(hi))) continue;
       const unsigned b = Band(lo), e = Band(hi);
-      if (e <= b + 1) {
-        short_[e > b ? fillReaching[b]++ : fillShort[b]++] = entry(i);
-        continue;
+      if (e == b) {
+        entries_[ownAt[b]++] = entry(i);
+      } else if (e == b + 1) {
+        entries_[reachAt[b]++] = entry(i);
+      } else {
+        const Entry made = entry(i);
+        for (unsigned c = b; c <= e; ++c) entries_[tallAt[c]++] = made;
       }
-      const Entry made = entry(i);
-      for (unsigned c = b; c <= e; ++c) tall_[fillTall[c]++] = made;
     }
   }
 
@@ -108,22 +106,15 @@ class HeightBands {
   template <class Visit>
   void Stab(double y, Visit&& visit) const {
     if (count_ == 0) return;
-    const unsigned c = Band(y);
-    // The short ones of the band below that reach up into y's, then those
-    // filed in y's band.
-    for (std::uint32_t k = c > 0 ? reachStart_[c - 1] : 0; k < shortStart_[c + 1]; ++k)
-      visit(short_[k]);
-    if (!tallStart_.empty())
-      for (std::uint32_t k = tallStart_[c]; k < tallStart_[c + 1]; ++k) visit(tall_[k]);
+    const Run run = runs_[Band(y)];
+    for (std::uint32_t k = run.begin; k < run.end; ++k) visit(entries_[k]);
   }
 
   // Segments with a range that is not finite, by number, in ascending order.
   const std::vector<unsigned>& Loose() const noexcept { return loose_; }
 
   std::size_t MemoryBytes() const noexcept {
-    return (short_.capacity() + tall_.capacity()) * sizeof(Entry) +
-           (shortStart_.capacity() + reachStart_.capacity() + tallStart_.capacity()) *
-               sizeof(std::uint32_t) +
+    return entries_.capacity() * sizeof(Entry) + runs_.capacity() * sizeof(Run) +
            loose_.capacity() * sizeof(unsigned);
   }
 
@@ -139,11 +130,13 @@ class HeightBands {
 
   double y0_ = 0, perCell_ = 0;
   unsigned count_ = 0;
-  std::vector<std::uint32_t> shortStart_;  // count_ + 1 offsets into short_
-  std::vector<std::uint32_t> reachStart_;  // where each band's reaching ones begin
-  std::vector<Entry> short_;
-  std::vector<std::uint32_t> tallStart_;   // empty when no segment is tall
-  std::vector<Entry> tall_;
+  // Where a stab at a band reads: from the first of the band below's
+  // reaching ones to the last of its own reaching ones.
+  struct Run {
+    std::uint32_t begin, end;
+  };
+  std::vector<Run> runs_;
+  std::vector<Entry> entries_;
   std::vector<unsigned> loose_;
 };
 

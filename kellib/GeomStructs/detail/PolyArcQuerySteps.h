@@ -347,26 +347,111 @@ inline int NearestArcSide(const Point3d* v, unsigned n, CurvatureView curv, bool
   return Arc(s.c, Line(s.a, s.b)).Side(p0, false);
 }
 
+// The rounding margin of the short cuts below: it grows with the
+// coordinates and the radius, and with the chord over the sagitta, which
+// scales the rounding of the crossing's square root (not finite: no short
+// cut).
+struct RayMargin {
+  double g, half, margin;
+};
+
+inline RayMargin RayMarginOf(const LocalSegment& s) noexcept {
+  const double g = std::fabs(s.c);
+  const double dx = s.b.X - s.a.X, dy = s.b.Y - s.a.Y;
+  const double half2 = 0.25 * (dx * dx + dy * dy);
+  const double half = std::sqrt(half2);
+  const double perG = 1.0 / g;
+  const double r = 0.5 * (g + half2 * perG);
+  const double scale = 1.0 + std::fabs(s.a.X) + std::fabs(s.a.Y) + std::fabs(s.b.X) +
+                       std::fabs(s.b.Y) + r;
+  return {g, half, 1e-10 * scale * (1.0 + 2.0 * half * perG)};
+}
+
 // The bent segment crosses the ray from the origin towards +X exactly once,
 // as ArcRayCrossings counts, which it spares the angles: its ends lie on
 // opposite sides of the ray's line by more than the sagitta (so the arc
 // meets that line once, away from the top and bottom of its circle), and
 // the whole arc lies beyond the origin by more than the rounding of where
-// that crossing is computed. The margin grows with the coordinates and the
-// radius, and with the chord over the sagitta, which scales the rounding of
-// the crossing's square root.
-inline bool ClearRayCrossing(const LocalSegment& s) noexcept {
-  const double g = std::fabs(s.c);
-  const double dx = s.b.X - s.a.X, dy = s.b.Y - s.a.Y;
-  const double half2 = 0.25 * (dx * dx + dy * dy);
-  const double r = 0.5 * (g + half2 / g);
-  const double scale = 1.0 + std::fabs(s.a.X) + std::fabs(s.a.Y) + std::fabs(s.b.X) +
-                       std::fabs(s.b.Y) + r;
-  const double margin = 1e-10 * scale * (1.0 + 2.0 * std::sqrt(half2) / g);
-  if (!(margin < std::numeric_limits<double>::infinity())) return false;
+// that crossing is computed.
+inline bool ClearRayCrossing(const LocalSegment& s, const RayMargin& m) noexcept {
+  if (!(m.margin < std::numeric_limits<double>::infinity())) return false;
+  const double g = m.g, margin = m.margin;
   const double t = g + margin;
   const bool across = (s.a.Y < -t && s.b.Y > t) || (s.b.Y < -t && s.a.Y > t);
   return across && std::min(s.a.X, s.b.X) - g > margin;
+}
+
+inline bool ClearRayCrossing(const LocalSegment& s) noexcept {
+  return ClearRayCrossing(s, RayMarginOf(s));
+}
+
+// The crossings of the ray by a bent segment of a half circle or less, as
+// ArcRayCrossings counts them, where that is clear without the angles. Such
+// an arc lies within the rectangle over its chord that reaches the sagitta
+// deep on its bulge side. When that rectangle lies beyond the ray's line
+// by more than the rounding of the arc's circle (the margin of
+// ClearRayCrossing), the arc counts no crossing; when its ends lie on
+// opposite sides of the line by that margin, it meets the line once, and
+// when the rectangle lies beyond the origin by a wider margin (the
+// crossing's square root loses digits near the top and bottom of the
+// circle), that crossing counts. Returns false where it cannot tell.
+inline bool ClearMinorArcCrossings(const LocalSegment& s, const RayMargin& m,
+                                   int& crossings) noexcept {
+  const double g = m.g, half = m.half, margin = m.margin;
+  if (!(g < half)) return false;  // more than a half circle, or no chord
+  if (!(margin < std::numeric_limits<double>::infinity())) return false;
+  // How far the arc reaches above (below) its higher (lower) end, times the
+  // chord: positive curvature bows to the left of the travel from a to b.
+  const double dx = s.b.X - s.a.X;
+  const double bulgeY = g * (s.c > 0 ? dx : -dx);
+  const double chord = 2.0 * half;
+  const double low = std::min(s.a.Y, s.b.Y) * chord + std::min(0.0, bulgeY);
+  const double high = std::max(s.a.Y, s.b.Y) * chord + std::max(0.0, bulgeY);
+  if (low > margin * chord || high < -margin * chord) {
+    crossings = 0;
+    return true;
+  }
+  const bool across = (s.a.Y > margin && s.b.Y < -margin) || (s.b.Y > margin && s.a.Y < -margin);
+  if (across && std::min(s.a.X, s.b.X) - g > 100.0 * margin) {
+    crossings = 1;
+    return true;
+  }
+  return false;
+}
+
+inline bool ClearMinorArcCrossings(const LocalSegment& s, int& crossings) noexcept {
+  return ClearMinorArcCrossings(s, RayMarginOf(s), crossings);
+}
+
+// Only a segment whose box reaches the ray from the origin towards +X can
+// cross it.
+inline bool BoxReachesRay(const ArcBox& box) noexcept {
+  return box.minY <= 0.0 && box.maxY >= 0.0 && box.maxX >= 0.0;
+}
+
+// The crossing of that ray by a straight segment (0 or 1): exact Y
+// comparisons with half-open ranges, as the polyline's count.
+inline int StraightRayCrossing(const LocalSegment& s) noexcept {
+  const bool upward = s.a.Y <= 0.0 && 0.0 < s.b.Y;
+  const bool downward = s.b.Y <= 0.0 && 0.0 < s.a.Y;
+  const double cross = (s.b.X - s.a.X) * (-s.a.Y) - (s.b.Y - s.a.Y) * (-s.a.X);
+  return int((upward & (cross > -ArcWindingBand)) | (downward & (cross < ArcWindingBand)));
+}
+
+// The crossings of the ray by a bent segment whose box reaches it. Kept out
+// of the stab loops, whose straight segments and box tests it would crowd.
+[[gnu::noinline]] inline int BentRayCrossings(const LocalSegment& s) noexcept {
+  const RayMargin m = RayMarginOf(s);
+  if (ClearRayCrossing(s, m)) return 1;
+  int crossings = 0;
+  if (ClearMinorArcCrossings(s, m, crossings)) return crossings;
+  return ArcRayCrossings(s, Arc(s.c, Line(s.a, s.b)));
+}
+
+// The crossings of the ray by a segment whose box reaches it, as the
+// winding count takes them.
+inline int SegmentRayCrossings(const LocalSegment& s) noexcept {
+  return s.bent ? BentRayCrossings(s) : StraightRayCrossing(s);
 }
 
 // The segment's part of the polyarc's point-in-polygon test at the origin:
@@ -379,17 +464,7 @@ inline bool ArcWindingStep(const LocalSegment& s, double grow, bool wantOnBounda
   if (wantOnBoundary && box.minX < grow && box.maxX > -grow && box.minY < grow &&
       box.maxY > -grow && ArcSegmentDistance(s, nullptr) < grow)
     return true;
-  if (!(box.minY <= 0.0 && box.maxY >= 0.0 && box.maxX >= 0.0)) return false;
-  if (s.bent) {
-    count += ClearRayCrossing(s) ? 1 : ArcRayCrossings(s, Arc(s.c, Line(s.a, s.b)));
-    return false;
-  }
-  // Exact Y comparisons with half-open ranges, as the polyline's count.
-  const bool upward = s.a.Y <= 0.0 && 0.0 < s.b.Y;
-  const bool downward = s.b.Y <= 0.0 && 0.0 < s.a.Y;
-  if (!upward && !downward) return false;
-  const double cross = (s.b.X - s.a.X) * (-s.a.Y) - (s.b.Y - s.a.Y) * (-s.a.X);
-  if (upward ? cross > -ArcWindingBand : cross < ArcWindingBand) ++count;
+  if (BoxReachesRay(box)) count += SegmentRayCrossings(s);
   return false;
 }
 
