@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -66,6 +67,9 @@ struct Answered {
 Answered CompareQueries(const ShapeIndex& index, const ShapeScan& scan, RandomDrawing& r,
                         int rounds) {
   Answered answered;
+  // One vector kept from query to query, as an editor keeps it: each
+  // answer replaces what the one before left there.
+  std::vector<std::uint64_t> kept{~std::uint64_t{0}};
   std::vector<Point3d> anchors;
   for (const auto& [id, s] : scan.shapes) anchors.push_back(s.Vertices()[0]);
   const auto target = [&]() {
@@ -82,6 +86,8 @@ Answered CompareQueries(const ShapeIndex& index, const ShapeScan& scan, RandomDr
     const double h = r.I(0, 3) == 0 ? r.U(0.01, 1.0) : r.U(1, 200);
     const auto inBox = index.InBox(c.X - w, c.Y - h, c.X + w, c.Y + h);
     EXPECT_EQ(inBox, scan.InBox(c.X - w, c.Y - h, c.X + w, c.Y + h));
+    index.InBox(c.X - w, c.Y - h, c.X + w, c.Y + h, kept);
+    EXPECT_EQ(kept, inBox);
     answered.boxes += !inBox.empty();
 
     const Point3d p = target();
@@ -199,6 +205,42 @@ TEST_P(ShapeIndexScan, EditedIndexAnswersAsTheScan) {
   const ShapeIndexStats st = index.Stats();
   EXPECT_EQ(st.Shapes, scan.shapes.size());
   EXPECT_LE(st.PackedRuns + st.DynamicRuns, st.Runs);
+}
+
+// A crowd at the cursor: many lines through one point (a survey station
+// with its rays), some bulk-built, some inserted, and a shape that is not
+// finite. Every pair of them crosses there; the crossing snap is the
+// scan's.
+TEST_P(ShapeIndexScan, CrossingSnapInACrowdIsTheScans) {
+  const Place place = GetParam();
+  const double inf = std::numeric_limits<double>::infinity();
+  const Point3d centre(place.x + 3.25, place.y - 1.5, 0);
+  ShapeScan scan;
+  std::vector<std::pair<std::uint64_t, DrawingShape>> built;
+  for (int i = 0; i < 90; ++i) {
+    const double t = 0.0349 * i + 0.001;
+    const double len = 2.0 + (i % 5);
+    const DrawingShape ray = Line(Point3d(centre.X - len * std::cos(t), centre.Y - len * std::sin(t), 0),
+                                  Point3d(centre.X + len * std::cos(t), centre.Y + len * std::sin(t), 0));
+    scan.shapes.emplace(1000 - 7 * i, ray);
+    if (i % 3 != 0) built.emplace_back(1000 - 7 * i, ray);
+  }
+  scan.shapes.emplace(5000, DrawingShape(Line(centre, Point3d(inf, centre.Y, 0))));
+  ShapeIndex index;
+  index.Build(built);
+  for (const auto& [id, s] : scan.shapes)
+    if (!index.Contains(id)) {
+      ASSERT_TRUE(index.Insert(id, s));
+    }
+  for (const double radius : {0.01, 0.5, 3.0}) {
+    SCOPED_TRACE(radius);
+    for (const Point3d cursor : {centre, Point3d(centre.X + 0.004, centre.Y - 0.003, 0)}) {
+      const SnapResult got = index.Snap(cursor, radius, SnapCrossing);
+      ExpectSame(got, scan.Snap(cursor, radius, SnapCrossing, nullptr));
+      EXPECT_EQ(got.Kind, SnapCrossing);
+      ExpectSame(index.Snap(cursor, radius, SnapAll), scan.Snap(cursor, radius, SnapAll, nullptr));
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Places, ShapeIndexScan, ::testing::ValuesIn(Places),
