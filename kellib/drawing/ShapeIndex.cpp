@@ -172,6 +172,8 @@ void ShapeIndex::Pack(std::size_t n, const ShapeAt& shapeAt) {
   std::vector<Pending> pending;
   boxes.reserve(nr);
   pending.reserve(nr);
+  detail::AdviseLarge(boxes);
+  detail::AdviseLarge(pending);
   for (unsigned i = 0; i < n; ++i) {
     const ShapeView v = shapeAt(i).second;
     detail::ForEachRun(v, [&](unsigned first, unsigned count, bool centre) {
@@ -191,6 +193,11 @@ void ShapeIndex::Pack(std::size_t n, const ShapeAt& shapeAt) {
   curvatures_.reserve(nc);
   runs_.reserve(order.size());
   runIds_.reserve(order.size());
+  detail::AdviseLarge(slots_);
+  detail::AdviseLarge(vertices_);
+  detail::AdviseLarge(curvatures_);
+  detail::AdviseLarge(runs_);
+  detail::AdviseLarge(runIds_);
   centreBits_.assign(order.size() / 64 + 1, 0);
   extraBoxes_.reserve(order.size() - treeRuns_);
   std::size_t listed = 0;
@@ -254,6 +261,8 @@ void ShapeIndex::Pack(std::size_t n, const ShapeAt& shapeAt) {
     ascending = shapeAt(i - 1).first < shapeAt(i).first;
   sortedIds_.reserve(n);
   sortedSlots_.reserve(n);
+  detail::AdviseLarge(sortedIds_);
+  detail::AdviseLarge(sortedSlots_);
   if (ascending) {
     for (unsigned i = 0; i < n; ++i) {
       sortedIds_.push_back(shapeAt(i).first);

@@ -8,6 +8,49 @@
 
 namespace KelLib {
 
+namespace {
+// Sorts ids ascending and drops repeats. A window's answer is a few dozen
+// ids in no order, where a comparison sort mispredicts half its jumps: a
+// small one whose ids lie close together is ordered by rank instead (the
+// count of smaller ids, on 32-bit offsets, eight a step without a jump),
+// each id written to its place; repeats share a place.
+void SortUnique(std::vector<std::uint64_t>& ids) {
+  constexpr std::size_t Small = 64;
+  const std::size_t n = ids.size();
+  if (n < 2) return;
+  std::uint64_t lo = ids[0], hi = ids[0];
+  for (std::uint64_t id : ids) {
+    lo = std::min(lo, id);
+    hi = std::max(hi, id);
+  }
+  constexpr std::uint64_t Span = std::numeric_limits<std::int32_t>::max();
+  if (n > Small || hi - lo >= Span) {
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    return;
+  }
+  // Offsets, padded to whole steps with one that no offset exceeds.
+  constexpr std::size_t Step = 8;
+  const std::size_t padded = (n + Step - 1) / Step * Step;
+  std::int32_t key[Small];
+  for (std::size_t i = 0; i < n; ++i) key[i] = static_cast<std::int32_t>(ids[i] - lo);
+  for (std::size_t i = n; i < padded; ++i) key[i] = static_cast<std::int32_t>(Span);
+  std::uint64_t placed[Small];
+  bool filled[Small] = {};
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::int32_t x = key[i];
+    std::int32_t rank = 0;
+    for (std::size_t j = 0; j < padded; ++j) rank += key[j] < x;
+    placed[rank] = ids[i];
+    filled[rank] = true;
+  }
+  std::size_t kept = 0;
+  for (std::size_t r = 0; r < n; ++r)
+    if (filled[r]) ids[kept++] = placed[r];
+  ids.resize(kept);
+}
+}  // namespace
+
 // Calls visit(run) for every live run whose box meets `box`, and for every
 // loose run (the packed tree hides the runs that died since it was built).
 template <class Visit>
@@ -71,8 +114,7 @@ void ShapeIndex::InBox(double minX, double minY, double maxX, double maxY,
     if (edges == Batch) testEdges();
   });
   testEdges();
-  std::sort(ids.begin(), ids.end());
-  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+  SortUnique(ids);
 }
 
 std::vector<ShapeHit> ShapeIndex::Nearest(const Point3d& p, unsigned k, double maxDistance) const {

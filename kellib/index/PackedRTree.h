@@ -19,7 +19,32 @@
 #include <utility>
 #include <vector>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 namespace KelLib {
+
+namespace detail {
+// Asks the system to back a large array, reserved and about to be filled,
+// with huge pages: a bulk build fills a few hundred megabytes once, and
+// taking them 4 KB at a time costs a page fault each. A hint, nothing
+// more: no effect elsewhere than on Linux, nor on small arrays.
+template <class T>
+void AdviseLarge(const std::vector<T>& v) noexcept {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  constexpr std::uintptr_t Huge = std::uintptr_t{2} << 20;
+  const std::size_t bytes = v.capacity() * sizeof(T);
+  if (bytes < 4 * Huge) return;
+  const auto start = reinterpret_cast<std::uintptr_t>(v.data());
+  const std::uintptr_t from = (start + Huge - 1) & ~(Huge - 1);
+  const std::uintptr_t to = (start + bytes) & ~(Huge - 1);
+  if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+#else
+  (void)v;
+#endif
+}
+}  // namespace detail
 
 class PackedRTree {
  public:
@@ -68,6 +93,7 @@ class PackedRTree {
     for (std::size_t count = order_.size(); count > 1; count = (count + NodeSize - 1) / NodeSize)
       total += count;
     boxes_.reserve(total + 1);
+    detail::AdviseLarge(boxes_);
     for (std::size_t k = 0; k < order_.size(); ++k) {
       // A scattered read: fetch ahead.
       if (k + 16 < order_.size()) __builtin_prefetch(&boxes[order_[k + 16]]);
@@ -264,6 +290,7 @@ class PackedRTree {
   void TileOrder(const std::vector<PlanBox>& boxes, double x0, double y0) {
     std::vector<Centre> c;
     c.reserve(boxes.size() - loose_.size());
+    detail::AdviseLarge(c);
     for (unsigned i = 0; i < boxes.size(); ++i) {
       const PlanBox& b = boxes[i];
       if (!Finite(b)) continue;
@@ -274,8 +301,13 @@ class PackedRTree {
     // NodeSize-fold holds them all.
     std::size_t capacity = 1;
     while (capacity * NodeSize < c.size()) capacity *= NodeSize;
-    std::vector<Centre> scratch(c.size());
+    std::vector<Centre> scratch;
+    scratch.reserve(c.size());
+    detail::AdviseLarge(scratch);
+    scratch.resize(c.size());
     Tile(c.data(), scratch.data(), c.size(), capacity);
+    order_.reserve(c.size());
+    detail::AdviseLarge(order_);
     order_.resize(c.size());
     for (std::size_t k = 0; k < c.size(); ++k) order_[k] = c[k].Item;
   }
@@ -284,6 +316,7 @@ class PackedRTree {
   // each: slices along X of whole children, each cut along Y into the
   // children, each child ordered the same way. Every child but the last
   // is full, so that the groups the packing makes are these children.
+  // The X cut moves the centres to scratch, the Y cuts bring them back.
   static void Tile(Centre* c, Centre* scratch, std::size_t n, std::size_t capacity) {
     if (capacity == 1 || n <= NodeSize) return;
     const std::size_t children = (n + capacity - 1) / capacity;
@@ -293,23 +326,29 @@ class PackedRTree {
     Cut(c, scratch, n, perSlice, &Centre::X);
     for (std::size_t s = 0; s < n; s += perSlice) {
       const std::size_t end = std::min(n, s + perSlice);
-      Cut(c + s, scratch, end - s, capacity, &Centre::Y);
+      Cut(scratch + s, c + s, end - s, capacity, &Centre::Y);
+      // The slice's part of scratch is free again: the children's.
       for (std::size_t t = s; t < end; t += capacity)
-        Tile(c + t, scratch, std::min(end, t + capacity) - t, capacity / NodeSize);
+        Tile(c + t, scratch + t, std::min(end, t + capacity) - t, capacity / NodeSize);
     }
   }
 
-  // Reorders n centres so that at every multiple of `part` none before it
-  // has a larger coordinate than any after it. One pass of a bucket sort
-  // by the coordinate does most of it (no comparisons to mispredict), a
-  // selection within the bucket at each cut the rest.
-  static void Cut(Centre* c, Centre* scratch, std::size_t n, std::size_t part, float Centre::*axis) {
-    if (part >= n) return;
+  // Moves n centres from `from` to `to` so that at every multiple of
+  // `part` none before it has a larger coordinate than any after it. One
+  // pass of a bucket sort by the coordinate does most of it (no
+  // comparisons to mispredict), a selection within the bucket at each cut
+  // the rest.
+  static void Cut(const Centre* from, Centre* to, std::size_t n, std::size_t part,
+                  float Centre::*axis) {
+    if (part >= n) {
+      std::copy(from, from + n, to);
+      return;
+    }
     const auto less = [axis](const Centre& a, const Centre& b) { return a.*axis < b.*axis; };
-    float lo = c[0].*axis, hi = lo;
+    float lo = from[0].*axis, hi = lo;
     for (std::size_t i = 1; i < n; ++i) {
-      lo = std::min(lo, c[i].*axis);
-      hi = std::max(hi, c[i].*axis);
+      lo = std::min(lo, from[i].*axis);
+      hi = std::max(hi, from[i].*axis);
     }
     // About four centres a bucket.
     constexpr std::size_t MaxBuckets = 2048;
@@ -326,19 +365,18 @@ class PackedRTree {
     std::size_t start[MaxBuckets + 1];
     std::size_t next[MaxBuckets];
     std::fill(start, start + buckets + 1, std::size_t{0});
-    for (std::size_t i = 0; i < n; ++i) ++start[bucket(c[i]) + 1];
+    for (std::size_t i = 0; i < n; ++i) ++start[bucket(from[i]) + 1];
     for (std::size_t b = 0; b < buckets; ++b) start[b + 1] += start[b];
     std::copy(start, start + buckets, next);
-    for (std::size_t i = 0; i < n; ++i) scratch[next[bucket(c[i])]++] = c[i];
-    std::copy(scratch, scratch + n, c);
+    for (std::size_t i = 0; i < n; ++i) to[next[bucket(from[i])]++] = from[i];
     // Buckets are ordered among themselves; a cut inside one needs a
     // selection there (after the cut before it, in the same bucket).
     std::size_t done = 0;
     for (std::size_t p = part; p < n; p += part) {
       const std::size_t b =
           static_cast<std::size_t>(std::upper_bound(start, start + buckets + 1, p) - start) - 1;
-      const std::size_t from = std::max(start[b], done);
-      if (from < p && p < start[b + 1]) std::nth_element(c + from, c + p, c + start[b + 1], less);
+      const std::size_t first = std::max(start[b], done);
+      if (first < p && p < start[b + 1]) std::nth_element(to + first, to + p, to + start[b + 1], less);
       done = p;
     }
   }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -298,6 +299,40 @@ TEST(ShapeIndex, RepeatedIdsInABulkBuildAreRefused) {
   shapes.emplace_back(5, DrawingShape(Point3d(2, 2, 0)));
   EXPECT_THROW(index.Build(shapes), KelExpRange);
   EXPECT_EQ(index.Size(), 0u);
+}
+
+// A window's ids come ascending and once each, however far apart they lie
+// (a few, close enough for 32-bit offsets or just not, across the whole
+// range, or many) and however many of a shape's runs meet the window.
+TEST(ShapeIndex, WindowIdsAreAscendingAndOnceWhateverTheIds) {
+  constexpr std::uint64_t Limit = std::uint64_t{1} << 31;
+  std::vector<std::uint64_t> many;
+  for (std::uint64_t i = 0; i < 100; ++i) many.push_back(1000 - 3 * i);
+  const struct {
+    const char* name;
+    std::vector<std::uint64_t> ids;
+  } cases[] = {
+      {"close", {7, 3, 1u << 20, 5}},
+      {"just within 32-bit offsets", {5 + Limit - 2, 5, 5 + Limit - 3}},
+      {"just beyond", {5 + Limit, 5, 6, 5 + Limit - 1}},
+      {"whole range", {~std::uint64_t{0}, std::uint64_t{1} << 63, 0, 1}},
+      {"many", many},
+  };
+  const Point3d origin(512345.678, 5432109.876, 0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Each a zigzag of 40 vertices through the window: five runs meet it.
+    ShapeIndex index;
+    for (std::uint64_t id : c.ids) {
+      PolyLine pl;
+      for (int i = 0; i < 40; ++i)
+        pl.Append(Point3d(origin.X + i * 0.5, origin.Y + (i % 2) + 0.001 * static_cast<double>(id % 7), 0));
+      ASSERT_TRUE(index.Insert(id, pl));
+    }
+    std::vector<std::uint64_t> want = c.ids;
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(index.InBox(origin.X - 1, origin.Y - 1, origin.X + 30, origin.Y + 2), want);
+  }
 }
 
 TEST(ShapeIndex, ShapesThatAreNotFiniteNeitherCrashNorHide) {
