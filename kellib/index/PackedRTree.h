@@ -420,6 +420,19 @@ class PackedRTree {
           if (kids[k].d2 <= bound2()) leaf(Item(kids[k].index));
         continue;
       }
+      if constexpr (Fetching) {
+        // The nearest last onto the stack, so that it is looked at next;
+        // the others as they come. Few of them pass the bound by the time
+        // they are taken off, and ordering them all (all sixteen, on the
+        // way down, before there is a bound) cost more than it saved.
+        unsigned nearest = 0;
+        for (unsigned k = 1; k < nk; ++k)
+          if (kids[k].d2 < kids[nearest].d2) nearest = k;
+        for (unsigned k = 0; k < nk; ++k)
+          if (k != nearest) stack[top++] = kids[k];
+        if (nk > 0) stack[top++] = kids[nearest];
+        continue;
+      }
       // Farthest first onto the stack, so the nearest is looked at next.
       // (Insertion into the stack top: nk is small once the bound is good.)
       const int base = top;
