@@ -214,11 +214,12 @@ class PackedRTree {
   }
 
   // As Nearest, but the items of each lowest node come nearest box first
-  // (equal distances in tree order), and before the first of them comes
-  // to leaf, fetch(item, 0) and then fetch(item, 1) is called for each of
-  // them: room for the caller to fetch what leaf will read, in two steps
-  // (the second may read what the first fetched), so that the waits for
-  // memory overlap.
+  // (equal distances in tree order); fetch(item, 0) is called for every
+  // item of the node before its boxes are read, and fetch(item, 1) for
+  // those within the bound before the first of them comes to leaf: room
+  // for the caller to fetch what leaf will read, in two steps (the second
+  // may read what the first fetched), so that the waits for memory
+  // overlap.
   template <class Fetch, class Leaf, class Bound2>
   void NearestFetching(double px, double py, Fetch&& fetch, Leaf&& leaf, Bound2&& bound2) const {
     NearestSearch<true>(px, py, fetch, leaf, bound2);
@@ -406,6 +407,10 @@ class PackedRTree {
       QueueEntry kids[NodeSize];
       unsigned nk = 0;
       const double limit = bound2();
+      // The first step for every item of a lowest node before its boxes
+      // are read: the two waits overlap.
+      if (e.level == 1)
+        for (std::size_t k = first; k < last; ++k) fetch(Item(k), 0);
       for (std::size_t k = first; k < last; ++k) {
         const double d2 = BoxDistance2(child[k], px, py);
         if (d2 <= limit) kids[nk++] = {d2, e.level - 1, k};
@@ -414,7 +419,6 @@ class PackedRTree {
         // Nearest first (stable: equal distances in tree order).
         for (unsigned k = 1; k < nk; ++k)
           for (unsigned j = k; j > 0 && kids[j - 1].d2 > kids[j].d2; --j) std::swap(kids[j - 1], kids[j]);
-        for (unsigned k = 0; k < nk; ++k) fetch(Item(kids[k].index), 0);
         for (unsigned k = 0; k < nk; ++k) fetch(Item(kids[k].index), 1);
         for (unsigned k = 0; k < nk; ++k)
           if (kids[k].d2 <= bound2()) leaf(Item(kids[k].index));
