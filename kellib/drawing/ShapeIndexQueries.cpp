@@ -56,7 +56,9 @@ void SortUnique(std::vector<std::uint64_t>& ids) {
 template <class Visit>
 void ShapeIndex::VisitRuns(const PlanBox& box, Visit&& visit) const {
   for (unsigned k : loose_) visit(k);
-  packed_.Search(box, visit);
+  // The ids of a lowest node's runs (two cache lines) are fetched while
+  // its boxes are tested: most box queries read them.
+  packed_.SearchFetching(box, visit, [this](unsigned k) { __builtin_prefetch(&runIds_[k]); });
   dynamic_.Search(box, visit);
 }
 

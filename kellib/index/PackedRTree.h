@@ -154,14 +154,22 @@ class PackedRTree {
   // particular order.
   template <class Visit>
   void Search(const PlanBox& query, Visit&& visit) const {
+    SearchFetching(query, visit, [](unsigned) {});
+  }
+
+  // As Search, but fetch(item) is called for every item of a lowest node
+  // before its boxes are tested: room for the caller to fetch what visit
+  // will read while the boxes come in.
+  template <class Visit, class Fetch>
+  void SearchFetching(const PlanBox& query, Visit&& visit, Fetch&& fetch) const {
     // Without branches: near the edges of the window half the tests go
     // either way, and a mispredicted jump costs more than the test.
-    SearchIf(
+    SearchIfFetching(
         [&](const PlanBox& b) {
           return (b.MinX <= query.MaxX) & (query.MinX <= b.MaxX) & (b.MinY <= query.MaxY) &
                  (query.MinY <= b.MaxY);
         },
-        visit);
+        visit, fetch);
   }
 
   // Calls visit(item) for every filed item whose box passes `meets`, in no
@@ -169,6 +177,12 @@ class PackedRTree {
   // passes (as "meets a region" does): nodes are tested with it too.
   template <class Meets, class Visit>
   void SearchIf(Meets&& meets, Visit&& visit) const {
+    SearchIfFetching(meets, visit, [](unsigned) {});
+  }
+
+  // SearchIf with fetch(item) called as SearchFetching calls it.
+  template <class Meets, class Visit, class Fetch>
+  void SearchIfFetching(Meets&& meets, Visit&& visit, Fetch&& fetch) const {
     if (Filed() == 0 || !meets(boxes_[levelStart_[Levels() - 1]])) return;
     struct Entry {
       unsigned level;
@@ -186,6 +200,8 @@ class PackedRTree {
       const std::size_t first = e.index * NodeSize;
       const std::size_t last = std::min(LevelCount(e.level - 1), first + NodeSize);
       const PlanBox* child = &boxes_[levelStart_[e.level - 1]];
+      if (e.level == 1)
+        for (std::size_t k = first; k < last; ++k) fetch(Item(k));
       // All the children's tests first, then the ones that passed.
       unsigned passed = 0;
       for (std::size_t k = first; k < last; ++k)
