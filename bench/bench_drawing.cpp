@@ -6,9 +6,11 @@
 // 10 km square at grid coordinates, each a shape of its own; for the build
 // also the same segments as 1,000 chains of 1,000 vertices.
 //     build: kellib ShapeIndex::Build vs the rtree's packing constructor
-//         (quadratic<16>) over the segments' boxes;
+//         (quadratic<16>) over the segments' boxes (neither timed freeing
+//         its input or the result);
 //     window: 10,000 windows of 50 m, kellib InBox (ids whose geometry meets
-//         the window) vs the rtree's intersects query and GEOS
+//         the window, ascending, into one kept vector) vs the rtree's
+//         intersects query (into one kept vector) and GEOS
 //         GEOSSTRtree_query (candidates whose box meets it);
 //     10-nearest: 10,000 points, kellib Nearest(p, 10) (true distances to
 //         the segments) vs the rtree's nearest(p, 10) (distances to boxes);
