@@ -351,10 +351,12 @@ class PackedRTree {
   }
 
   // Moves n centres from `from` to `to` so that at every multiple of
-  // `part` none before it has a larger coordinate than any after it. One
-  // pass of a bucket sort by the coordinate does most of it (no
-  // comparisons to mispredict), a selection within the bucket at each cut
-  // the rest.
+  // `part` none before it has a larger coordinate than any after it. A
+  // count of the centres in buckets by the coordinate (no comparisons to
+  // mispredict) finds the bucket of each cut; one pass then moves every
+  // centre into its group (the buckets between two cuts, or a bucket with
+  // a cut inside), a few places to write to instead of a place a bucket,
+  // and a selection within each bucket with a cut does the rest.
   static void Cut(const Centre* from, Centre* to, std::size_t n, std::size_t part,
                   float Centre::*axis) {
     if (part >= n) {
@@ -380,13 +382,32 @@ class PackedRTree {
       return v >= top ? buckets - 1 : static_cast<std::size_t>(v);
     };
     std::size_t start[MaxBuckets + 1];
-    std::size_t next[MaxBuckets];
     std::fill(start, start + buckets + 1, std::size_t{0});
     for (std::size_t i = 0; i < n; ++i) ++start[bucket(from[i]) + 1];
     for (std::size_t b = 0; b < buckets; ++b) start[b + 1] += start[b];
-    std::copy(start, start + buckets, next);
-    for (std::size_t i = 0; i < n; ++i) to[next[bucket(from[i])]++] = from[i];
-    // Buckets are ordered among themselves; a cut inside one needs a
+    // A group starts at every bucket with a cut inside (each such bucket
+    // a group of its own), after it, and at every bucket that a cut
+    // starts.
+    bool cutInside[MaxBuckets], cutBefore[MaxBuckets];
+    std::fill(cutInside, cutInside + buckets, false);
+    std::fill(cutBefore, cutBefore + buckets, false);
+    for (std::size_t p = part; p < n; p += part) {
+      const std::size_t b =
+          static_cast<std::size_t>(std::upper_bound(start, start + buckets + 1, p) - start) - 1;
+      if (start[b] < p)
+        cutInside[b] = true;
+      else
+        cutBefore[b] = true;
+    }
+    unsigned short group[MaxBuckets];
+    std::size_t next[MaxBuckets];
+    std::size_t groups = 0;
+    for (std::size_t b = 0; b < buckets; ++b) {
+      if (b == 0 || cutBefore[b] || cutInside[b] || cutInside[b - 1]) next[groups++] = start[b];
+      group[b] = static_cast<unsigned short>(groups - 1);
+    }
+    for (std::size_t i = 0; i < n; ++i) to[next[group[bucket(from[i])]]++] = from[i];
+    // Groups are ordered among themselves; a cut inside a bucket needs a
     // selection there (after the cut before it, in the same bucket).
     std::size_t done = 0;
     for (std::size_t p = part; p < n; p += part) {
