@@ -453,12 +453,19 @@ class PackedRTree {
         if (d2 <= limit) kids[nk++] = {d2, e.level - 1, k};
       }
       if (e.level == 1) {
-        // Nearest first (stable: equal distances in tree order).
-        for (unsigned k = 1; k < nk; ++k)
-          for (unsigned j = k; j > 0 && kids[j - 1].d2 > kids[j].d2; --j) std::swap(kids[j - 1], kids[j]);
-        for (unsigned k = 0; k < nk; ++k) fetch(Item(kids[k].index), 1);
+        // Nearest first (stable: equal distances in tree order), each put
+        // at its rank, counted without a jump: the distances are in no
+        // order, and an insertion sort mispredicts half its steps.
+        QueueEntry sorted[NodeSize];
+        for (unsigned k = 0; k < nk; ++k) {
+          unsigned rank = 0;
+          for (unsigned j = 0; j < nk; ++j)
+            rank += (kids[j].d2 < kids[k].d2) | ((kids[j].d2 == kids[k].d2) & (j < k));
+          sorted[rank] = kids[k];
+        }
+        for (unsigned k = 0; k < nk; ++k) fetch(Item(sorted[k].index), 1);
         for (unsigned k = 0; k < nk; ++k)
-          if (kids[k].d2 <= bound2()) leaf(Item(kids[k].index));
+          if (sorted[k].d2 <= bound2()) leaf(Item(sorted[k].index));
         continue;
       }
       if constexpr (Fetching) {
