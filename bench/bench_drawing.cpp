@@ -6,9 +6,11 @@
 // 10 km square at grid coordinates, each a shape of its own; for the build
 // also the same segments as 1,000 chains of 1,000 vertices.
 //     build: kellib ShapeIndex::Build vs the rtree's packing constructor
-//         (quadratic<16>) over the segments' boxes;
+//         (quadratic<16>) over the segments' boxes (neither timed freeing
+//         its input or the result);
 //     window: 10,000 windows of 50 m, kellib InBox (ids whose geometry meets
-//         the window) vs the rtree's intersects query and GEOS
+//         the window, ascending, into one kept vector) vs the rtree's
+//         intersects query (into one kept vector) and GEOS
 //         GEOSSTRtree_query (candidates whose box meets it);
 //     10-nearest: 10,000 points, kellib Nearest(p, 10) (true distances to
 //         the segments) vs the rtree's nearest(p, 10) (distances to boxes);
@@ -39,6 +41,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <random>
 #include <utility>
 #include <vector>
@@ -137,10 +140,13 @@ void BM_KellibBuild(benchmark::State& state) {
     auto shapes = LineShapes();
     ShapeIndex index;
     state.ResumeTiming();
-    index.Build(std::move(shapes));
+    index.Build(shapes);
     benchmark::DoNotOptimize(index.Size());
+    // Freeing the input and the index is not building: neither is timed
+    // here nor for the rtree below.
     state.PauseTiming();
     {
+      const auto input = std::move(shapes);
       ShapeIndex gone = std::move(index);
     }
     state.ResumeTiming();
@@ -172,10 +178,14 @@ BENCHMARK(BM_KellibBuildChains)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_KellibWindow(benchmark::State& state) {
   const ShapeIndex& index = Index();
+  // One answer vector kept from query to query, as the peers' loops keep theirs.
+  std::vector<std::uint64_t> ids;
   std::size_t found = 0;
   for (auto _ : state)
-    for (const Point3d& p : QueryPoints())
-      found += index.InBox(p.X, p.Y, p.X + kWindow, p.Y + kWindow).size();
+    for (const Point3d& p : QueryPoints()) {
+      index.InBox(p.X, p.Y, p.X + kWindow, p.Y + kWindow, ids);
+      found += ids.size();
+    }
   state.counters["found/query"] = static_cast<double>(found) / (state.iterations() * kQueries);
 }
 BENCHMARK(BM_KellibWindow)->Unit(benchmark::kMillisecond);
@@ -270,8 +280,11 @@ const BTree& BoostTree() {
 void BM_BoostBuild(benchmark::State& state) {
   const auto values = BoostValues();
   for (auto _ : state) {
-    BTree tree(values.begin(), values.end());
-    benchmark::DoNotOptimize(tree.size());
+    auto tree = std::make_unique<BTree>(values.begin(), values.end());
+    benchmark::DoNotOptimize(tree->size());
+    state.PauseTiming();
+    tree.reset();
+    state.ResumeTiming();
   }
 }
 BENCHMARK(BM_BoostBuild)->Unit(benchmark::kMillisecond)->Iterations(3);

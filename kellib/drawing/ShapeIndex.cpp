@@ -147,9 +147,10 @@ void ShapeIndex::Unfile(unsigned slot) {
   s.RunCount = 0;
 }
 
-void ShapeIndex::Pack(const std::vector<std::pair<std::uint64_t, ShapeView>>& shapes) {
+template <class ShapeAt>
+void ShapeIndex::Pack(std::size_t n, const ShapeAt& shapeAt) {
   Clear();
-  if (shapes.size() >= NoSlot) throw KelExpRange("", __LINE__, KELLIB_FILE);
+  if (n >= NoSlot) throw KelExpRange("", __LINE__, KELLIB_FILE);
   // Every run's box and what it holds, in the callers' order.
   struct Pending {
     unsigned Shape;
@@ -158,7 +159,8 @@ void ShapeIndex::Pack(const std::vector<std::pair<std::uint64_t, ShapeView>>& sh
     bool Centre;
   };
   std::size_t nv = 0, nc = 0, nr = 0;
-  for (const auto& [id, v] : shapes) {
+  for (std::size_t i = 0; i < n; ++i) {
+    const ShapeView v = shapeAt(i).second;
     nv += v.N;
     // At most: the runs of segments and a centre for each curved one.
     const std::size_t segments = v.SegmentCount();
@@ -170,8 +172,10 @@ void ShapeIndex::Pack(const std::vector<std::pair<std::uint64_t, ShapeView>>& sh
   std::vector<Pending> pending;
   boxes.reserve(nr);
   pending.reserve(nr);
-  for (unsigned i = 0; i < shapes.size(); ++i) {
-    const ShapeView& v = shapes[i].second;
+  detail::AdviseLarge(boxes);
+  detail::AdviseLarge(pending);
+  for (unsigned i = 0; i < n; ++i) {
+    const ShapeView v = shapeAt(i).second;
     detail::ForEachRun(v, [&](unsigned first, unsigned count, bool centre) {
       boxes.push_back(centre ? detail::CentreBox(v, first) : detail::RunBox(v, first, count));
       pending.push_back({i, first, static_cast<unsigned char>(count), centre});
@@ -183,12 +187,17 @@ void ShapeIndex::Pack(const std::vector<std::pair<std::uint64_t, ShapeView>>& sh
   // vertices one after the other, as it reads the tree.
   const std::vector<unsigned> order = packed_.Renumber();
   treeRuns_ = static_cast<unsigned>(packed_.Filed());
-  std::vector<unsigned> slotOf(shapes.size(), NoSlot);
-  slots_.reserve(shapes.size());
+  std::vector<unsigned> slotOf(n, NoSlot);
+  slots_.reserve(n);
   vertices_.reserve(nv);
   curvatures_.reserve(nc);
   runs_.reserve(order.size());
   runIds_.reserve(order.size());
+  detail::AdviseLarge(slots_);
+  detail::AdviseLarge(vertices_);
+  detail::AdviseLarge(curvatures_);
+  detail::AdviseLarge(runs_);
+  detail::AdviseLarge(runIds_);
   centreBits_.assign(order.size() / 64 + 1, 0);
   extraBoxes_.reserve(order.size() - treeRuns_);
   std::size_t listed = 0;
@@ -199,17 +208,18 @@ void ShapeIndex::Pack(const std::vector<std::pair<std::uint64_t, ShapeView>>& sh
     if (k + 48 < order.size()) __builtin_prefetch(&pending[order[k + 48]]);
     if (k + 24 < order.size()) {
       const unsigned ahead = pending[order[k + 24]].Shape;
-      __builtin_prefetch(&shapes[ahead]);
+      shapeAt.Prefetch(ahead);
       __builtin_prefetch(&slotOf[ahead]);
     }
-    if (k + 8 < order.size()) __builtin_prefetch(shapes[pending[order[k + 8]].Shape].second.V);
+    if (k + 8 < order.size()) __builtin_prefetch(shapeAt(pending[order[k + 8]].Shape).second.V);
     const Pending& p = pending[order[k]];
     unsigned& slot = slotOf[p.Shape];
-    if (slot == NoSlot) slot = Store(shapes[p.Shape].second);
+    const auto [id, view] = shapeAt(p.Shape);
+    if (slot == NoSlot) slot = Store(view);
     Slot& s = slots_[slot];
     runs_.push_back(RunFor(s, p.First, p.Count, p.Centre));
     MarkCentre(k, p.Centre);
-    runIds_.push_back(shapes[p.Shape].first);
+    runIds_.push_back(id);
     if (s.RunCount++ == 0)
       s.FirstRun = static_cast<unsigned>(k);
     else if (s.RunCount == 2)
@@ -223,8 +233,8 @@ void ShapeIndex::Pack(const std::vector<std::pair<std::uint64_t, ShapeView>>& sh
     }
   }
   // Shapes without vertices file no run.
-  for (unsigned i = 0; i < shapes.size(); ++i)
-    if (slotOf[i] == NoSlot) slotOf[i] = Store(shapes[i].second);
+  for (unsigned i = 0; i < n; ++i)
+    if (slotOf[i] == NoSlot) slotOf[i] = Store(shapeAt(i).second);
   // The run lists of the shapes with more than one run, in run order.
   if (listed > 0) {
     runList_.resize(listed);
@@ -245,20 +255,22 @@ void ShapeIndex::Pack(const std::vector<std::pair<std::uint64_t, ShapeView>>& sh
   liveRuns_ = runs_.size();
   // The id list in the callers' order, which is ascending for most; sorted
   // only when it is not.
-  count_ = shapes.size();
-  const bool ascending = std::is_sorted(
-      shapes.begin(), shapes.end(),
-      [](const auto& a, const auto& b) { return a.first < b.first; });
-  sortedIds_.reserve(shapes.size());
-  sortedSlots_.reserve(shapes.size());
+  count_ = n;
+  bool ascending = true;
+  for (std::size_t i = 1; i < n && ascending; ++i)
+    ascending = shapeAt(i - 1).first < shapeAt(i).first;
+  sortedIds_.reserve(n);
+  sortedSlots_.reserve(n);
+  detail::AdviseLarge(sortedIds_);
+  detail::AdviseLarge(sortedSlots_);
   if (ascending) {
-    for (unsigned i = 0; i < shapes.size(); ++i) {
-      sortedIds_.push_back(shapes[i].first);
+    for (unsigned i = 0; i < n; ++i) {
+      sortedIds_.push_back(shapeAt(i).first);
       sortedSlots_.push_back(slotOf[i]);
     }
   } else {
-    std::vector<std::pair<std::uint64_t, unsigned>> byId(shapes.size());
-    for (unsigned i = 0; i < shapes.size(); ++i) byId[i] = {shapes[i].first, slotOf[i]};
+    std::vector<std::pair<std::uint64_t, unsigned>> byId(n);
+    for (unsigned i = 0; i < n; ++i) byId[i] = {shapeAt(i).first, slotOf[i]};
     std::sort(byId.begin(), byId.end());
     for (const auto& [id, slot] : byId) {
       sortedIds_.push_back(id);
@@ -285,14 +297,19 @@ void ShapeIndex::Repack() {
   for (const auto& entry : idAdded_) live.push_back(entry);
   std::sort(live.begin() + static_cast<std::ptrdiff_t>(before), live.end());
   std::inplace_merge(live.begin(), live.begin() + static_cast<std::ptrdiff_t>(before), live.end());
-  std::vector<std::pair<std::uint64_t, ShapeView>> views;
-  views.reserve(live.size());
-  for (const auto& [id, slot] : live) {
-    const Slot& s = oldSlots[slot];
-    views.emplace_back(id, ViewIn(oldVertices, oldCurvatures, s.Kind, s.FirstVertex,
-                                  s.VertexCount, s.FirstCurvature));
-  }
-  Pack(views);
+  struct LiveAt {
+    const std::vector<std::pair<std::uint64_t, unsigned>>& live;
+    const std::vector<Slot>& slots;
+    const std::vector<Point3d>& vertices;
+    const std::vector<double>& curvatures;
+    std::pair<std::uint64_t, ShapeView> operator()(std::size_t i) const noexcept {
+      const Slot& s = slots[live[i].second];
+      return {live[i].first, ViewIn(vertices, curvatures, s.Kind, s.FirstVertex, s.VertexCount,
+                                    s.FirstCurvature)};
+    }
+    void Prefetch(std::size_t i) const noexcept { __builtin_prefetch(&slots[live[i].second]); }
+  };
+  Pack(live.size(), LiveAt{live, oldSlots, oldVertices, oldCurvatures});
 }
 
 void ShapeIndex::MaybeRepack() {
@@ -304,11 +321,16 @@ void ShapeIndex::MaybeRepack() {
     Repack();
 }
 
-void ShapeIndex::Build(std::vector<std::pair<std::uint64_t, DrawingShape>> shapes) {
-  std::vector<std::pair<std::uint64_t, ShapeView>> views;
-  views.reserve(shapes.size());
-  for (const auto& [id, shape] : shapes) views.emplace_back(id, shape.View());
-  Pack(views);
+void ShapeIndex::Build(const std::vector<std::pair<std::uint64_t, DrawingShape>>& shapes) {
+  // Read in place: a list of views would be one more pass and allocation.
+  struct ShapesAt {
+    const std::vector<std::pair<std::uint64_t, DrawingShape>>& shapes;
+    std::pair<std::uint64_t, ShapeView> operator()(std::size_t i) const noexcept {
+      return {shapes[i].first, shapes[i].second.View()};
+    }
+    void Prefetch(std::size_t i) const noexcept { __builtin_prefetch(&shapes[i]); }
+  };
+  Pack(shapes.size(), ShapesAt{shapes});
 }
 
 bool ShapeIndex::Insert(std::uint64_t id, const DrawingShape& shape) {

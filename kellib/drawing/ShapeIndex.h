@@ -102,7 +102,7 @@ class KELLIB_API ShapeIndex {
 
   // Replaces the contents. A repeated id raises KelExpRange, leaving the
   // index empty.
-  void Build(std::vector<std::pair<std::uint64_t, DrawingShape>> shapes);
+  void Build(const std::vector<std::pair<std::uint64_t, DrawingShape>>& shapes);
   void Clear();
 
   // False (and no change) when the id is already present.
@@ -124,6 +124,10 @@ class KELLIB_API ShapeIndex {
   // inside a circle does not meet it). An empty or not-a-number box meets
   // nothing.
   std::vector<std::uint64_t> InBox(double minX, double minY, double maxX, double maxY) const;
+  // The same into `ids` (what it held is replaced), for a caller who keeps
+  // one vector from query to query.
+  void InBox(double minX, double minY, double maxX, double maxY,
+             std::vector<std::uint64_t>& ids) const;
 
   // Appends the ids of the shapes with a filed box that meets the closed
   // box, in no order, an id once for each of its runs there: the
@@ -225,9 +229,11 @@ class KELLIB_API ShapeIndex {
   unsigned* FindSlot(std::uint64_t id);
   // Stores the shapes afresh, their runs in the order of a new packed tree
   // and the shapes in the order their first runs come there, and lists the
-  // ids; a repeated id raises KelExpRange, leaving the index empty. The
-  // views must not point into the index's own pools.
-  void Pack(const std::vector<std::pair<std::uint64_t, ShapeView>>& shapes);
+  // ids; a repeated id raises KelExpRange, leaving the index empty.
+  // shapeAt(i) gives the id and a view of shape i of n; the views must not
+  // point into the index's own pools.
+  template <class ShapeAt>
+  void Pack(std::size_t n, const ShapeAt& shapeAt);
   unsigned Store(const ShapeView& shape);
   static Run RunFor(const Slot& s, unsigned first, unsigned count, bool centre) noexcept;
   void FileRuns(std::uint64_t id, unsigned slot);

@@ -8,12 +8,57 @@
 
 namespace KelLib {
 
+namespace {
+// Sorts ids ascending and drops repeats. A window's answer is a few dozen
+// ids in no order, where a comparison sort mispredicts half its jumps: a
+// small one whose ids lie close together is ordered by rank instead (the
+// count of smaller ids, on 32-bit offsets, eight a step without a jump),
+// each id written to its place; repeats share a place.
+void SortUnique(std::vector<std::uint64_t>& ids) {
+  constexpr std::size_t Small = 64;
+  const std::size_t n = ids.size();
+  if (n < 2) return;
+  std::uint64_t lo = ids[0], hi = ids[0];
+  for (std::uint64_t id : ids) {
+    lo = std::min(lo, id);
+    hi = std::max(hi, id);
+  }
+  constexpr std::uint64_t Span = std::numeric_limits<std::int32_t>::max();
+  if (n > Small || hi - lo >= Span) {
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    return;
+  }
+  // Offsets, padded to whole steps with one that no offset exceeds.
+  constexpr std::size_t Step = 8;
+  const std::size_t padded = (n + Step - 1) / Step * Step;
+  std::int32_t key[Small];
+  for (std::size_t i = 0; i < n; ++i) key[i] = static_cast<std::int32_t>(ids[i] - lo);
+  for (std::size_t i = n; i < padded; ++i) key[i] = static_cast<std::int32_t>(Span);
+  std::uint64_t placed[Small];
+  bool filled[Small] = {};
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::int32_t x = key[i];
+    std::int32_t rank = 0;
+    for (std::size_t j = 0; j < padded; ++j) rank += key[j] < x;
+    placed[rank] = ids[i];
+    filled[rank] = true;
+  }
+  std::size_t kept = 0;
+  for (std::size_t r = 0; r < n; ++r)
+    if (filled[r]) ids[kept++] = placed[r];
+  ids.resize(kept);
+}
+}  // namespace
+
 // Calls visit(run) for every live run whose box meets `box`, and for every
 // loose run (the packed tree hides the runs that died since it was built).
 template <class Visit>
 void ShapeIndex::VisitRuns(const PlanBox& box, Visit&& visit) const {
   for (unsigned k : loose_) visit(k);
-  packed_.Search(box, visit);
+  // The ids of a lowest node's runs (two cache lines) are fetched while
+  // its boxes are tested: most box queries read them.
+  packed_.SearchFetching(box, visit, [this](unsigned k) { __builtin_prefetch(&runIds_[k]); });
   dynamic_.Search(box, visit);
 }
 
@@ -28,7 +73,14 @@ void ShapeIndex::BoxCandidates(double minX, double minY, double maxX, double max
 std::vector<std::uint64_t> ShapeIndex::InBox(double minX, double minY, double maxX,
                                              double maxY) const {
   std::vector<std::uint64_t> ids;
-  if (!(minX <= maxX && minY <= maxY)) return ids;
+  InBox(minX, minY, maxX, maxY, ids);
+  return ids;
+}
+
+void ShapeIndex::InBox(double minX, double minY, double maxX, double maxY,
+                       std::vector<std::uint64_t>& ids) const {
+  ids.clear();
+  if (!(minX <= maxX && minY <= maxY)) return;
   const PlanBox box{minX, maxX, minY, maxY};
   // The runs on the window's edge are tested in batches: their records
   // fetched as they are found, their vertices for the whole batch before
@@ -36,7 +88,6 @@ std::vector<std::uint64_t> ShapeIndex::InBox(double minX, double minY, double ma
   constexpr unsigned Batch = 64;
   unsigned edge[Batch];
   unsigned edges = 0;
-  ids.reserve(64);
   const auto testEdges = [&]() {
     for (unsigned j = 0; j < edges; ++j) {
       const Run& r = runs_[edge[j]];
@@ -65,16 +116,34 @@ std::vector<std::uint64_t> ShapeIndex::InBox(double minX, double minY, double ma
     if (edges == Batch) testEdges();
   });
   testEdges();
-  std::sort(ids.begin(), ids.end());
-  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-  return ids;
+  SortUnique(ids);
 }
 
 std::vector<ShapeHit> ShapeIndex::Nearest(const Point3d& p, unsigned k, double maxDistance) const {
-  std::vector<ShapeHit> best;  // at most k, by (distance, id)
-  if (k == 0 || !(maxDistance >= 0) || !std::isfinite(p.X) || !std::isfinite(p.Y)) return best;
+  std::vector<ShapeHit> out;
+  if (k == 0 || !(maxDistance >= 0) || !std::isfinite(p.X) || !std::isfinite(p.Y)) return out;
+  // The best so far, at most k, by (distance, id): on the call's stack for
+  // the usual small k, so that the search allocates only its answer.
+  constexpr unsigned Room = 32;
+  ShapeHit fixed[Room + 1];
+  std::vector<ShapeHit> heap;
+  ShapeHit* best = fixed;
+  if (k > Room) {
+    heap.resize(std::size_t{k} + 1);
+    best = heap.data();
+  }
+  std::size_t size = 0;
   const auto before = [](const ShapeHit& a, const ShapeHit& b) {
     return a.Distance < b.Distance || (a.Distance == b.Distance && a.Id < b.Id);
+  };
+  const auto place = [&](const ShapeHit& hit) {
+    std::size_t at = size;
+    while (at > 0 && before(hit, best[at - 1])) {
+      best[at] = best[at - 1];
+      --at;
+    }
+    best[at] = hit;
+    ++size;
   };
   const auto offer = [&](unsigned runIndex) {
     if (IsCentre(runIndex)) return;
@@ -84,25 +153,26 @@ std::vector<ShapeHit> ShapeIndex::Nearest(const Point3d& p, unsigned k, double m
     const std::uint64_t id = runIds_[runIndex];
     const ShapeHit hit{id, n.Distance, n.Segment, n.Foot};
     // The shape may be listed from another of its runs: keep the better.
-    for (std::size_t j = 0; j < best.size(); ++j) {
+    for (std::size_t j = 0; j < size; ++j) {
       if (best[j].Id != id) continue;
       if (hit.Distance < best[j].Distance ||
           (hit.Distance == best[j].Distance && hit.Segment < best[j].Segment)) {
-        best.erase(best.begin() + static_cast<std::ptrdiff_t>(j));
-        best.insert(std::upper_bound(best.begin(), best.end(), hit, before), hit);
+        std::copy(best + j + 1, best + size, best + j);
+        --size;
+        place(hit);
       }
       return;
     }
-    if (best.size() == k && !before(hit, best.back())) return;
-    best.insert(std::upper_bound(best.begin(), best.end(), hit, before), hit);
-    if (best.size() > k) best.pop_back();
+    if (size == k && !before(hit, best[size - 1])) return;
+    place(hit);
+    if (size > k) --size;
   };
   // Squares rounded up a little, so that a box is skipped only when it lies
   // beyond the bound in real numbers too.
   constexpr double up = 1.0 + 4.0 * std::numeric_limits<double>::epsilon();
   const double max2 = maxDistance * maxDistance * up;
   const auto bound2 = [&]() {
-    return best.size() == k ? best.back().Distance * best.back().Distance * up : max2;
+    return size == k ? best[k - 1].Distance * best[k - 1].Distance * up : max2;
   };
   for (unsigned r : loose_) offer(r);
   packed_.NearestFetching(
@@ -120,7 +190,8 @@ std::vector<ShapeHit> ShapeIndex::Nearest(const Point3d& p, unsigned k, double m
       },
       bound2);
   dynamic_.Nearest(p.X, p.Y, offer, bound2);
-  return best;
+  out.assign(best, best + size);
+  return out;
 }
 
 std::vector<ShapeCrossing> ShapeIndex::Crossing(const DrawingShape& query) const {
@@ -156,23 +227,38 @@ SnapResult ShapeIndex::Snap(const Point3d& cursor, double radius, unsigned modes
   const detail::SnapQuery q{cursor, radius, modes, from};
   const PlanBox box = detail::SnapBox(q);
   if (!(box.MinX <= box.MaxX)) return best;
-  std::vector<unsigned> near;
+  // The runs near the cursor with finite boxes, to pair by a sweep along
+  // X, and the loose ones, to pair with every other.
+  std::vector<unsigned> near, loose;
   VisitRuns(box, [&](unsigned k) {
     const Run& r = runs_[k];
     detail::SnapOnRun(ViewOf(r), runIds_[k], r.First, r.Count, r.Centre, q, best);
-    if (!r.Centre) near.push_back(k);
+    if (!r.Centre) (r.Loose ? loose : near).push_back(k);
   });
-  if (modes & SnapCrossing) {
-    for (std::size_t a = 0; a < near.size(); ++a)
-      for (std::size_t b = a + 1; b < near.size(); ++b) {
-        unsigned ka = near[a], kb = near[b];
-        if (runIds_[ka] == runIds_[kb] || !BoxOf(ka).Meets(BoxOf(kb))) continue;
-        if (runIds_[ka] > runIds_[kb]) std::swap(ka, kb);
-        const Run& ra = runs_[ka];
-        const Run& rb = runs_[kb];
-        detail::SnapCrossings(ViewOf(ra), runIds_[ka], ra.First, ra.Count, ViewOf(rb), runIds_[kb],
-                              rb.First, rb.Count, q, best);
-      }
+  if (!(modes & SnapCrossing)) return best;
+  const auto pair = [&](unsigned ka, unsigned kb) {
+    if (runIds_[ka] == runIds_[kb] || !BoxOf(ka).Meets(BoxOf(kb))) return;
+    if (runIds_[ka] > runIds_[kb]) std::swap(ka, kb);
+    const Run& ra = runs_[ka];
+    const Run& rb = runs_[kb];
+    detail::SnapCrossings(ViewOf(ra), runIds_[ka], ra.First, ra.Count, ViewOf(rb), runIds_[kb],
+                          rb.First, rb.Count, q, best);
+  };
+  // Every pair of boxes that meet, once: by their left sides, each with
+  // those that start before it ends. (A crowd near the cursor, such as
+  // many lines through one point, no longer costs every pair.)
+  std::sort(near.begin(), near.end(), [&](unsigned a, unsigned b) {
+    const double xa = BoxOf(a).MinX, xb = BoxOf(b).MinX;
+    return xa < xb || (xa == xb && a < b);
+  });
+  for (std::size_t a = 0; a < near.size(); ++a) {
+    const double right = BoxOf(near[a]).MaxX;
+    for (std::size_t b = a + 1; b < near.size() && BoxOf(near[b]).MinX <= right; ++b)
+      pair(near[a], near[b]);
+  }
+  for (std::size_t a = 0; a < loose.size(); ++a) {
+    for (std::size_t b = a + 1; b < loose.size(); ++b) pair(loose[a], loose[b]);
+    for (unsigned k : near) pair(loose[a], k);
   }
   return best;
 }

@@ -78,18 +78,31 @@ class DynamicRTree {
   template <class Meets, class Visit>
   void SearchIf(Meets&& meets, Visit&& visit) const {
     if (root_ == None) return;
-    std::vector<unsigned> stack;
-    stack.reserve(64);
-    stack.push_back(root_);
-    while (!stack.empty()) {
-      const Node& n = nodes_[stack.back()];
-      stack.pop_back();
+    // Depth first on the call's stack: a query allocates nothing. A tree
+    // made tall by many removals may need more room; the overflow goes to
+    // the heap then.
+    constexpr unsigned Room = 512;
+    unsigned stack[Room];
+    std::vector<unsigned> more;
+    unsigned top = 0;
+    stack[top++] = root_;
+    while (top > 0 || !more.empty()) {
+      unsigned at;
+      if (!more.empty()) {
+        at = more.back();
+        more.pop_back();
+      } else {
+        at = stack[--top];
+      }
+      const Node& n = nodes_[at];
       for (unsigned k = 0; k < n.count; ++k) {
         if (!meets(n.box[k])) continue;
         if (n.level == 0)
           visit(n.child[k]);
+        else if (top < Room)
+          stack[top++] = n.child[k];
         else
-          stack.push_back(n.child[k]);
+          more.push_back(n.child[k]);
       }
     }
   }

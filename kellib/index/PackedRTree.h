@@ -19,7 +19,32 @@
 #include <utility>
 #include <vector>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 namespace KelLib {
+
+namespace detail {
+// Asks the system to back a large array, reserved and about to be filled,
+// with huge pages: a bulk build fills a few hundred megabytes once, and
+// taking them 4 KB at a time costs a page fault each. A hint, nothing
+// more: no effect elsewhere than on Linux, nor on small arrays.
+template <class T>
+void AdviseLarge(const std::vector<T>& v) noexcept {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  constexpr std::uintptr_t Huge = std::uintptr_t{2} << 20;
+  const std::size_t bytes = v.capacity() * sizeof(T);
+  if (bytes < 4 * Huge) return;
+  const auto start = reinterpret_cast<std::uintptr_t>(v.data());
+  const std::uintptr_t from = (start + Huge - 1) & ~(Huge - 1);
+  const std::uintptr_t to = (start + bytes) & ~(Huge - 1);
+  if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+#else
+  (void)v;
+#endif
+}
+}  // namespace detail
 
 class PackedRTree {
  public:
@@ -68,6 +93,7 @@ class PackedRTree {
     for (std::size_t count = order_.size(); count > 1; count = (count + NodeSize - 1) / NodeSize)
       total += count;
     boxes_.reserve(total + 1);
+    detail::AdviseLarge(boxes_);
     for (std::size_t k = 0; k < order_.size(); ++k) {
       // A scattered read: fetch ahead.
       if (k + 16 < order_.size()) __builtin_prefetch(&boxes[order_[k + 16]]);
@@ -128,14 +154,22 @@ class PackedRTree {
   // particular order.
   template <class Visit>
   void Search(const PlanBox& query, Visit&& visit) const {
+    SearchFetching(query, visit, [](unsigned) {});
+  }
+
+  // As Search, but fetch(item) is called for every item of a lowest node
+  // before its boxes are tested: room for the caller to fetch what visit
+  // will read while the boxes come in.
+  template <class Visit, class Fetch>
+  void SearchFetching(const PlanBox& query, Visit&& visit, Fetch&& fetch) const {
     // Without branches: near the edges of the window half the tests go
     // either way, and a mispredicted jump costs more than the test.
-    SearchIf(
+    SearchIfFetching(
         [&](const PlanBox& b) {
           return (b.MinX <= query.MaxX) & (query.MinX <= b.MaxX) & (b.MinY <= query.MaxY) &
                  (query.MinY <= b.MaxY);
         },
-        visit);
+        visit, fetch);
   }
 
   // Calls visit(item) for every filed item whose box passes `meets`, in no
@@ -143,6 +177,12 @@ class PackedRTree {
   // passes (as "meets a region" does): nodes are tested with it too.
   template <class Meets, class Visit>
   void SearchIf(Meets&& meets, Visit&& visit) const {
+    SearchIfFetching(meets, visit, [](unsigned) {});
+  }
+
+  // SearchIf with fetch(item) called as SearchFetching calls it.
+  template <class Meets, class Visit, class Fetch>
+  void SearchIfFetching(Meets&& meets, Visit&& visit, Fetch&& fetch) const {
     if (Filed() == 0 || !meets(boxes_[levelStart_[Levels() - 1]])) return;
     struct Entry {
       unsigned level;
@@ -160,6 +200,8 @@ class PackedRTree {
       const std::size_t first = e.index * NodeSize;
       const std::size_t last = std::min(LevelCount(e.level - 1), first + NodeSize);
       const PlanBox* child = &boxes_[levelStart_[e.level - 1]];
+      if (e.level == 1)
+        for (std::size_t k = first; k < last; ++k) fetch(Item(k));
       // All the children's tests first, then the ones that passed.
       unsigned passed = 0;
       for (std::size_t k = first; k < last; ++k)
@@ -188,11 +230,12 @@ class PackedRTree {
   }
 
   // As Nearest, but the items of each lowest node come nearest box first
-  // (equal distances in tree order), and before the first of them comes
-  // to leaf, fetch(item, 0) and then fetch(item, 1) is called for each of
-  // them: room for the caller to fetch what leaf will read, in two steps
-  // (the second may read what the first fetched), so that the waits for
-  // memory overlap.
+  // (equal distances in tree order); fetch(item, 0) is called for every
+  // item of the node before its boxes are read, and fetch(item, 1) for
+  // those within the bound before the first of them comes to leaf: room
+  // for the caller to fetch what leaf will read, in two steps (the second
+  // may read what the first fetched), so that the waits for memory
+  // overlap.
   template <class Fetch, class Leaf, class Bound2>
   void NearestFetching(double px, double py, Fetch&& fetch, Leaf&& leaf, Bound2&& bound2) const {
     NearestSearch<true>(px, py, fetch, leaf, bound2);
@@ -264,6 +307,7 @@ class PackedRTree {
   void TileOrder(const std::vector<PlanBox>& boxes, double x0, double y0) {
     std::vector<Centre> c;
     c.reserve(boxes.size() - loose_.size());
+    detail::AdviseLarge(c);
     for (unsigned i = 0; i < boxes.size(); ++i) {
       const PlanBox& b = boxes[i];
       if (!Finite(b)) continue;
@@ -274,8 +318,13 @@ class PackedRTree {
     // NodeSize-fold holds them all.
     std::size_t capacity = 1;
     while (capacity * NodeSize < c.size()) capacity *= NodeSize;
-    std::vector<Centre> scratch(c.size());
+    std::vector<Centre> scratch;
+    scratch.reserve(c.size());
+    detail::AdviseLarge(scratch);
+    scratch.resize(c.size());
     Tile(c.data(), scratch.data(), c.size(), capacity);
+    order_.reserve(c.size());
+    detail::AdviseLarge(order_);
     order_.resize(c.size());
     for (std::size_t k = 0; k < c.size(); ++k) order_[k] = c[k].Item;
   }
@@ -284,6 +333,7 @@ class PackedRTree {
   // each: slices along X of whole children, each cut along Y into the
   // children, each child ordered the same way. Every child but the last
   // is full, so that the groups the packing makes are these children.
+  // The X cut moves the centres to scratch, the Y cuts bring them back.
   static void Tile(Centre* c, Centre* scratch, std::size_t n, std::size_t capacity) {
     if (capacity == 1 || n <= NodeSize) return;
     const std::size_t children = (n + capacity - 1) / capacity;
@@ -293,23 +343,31 @@ class PackedRTree {
     Cut(c, scratch, n, perSlice, &Centre::X);
     for (std::size_t s = 0; s < n; s += perSlice) {
       const std::size_t end = std::min(n, s + perSlice);
-      Cut(c + s, scratch, end - s, capacity, &Centre::Y);
+      Cut(scratch + s, c + s, end - s, capacity, &Centre::Y);
+      // The slice's part of scratch is free again: the children's.
       for (std::size_t t = s; t < end; t += capacity)
-        Tile(c + t, scratch, std::min(end, t + capacity) - t, capacity / NodeSize);
+        Tile(c + t, scratch + t, std::min(end, t + capacity) - t, capacity / NodeSize);
     }
   }
 
-  // Reorders n centres so that at every multiple of `part` none before it
-  // has a larger coordinate than any after it. One pass of a bucket sort
-  // by the coordinate does most of it (no comparisons to mispredict), a
-  // selection within the bucket at each cut the rest.
-  static void Cut(Centre* c, Centre* scratch, std::size_t n, std::size_t part, float Centre::*axis) {
-    if (part >= n) return;
+  // Moves n centres from `from` to `to` so that at every multiple of
+  // `part` none before it has a larger coordinate than any after it. A
+  // count of the centres in buckets by the coordinate (no comparisons to
+  // mispredict) finds the bucket of each cut; one pass then moves every
+  // centre into its group (the buckets between two cuts, or a bucket with
+  // a cut inside), a few places to write to instead of a place a bucket,
+  // and a selection within each bucket with a cut does the rest.
+  static void Cut(const Centre* from, Centre* to, std::size_t n, std::size_t part,
+                  float Centre::*axis) {
+    if (part >= n) {
+      std::copy(from, from + n, to);
+      return;
+    }
     const auto less = [axis](const Centre& a, const Centre& b) { return a.*axis < b.*axis; };
-    float lo = c[0].*axis, hi = lo;
+    float lo = from[0].*axis, hi = lo;
     for (std::size_t i = 1; i < n; ++i) {
-      lo = std::min(lo, c[i].*axis);
-      hi = std::max(hi, c[i].*axis);
+      lo = std::min(lo, from[i].*axis);
+      hi = std::max(hi, from[i].*axis);
     }
     // About four centres a bucket.
     constexpr std::size_t MaxBuckets = 2048;
@@ -324,21 +382,39 @@ class PackedRTree {
       return v >= top ? buckets - 1 : static_cast<std::size_t>(v);
     };
     std::size_t start[MaxBuckets + 1];
-    std::size_t next[MaxBuckets];
     std::fill(start, start + buckets + 1, std::size_t{0});
-    for (std::size_t i = 0; i < n; ++i) ++start[bucket(c[i]) + 1];
+    for (std::size_t i = 0; i < n; ++i) ++start[bucket(from[i]) + 1];
     for (std::size_t b = 0; b < buckets; ++b) start[b + 1] += start[b];
-    std::copy(start, start + buckets, next);
-    for (std::size_t i = 0; i < n; ++i) scratch[next[bucket(c[i])]++] = c[i];
-    std::copy(scratch, scratch + n, c);
-    // Buckets are ordered among themselves; a cut inside one needs a
+    // A group starts at every bucket with a cut inside (each such bucket
+    // a group of its own), after it, and at every bucket that a cut
+    // starts.
+    bool cutInside[MaxBuckets], cutBefore[MaxBuckets];
+    std::fill(cutInside, cutInside + buckets, false);
+    std::fill(cutBefore, cutBefore + buckets, false);
+    for (std::size_t p = part; p < n; p += part) {
+      const std::size_t b =
+          static_cast<std::size_t>(std::upper_bound(start, start + buckets + 1, p) - start) - 1;
+      if (start[b] < p)
+        cutInside[b] = true;
+      else
+        cutBefore[b] = true;
+    }
+    unsigned short group[MaxBuckets];
+    std::size_t next[MaxBuckets];
+    std::size_t groups = 0;
+    for (std::size_t b = 0; b < buckets; ++b) {
+      if (b == 0 || cutBefore[b] || cutInside[b] || cutInside[b - 1]) next[groups++] = start[b];
+      group[b] = static_cast<unsigned short>(groups - 1);
+    }
+    for (std::size_t i = 0; i < n; ++i) to[next[group[bucket(from[i])]]++] = from[i];
+    // Groups are ordered among themselves; a cut inside a bucket needs a
     // selection there (after the cut before it, in the same bucket).
     std::size_t done = 0;
     for (std::size_t p = part; p < n; p += part) {
       const std::size_t b =
           static_cast<std::size_t>(std::upper_bound(start, start + buckets + 1, p) - start) - 1;
-      const std::size_t from = std::max(start[b], done);
-      if (from < p && p < start[b + 1]) std::nth_element(c + from, c + p, c + start[b + 1], less);
+      const std::size_t first = std::max(start[b], done);
+      if (first < p && p < start[b + 1]) std::nth_element(to + first, to + p, to + start[b + 1], less);
       done = p;
     }
   }
@@ -368,18 +444,41 @@ class PackedRTree {
       QueueEntry kids[NodeSize];
       unsigned nk = 0;
       const double limit = bound2();
+      // The first step for every item of a lowest node before its boxes
+      // are read: the two waits overlap.
+      if (e.level == 1)
+        for (std::size_t k = first; k < last; ++k) fetch(Item(k), 0);
       for (std::size_t k = first; k < last; ++k) {
         const double d2 = BoxDistance2(child[k], px, py);
         if (d2 <= limit) kids[nk++] = {d2, e.level - 1, k};
       }
       if (e.level == 1) {
-        // Nearest first (stable: equal distances in tree order).
-        for (unsigned k = 1; k < nk; ++k)
-          for (unsigned j = k; j > 0 && kids[j - 1].d2 > kids[j].d2; --j) std::swap(kids[j - 1], kids[j]);
-        for (unsigned k = 0; k < nk; ++k) fetch(Item(kids[k].index), 0);
-        for (unsigned k = 0; k < nk; ++k) fetch(Item(kids[k].index), 1);
+        // Nearest first (stable: equal distances in tree order), each put
+        // at its rank, counted without a jump: the distances are in no
+        // order, and an insertion sort mispredicts half its steps.
+        QueueEntry sorted[NodeSize];
+        for (unsigned k = 0; k < nk; ++k) {
+          unsigned rank = 0;
+          for (unsigned j = 0; j < nk; ++j)
+            rank += (kids[j].d2 < kids[k].d2) | ((kids[j].d2 == kids[k].d2) & (j < k));
+          sorted[rank] = kids[k];
+        }
+        for (unsigned k = 0; k < nk; ++k) fetch(Item(sorted[k].index), 1);
         for (unsigned k = 0; k < nk; ++k)
-          if (kids[k].d2 <= bound2()) leaf(Item(kids[k].index));
+          if (sorted[k].d2 <= bound2()) leaf(Item(sorted[k].index));
+        continue;
+      }
+      if constexpr (Fetching) {
+        // The nearest last onto the stack, so that it is looked at next;
+        // the others as they come. Few of them pass the bound by the time
+        // they are taken off, and ordering them all (all sixteen, on the
+        // way down, before there is a bound) cost more than it saved.
+        unsigned nearest = 0;
+        for (unsigned k = 1; k < nk; ++k)
+          if (kids[k].d2 < kids[nearest].d2) nearest = k;
+        for (unsigned k = 0; k < nk; ++k)
+          if (k != nearest) stack[top++] = kids[k];
+        if (nk > 0) stack[top++] = kids[nearest];
         continue;
       }
       // Farthest first onto the stack, so the nearest is looked at next.

@@ -116,6 +116,46 @@ TEST(PackedTreeOrder, BothPackingsFindWhatAScanOfTheBoxesFinds) {
 
 namespace {
 
+// The tiles of a square grid of points, given in a shuffled order, are
+// squares: each lowest node holds a 4 x 4 block of the grid, each node
+// above a 4 x 4 block of those. A packing that cut a slice in the wrong
+// place would still answer right, only slower, so this checks the cuts
+// themselves (at the origin and at grid coordinates, where the centres
+// lose precision; cells of 0.5 m and 1 m, spacings that round alike).
+TEST(PackedTreeOrder, TilesOfAGridAreSquareBlocks) {
+  for (const Sizes at : {Sizes{0, 0, 0}, Sizes{0, 512345.5, 5432109.5}}) {
+    for (const double cell : {0.5, 1.0}) {
+      SCOPED_TRACE(at.x0 + cell);
+      constexpr int Side = 64;
+      std::vector<PlanBox> boxes;
+      for (int i = 0; i < Side * Side; ++i) {
+        const double x = at.x0 + cell * (i % Side), y = at.y0 + cell * (i / Side);
+        boxes.push_back({x, x, y, y});
+      }
+      std::mt19937 rng(5);
+      std::shuffle(boxes.begin(), boxes.end(), rng);
+      PackedRTree tree;
+      tree.Build(boxes, Packing::Tiles);
+      const std::vector<unsigned> order = tree.Renumber();
+      ASSERT_EQ(order.size(), boxes.size());
+      for (const std::size_t block : {std::size_t{16}, std::size_t{256}}) {
+        const double side = cell * (block == 16 ? 3 : 15);
+        for (std::size_t g = 0; g < order.size(); g += block) {
+          double x0 = boxes[order[g]].MinX, x1 = x0, y0 = boxes[order[g]].MinY, y1 = y0;
+          for (std::size_t k = g; k < g + block; ++k) {
+            x0 = std::min(x0, boxes[order[k]].MinX);
+            x1 = std::max(x1, boxes[order[k]].MinX);
+            y0 = std::min(y0, boxes[order[k]].MinY);
+            y1 = std::max(y1, boxes[order[k]].MinY);
+          }
+          EXPECT_EQ(x1 - x0, side) << "block " << g / block;
+          EXPECT_EQ(y1 - y0, side) << "block " << g / block;
+        }
+      }
+    }
+  }
+}
+
 // Boxes at both ends of the double range: their centres' offsets overflow
 // to infinity (and single precision long before that), which the tiling
 // must order without undefined conversions (the sanitizer build checks).

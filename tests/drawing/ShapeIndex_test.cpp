@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -66,6 +68,9 @@ struct Answered {
 Answered CompareQueries(const ShapeIndex& index, const ShapeScan& scan, RandomDrawing& r,
                         int rounds) {
   Answered answered;
+  // One vector kept from query to query, as an editor keeps it: each
+  // answer replaces what the one before left there.
+  std::vector<std::uint64_t> kept{~std::uint64_t{0}};
   std::vector<Point3d> anchors;
   for (const auto& [id, s] : scan.shapes) anchors.push_back(s.Vertices()[0]);
   const auto target = [&]() {
@@ -82,6 +87,8 @@ Answered CompareQueries(const ShapeIndex& index, const ShapeScan& scan, RandomDr
     const double h = r.I(0, 3) == 0 ? r.U(0.01, 1.0) : r.U(1, 200);
     const auto inBox = index.InBox(c.X - w, c.Y - h, c.X + w, c.Y + h);
     EXPECT_EQ(inBox, scan.InBox(c.X - w, c.Y - h, c.X + w, c.Y + h));
+    index.InBox(c.X - w, c.Y - h, c.X + w, c.Y + h, kept);
+    EXPECT_EQ(kept, inBox);
     answered.boxes += !inBox.empty();
 
     const Point3d p = target();
@@ -201,6 +208,42 @@ TEST_P(ShapeIndexScan, EditedIndexAnswersAsTheScan) {
   EXPECT_LE(st.PackedRuns + st.DynamicRuns, st.Runs);
 }
 
+// A crowd at the cursor: many lines through one point (a survey station
+// with its rays), some bulk-built, some inserted, and a shape that is not
+// finite. Every pair of them crosses there; the crossing snap is the
+// scan's.
+TEST_P(ShapeIndexScan, CrossingSnapInACrowdIsTheScans) {
+  const Place place = GetParam();
+  const double inf = std::numeric_limits<double>::infinity();
+  const Point3d centre(place.x + 3.25, place.y - 1.5, 0);
+  ShapeScan scan;
+  std::vector<std::pair<std::uint64_t, DrawingShape>> built;
+  for (int i = 0; i < 90; ++i) {
+    const double t = 0.0349 * i + 0.001;
+    const double len = 2.0 + (i % 5);
+    const DrawingShape ray = Line(Point3d(centre.X - len * std::cos(t), centre.Y - len * std::sin(t), 0),
+                                  Point3d(centre.X + len * std::cos(t), centre.Y + len * std::sin(t), 0));
+    scan.shapes.emplace(1000 - 7 * i, ray);
+    if (i % 3 != 0) built.emplace_back(1000 - 7 * i, ray);
+  }
+  scan.shapes.emplace(5000, DrawingShape(Line(centre, Point3d(inf, centre.Y, 0))));
+  ShapeIndex index;
+  index.Build(built);
+  for (const auto& [id, s] : scan.shapes)
+    if (!index.Contains(id)) {
+      ASSERT_TRUE(index.Insert(id, s));
+    }
+  for (const double radius : {0.01, 0.5, 3.0}) {
+    SCOPED_TRACE(radius);
+    for (const Point3d cursor : {centre, Point3d(centre.X + 0.004, centre.Y - 0.003, 0)}) {
+      const SnapResult got = index.Snap(cursor, radius, SnapCrossing);
+      ExpectSame(got, scan.Snap(cursor, radius, SnapCrossing, nullptr));
+      EXPECT_EQ(got.Kind, SnapCrossing);
+      ExpectSame(index.Snap(cursor, radius, SnapAll), scan.Snap(cursor, radius, SnapAll, nullptr));
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Places, ShapeIndexScan, ::testing::ValuesIn(Places),
                          [](const auto& info) {
                            std::string n = info.param.name;
@@ -256,6 +299,40 @@ TEST(ShapeIndex, RepeatedIdsInABulkBuildAreRefused) {
   shapes.emplace_back(5, DrawingShape(Point3d(2, 2, 0)));
   EXPECT_THROW(index.Build(shapes), KelExpRange);
   EXPECT_EQ(index.Size(), 0u);
+}
+
+// A window's ids come ascending and once each, however far apart they lie
+// (a few, close enough for 32-bit offsets or just not, across the whole
+// range, or many) and however many of a shape's runs meet the window.
+TEST(ShapeIndex, WindowIdsAreAscendingAndOnceWhateverTheIds) {
+  constexpr std::uint64_t Limit = std::uint64_t{1} << 31;
+  std::vector<std::uint64_t> many;
+  for (std::uint64_t i = 0; i < 100; ++i) many.push_back(1000 - 3 * i);
+  const struct {
+    const char* name;
+    std::vector<std::uint64_t> ids;
+  } cases[] = {
+      {"close", {7, 3, 1u << 20, 5}},
+      {"just within 32-bit offsets", {5 + Limit - 2, 5, 5 + Limit - 3}},
+      {"just beyond", {5 + Limit, 5, 6, 5 + Limit - 1}},
+      {"whole range", {~std::uint64_t{0}, std::uint64_t{1} << 63, 0, 1}},
+      {"many", many},
+  };
+  const Point3d origin(512345.678, 5432109.876, 0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Each a zigzag of 40 vertices through the window: five runs meet it.
+    ShapeIndex index;
+    for (std::uint64_t id : c.ids) {
+      PolyLine pl;
+      for (int i = 0; i < 40; ++i)
+        pl.Append(Point3d(origin.X + i * 0.5, origin.Y + (i % 2) + 0.001 * static_cast<double>(id % 7), 0));
+      ASSERT_TRUE(index.Insert(id, pl));
+    }
+    std::vector<std::uint64_t> want = c.ids;
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(index.InBox(origin.X - 1, origin.Y - 1, origin.X + 30, origin.Y + 2), want);
+  }
 }
 
 TEST(ShapeIndex, ShapesThatAreNotFiniteNeitherCrashNorHide) {
