@@ -57,14 +57,15 @@ class OverlayGraph {
   template <class Keep>
   std::vector<PolyArc> Rings(Keep&& keep, std::vector<double>* signedAreas = nullptr) const {
     std::vector<Directed> kept;
+    kept.reserve(edges_.size());
     for (std::size_t e = 0; e < edges_.size(); ++e) {
       const Edge& g = edges_[e];
       if (!g.bounds) continue;
       const bool left = keep(g.left[0] > 0, g.left[1] > 0);
       const bool right = keep(g.right[0] > 0, g.right[1] > 0);
       if (left == right) continue;
-      kept.push_back(left ? Directed{g.from, g.to, g.sagitta, g.carrier}
-                          : Directed{g.to, g.from, -g.sagitta, g.carrier});
+      kept.push_back(left ? Directed{g.from, g.to, g.sagitta, g.carrier, g.bent}
+                          : Directed{g.to, g.from, -g.sagitta, g.carrier, g.bent});
     }
     return Link(kept, signedAreas);
   }
@@ -118,18 +119,21 @@ class OverlayGraph {
     int delta[2];            // winding number left minus right, per operand
     int left[2], right[2];   // winding numbers on the two sides
     bool bounds;             // some ring piece lies on it
+    bool bent;               // its carrier is an arc (read often: kept beside the rest)
     double mx, my;           // midpoint along the arc
   };
   struct Directed {
     unsigned from, to;
     double sagitta;
     unsigned carrier;
+    bool bent;  // as the carrier
   };
 
   void AddSegments(const PolyArc& chain, int operand);
   unsigned NewNode(double x, double y, double z, bool input, double gx, double gy);
   void Crossings();
   void CrossPair(unsigned i, unsigned j);
+  void NoteNearEnds(const Segment& a, const Segment& b);
   double ParamOf(const Segment& s, double x, double y) const;
   bool OffArc(const Segment& s, double x, double y) const;
   bool InteriorNear(const Segment& s, double x, double y, double* t) const;
@@ -137,7 +141,7 @@ class OverlayGraph {
   void MakePieces();
   void Windings();
   std::vector<PolyArc> Link(std::vector<Directed>& kept, std::vector<double>* signedAreas) const;
-  void EmitLoop(const std::vector<Directed>& loop, std::vector<PolyArc>& rings,
+  void EmitLoop(const Directed* loop, std::size_t count, std::vector<PolyArc>& rings,
                 std::vector<double>* signedAreas) const;
   Point3d Global(unsigned node) const;
 
@@ -150,6 +154,7 @@ class OverlayGraph {
     std::vector<unsigned> rep;
     std::vector<Piece> pieces;
     std::vector<Edge> edges;
+    std::vector<unsigned> nearNodes;
   };
   static Storage& Spare();
 
@@ -161,6 +166,10 @@ class OverlayGraph {
   std::vector<unsigned> rep_;  // node -> its cluster's node
   std::vector<Piece> pieces_;
   std::vector<Edge> edges_;
+  // The nodes that may lie within the tolerance of another node (found
+  // with the crossings), or all of them when that is not known.
+  std::vector<unsigned> nearNodes_;
+  bool clusterAll_ = false;
   bool haveChain_ = false;
 };
 
