@@ -246,6 +246,7 @@ OverlayGraph::OverlayGraph(const PlanBox& bounds) {
   pieces_.swap(spare.pieces);
   edges_.swap(spare.edges);
   nearNodes_.swap(spare.nearNodes);
+  noted_.swap(spare.noted);
 }
 
 OverlayGraph::Storage& OverlayGraph::Spare() {
@@ -261,7 +262,7 @@ OverlayGraph::~OverlayGraph() {
                             splits_.capacity() * sizeof(Split) + nodes_.capacity() * sizeof(Node) +
                             rep_.capacity() * sizeof(unsigned) +
                             pieces_.capacity() * sizeof(Piece) + edges_.capacity() * sizeof(Edge) +
-                            nearNodes_.capacity() * sizeof(unsigned);
+                            nearNodes_.capacity() * sizeof(unsigned) + noted_.capacity();
   Storage& spare = Spare();
   if (bytes > Kept || spare.segs.capacity() + spare.nodes.capacity() > 0) return;
   segs_.clear();
@@ -271,6 +272,7 @@ OverlayGraph::~OverlayGraph() {
   pieces_.clear();
   edges_.clear();
   nearNodes_.clear();
+  noted_.clear();
   spare.segs.swap(segs_);
   spare.splits.swap(splits_);
   spare.nodes.swap(nodes_);
@@ -278,6 +280,7 @@ OverlayGraph::~OverlayGraph() {
   spare.pieces.swap(pieces_);
   spare.edges.swap(edges_);
   spare.nearNodes.swap(nearNodes_);
+  spare.noted.swap(noted_);
 }
 
 unsigned OverlayGraph::NewNode(double x, double y, double z, bool input, double gx, double gy) {
@@ -436,10 +439,22 @@ void OverlayGraph::NoteNearEnds(const Segment& a, const Segment& b) {
     // large radius.
     return std::fabs(std::hypot(x - s.cx, y - s.cy) - s.r) < band + 1e-9 * s.r;
   };
-  if (b.node0 != a.node0 && b.node0 != a.node1 && near(a, b.ax, b.ay)) nearNodes_.push_back(b.node0);
-  if (b.node1 != a.node0 && b.node1 != a.node1 && near(a, b.bx, b.by)) nearNodes_.push_back(b.node1);
-  if (a.node0 != b.node0 && a.node0 != b.node1 && near(b, a.ax, a.ay)) nearNodes_.push_back(a.node0);
-  if (a.node1 != b.node0 && a.node1 != b.node1 && near(b, a.bx, a.by)) nearNodes_.push_back(a.node1);
+  if (b.node0 != a.node0 && b.node0 != a.node1 && near(a, b.ax, b.ay)) NoteNear(b.node0);
+  if (b.node1 != a.node0 && b.node1 != a.node1 && near(a, b.bx, b.by)) NoteNear(b.node1);
+  if (a.node0 != b.node0 && a.node0 != b.node1 && near(b, a.ax, a.ay)) NoteNear(a.node0);
+  if (a.node1 != b.node0 && a.node1 != b.node1 && near(b, a.bx, a.by)) NoteNear(a.node1);
+}
+
+void OverlayGraph::NoteNear(unsigned node) {
+  // Once each: where rings share their vertices every pair would note them again.
+  if (node < noted_.size()) {
+    if (noted_[node]) return;
+    noted_[node] = 1;
+  }
+  nearNodes_.push_back(node);
+  // Where most vertices have neighbours (rings sharing them), all are
+  // compared: that costs less than noting them.
+  if (nearNodes_.size() > noted_.size() / 2) clusterAll_ = true;
 }
 
 void OverlayGraph::CrossPair(unsigned i, unsigned j) {
@@ -530,13 +545,14 @@ void OverlayGraph::CrossPair(unsigned i, unsigned j) {
     splits_.push_back({i, tA, node});
     splits_.push_back({j, tB, node});
     if (!clusterAll_)
-      nearNodes_.insert(nearNodes_.end(), {node, a.node0, a.node1, b.node0, b.node1});
+      for (const unsigned v : {node, a.node0, a.node1, b.node0, b.node1}) NoteNear(v);
   }
 }
 
 void OverlayGraph::Crossings() {
   const std::size_t n = segs_.size();
   splits_.clear();
+  noted_.assign(nodes_.size(), 0);
   std::vector<PlanBox> boxes(n);
   for (std::size_t i = 0; i < n; ++i) {
     const Segment& s = segs_[i];
@@ -624,8 +640,11 @@ void OverlayGraph::ClusterNodes() {
   };
   // Only the nodes that may have a neighbour, in their order.
   if (!clusterAll_) {
-    std::sort(nearNodes_.begin(), nearNodes_.end());
-    nearNodes_.erase(std::unique(nearNodes_.begin(), nearNodes_.end()), nearNodes_.end());
+    noted_.assign(n, 0);
+    for (const unsigned v : nearNodes_) noted_[v] = 1;
+    nearNodes_.clear();
+    for (std::size_t i = 0; i < n; ++i)
+      if (noted_[i]) nearNodes_.push_back(static_cast<unsigned>(i));
   }
   const std::size_t m = clusterAll_ ? n : nearNodes_.size();
   std::vector<Cell> cells(m);

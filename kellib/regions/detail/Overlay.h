@@ -134,6 +134,7 @@ class OverlayGraph {
   void Crossings();
   void CrossPair(unsigned i, unsigned j);
   void NoteNearEnds(const Segment& a, const Segment& b);
+  void NoteNear(unsigned node);
   double ParamOf(const Segment& s, double x, double y) const;
   bool OffArc(const Segment& s, double x, double y) const;
   bool InteriorNear(const Segment& s, double x, double y, double* t) const;
@@ -155,6 +156,7 @@ class OverlayGraph {
     std::vector<Piece> pieces;
     std::vector<Edge> edges;
     std::vector<unsigned> nearNodes;
+    std::vector<char> noted;
   };
   static Storage& Spare();
 
@@ -169,6 +171,7 @@ class OverlayGraph {
   // The nodes that may lie within the tolerance of another node (found
   // with the crossings), or all of them when that is not known.
   std::vector<unsigned> nearNodes_;
+  std::vector<char> noted_;  // node -> already in nearNodes_ (input vertices)
   bool clusterAll_ = false;
   bool haveChain_ = false;
 };
