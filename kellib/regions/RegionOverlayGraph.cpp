@@ -361,7 +361,6 @@ void OverlayGraph::AddSegments(const PolyArc& chain, int operand) {
     s.operand = operand;
     s.node0 = prev;
     s.node1 = vertexNode(i + 1);
-    s.chainSeg = i;
     // Both ends of a segment this short may lie within the tolerance of
     // each other, which no pair of segments shows.
     if (dx * dx + dy * dy < 4.0 * tol_ * tol_) nearNodes_.insert(nearNodes_.end(), {prev, s.node1});
@@ -399,25 +398,6 @@ bool OverlayGraph::OffArc(const Segment& s, double x, double y) const {
   return cross * s.sagitta < 0 && std::fabs(cross) > 2.0 * tol_ * (std::fabs(dx) + std::fabs(dy));
 }
 
-bool OverlayGraph::InteriorNear(const Segment& s, double x, double y, double* t) const {
-  // The cheap tests first: off the line or circle, then near an end, and
-  // only then the place along the segment.
-  if (!s.bent) {
-    const double dx = s.bx - s.ax, dy = s.by - s.ay;
-    const double cross = Cross(dx, dy, x - s.ax, y - s.ay);
-    if (!(cross * cross < tol_ * tol_ * (dx * dx + dy * dy))) return false;
-  } else {
-    const double d2 = Square(x - s.cx) + Square(y - s.cy);
-    if (!(d2 > Square(std::max(0.0, s.r - tol_)) && d2 < Square(s.r + tol_))) return false;
-  }
-  const double tol2 = tol_ * tol_;
-  if (Square(x - s.ax) + Square(y - s.ay) < tol2 || Square(x - s.bx) + Square(y - s.by) < tol2)
-    return false;
-  if (s.bent && OffArc(s, x, y)) return false;
-  *t = ParamOf(s, x, y);
-  return *t > 0.0 && *t < 1.0;
-}
-
 // Where two nodes lie within the tolerance of each other, each is an end
 // of a segment, or a crossing, that comes within twice the tolerance of a
 // segment the other lies on, and the two segments are compared (their
@@ -427,22 +407,29 @@ bool OverlayGraph::InteriorNear(const Segment& s, double x, double y, double* t)
 // with the four ends it was found from; nodes never noted have no
 // neighbour. Vertices and segment ends are the same points: a skipped
 // segment leaves every node to be compared.
-void OverlayGraph::NoteNearEnds(const Segment& a, const Segment& b) {
+bool OverlayGraph::InteriorNear(const Segment& s, double x, double y, unsigned node, double* t) {
+  // The cheap tests first: off the line or circle, then near an end, and
+  // only then the place along the segment.
   const double band = 2.0 * tol_;
-  const auto near = [&](const Segment& s, double x, double y) {
-    if (!s.bent) {
-      const double dx = s.bx - s.ax, dy = s.by - s.ay;
-      const double cross = Cross(dx, dy, x - s.ax, y - s.ay);
-      return cross * cross < band * band * (dx * dx + dy * dy);
-    }
+  if (!s.bent) {
+    const double dx = s.bx - s.ax, dy = s.by - s.ay;
+    const double cross = Cross(dx, dy, x - s.ax, y - s.ay);
+    if (node != NoNode && cross * cross < band * band * (dx * dx + dy * dy)) NoteNear(node);
+    if (!(cross * cross < tol_ * tol_ * (dx * dx + dy * dy))) return false;
+  } else {
     // The ends of a very flat arc lie off its circle by the rounding of a
     // large radius.
-    return std::fabs(std::hypot(x - s.cx, y - s.cy) - s.r) < band + 1e-9 * s.r;
-  };
-  if (b.node0 != a.node0 && b.node0 != a.node1 && near(a, b.ax, b.ay)) NoteNear(b.node0);
-  if (b.node1 != a.node0 && b.node1 != a.node1 && near(a, b.bx, b.by)) NoteNear(b.node1);
-  if (a.node0 != b.node0 && a.node0 != b.node1 && near(b, a.ax, a.ay)) NoteNear(a.node0);
-  if (a.node1 != b.node0 && a.node1 != b.node1 && near(b, a.bx, a.by)) NoteNear(a.node1);
+    if (node != NoNode && std::fabs(std::hypot(x - s.cx, y - s.cy) - s.r) < band + 1e-9 * s.r)
+      NoteNear(node);
+    const double d2 = Square(x - s.cx) + Square(y - s.cy);
+    if (!(d2 > Square(std::max(0.0, s.r - tol_)) && d2 < Square(s.r + tol_))) return false;
+  }
+  const double tol2 = tol_ * tol_;
+  if (Square(x - s.ax) + Square(y - s.ay) < tol2 || Square(x - s.bx) + Square(y - s.by) < tol2)
+    return false;
+  if (s.bent && OffArc(s, x, y)) return false;
+  *t = ParamOf(s, x, y);
+  return *t > 0.0 && *t < 1.0;
 }
 
 void OverlayGraph::NoteNear(unsigned node) {
@@ -460,14 +447,18 @@ void OverlayGraph::NoteNear(unsigned node) {
 void OverlayGraph::CrossPair(unsigned i, unsigned j) {
   const Segment& a = segs_[i];
   const Segment& b = segs_[j];
-  if (!clusterAll_) NoteNearEnds(a, b);
   // End points lying on the other segment: the other is cut at that very
-  // vertex (no new point).
+  // vertex (no new point). The ends are noted on the way, but for one the
+  // two share.
+  const bool note = !clusterAll_;
+  const auto noted = [note](unsigned v, const Segment& other) {
+    return note && v != other.node0 && v != other.node1 ? v : NoNode;
+  };
   double t = 0;
-  if (InteriorNear(a, b.ax, b.ay, &t)) splits_.push_back({i, t, b.node0});
-  if (InteriorNear(a, b.bx, b.by, &t)) splits_.push_back({i, t, b.node1});
-  if (InteriorNear(b, a.ax, a.ay, &t)) splits_.push_back({j, t, a.node0});
-  if (InteriorNear(b, a.bx, a.by, &t)) splits_.push_back({j, t, a.node1});
+  if (InteriorNear(a, b.ax, b.ay, noted(b.node0, a), &t)) splits_.push_back({i, t, b.node0});
+  if (InteriorNear(a, b.bx, b.by, noted(b.node1, a), &t)) splits_.push_back({i, t, b.node1});
+  if (InteriorNear(b, a.ax, a.ay, noted(a.node0, b), &t)) splits_.push_back({j, t, a.node0});
+  if (InteriorNear(b, a.bx, a.by, noted(a.node1, b), &t)) splits_.push_back({j, t, a.node1});
 
   // Crossings away from the end points.
   double px[2], py[2];
@@ -1086,6 +1077,8 @@ std::vector<PolyArc> OverlayGraph::Link(std::vector<Directed>& kept,
   std::vector<PolyArc> rings;
   // Working arrays for every ring, kept from one to the next.
   std::vector<Directed> ring, path;
+  ring.reserve(m);
+  path.reserve(m);
   std::vector<unsigned> stackNodes;
   for (unsigned first = 0; first < m; ++first) {
     if (used[first]) continue;

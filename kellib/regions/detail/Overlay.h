@@ -81,19 +81,19 @@ class OverlayGraph {
   std::vector<ChainPiece> ChainPieces() const;
 
  private:
+  // (The flags last: no padding between the doubles.)
   struct Segment {
     double ax, ay, bx, by;  // local frame
     double az, bz;
     double sagitta;  // signed, as PolyArc's curvature; 0 when straight
-    bool bent;
     double cx, cy, r;       // circle of a bent segment
     mutable double a0;      // start angle from the centre, worked out when first needed
-    mutable bool haveA0;
     double sweep;           // signed sweep (anticlockwise > 0)
     double length;          // along the arc (0 on a ring's straight segment: not needed)
     int operand;
     unsigned node0, node1;
-    unsigned chainSeg;      // the segment's number in the chain
+    bool bent;
+    mutable bool haveA0;
   };
   struct Split {
     unsigned segment;
@@ -133,11 +133,14 @@ class OverlayGraph {
   unsigned NewNode(double x, double y, double z, bool input, double gx, double gy);
   void Crossings();
   void CrossPair(unsigned i, unsigned j);
-  void NoteNearEnds(const Segment& a, const Segment& b);
+  static constexpr unsigned NoNode = ~0u;
   void NoteNear(unsigned node);
   double ParamOf(const Segment& s, double x, double y) const;
   bool OffArc(const Segment& s, double x, double y) const;
-  bool InteriorNear(const Segment& s, double x, double y, double* t) const;
+  // Whether (x, y) lies within the tolerance of the segment away from its
+  // ends, and where (*t); `node` (unless NoNode) is noted when the point
+  // lies within twice the tolerance of the line or circle.
+  bool InteriorNear(const Segment& s, double x, double y, unsigned node, double* t);
   void ClusterNodes();
   void MakePieces();
   void Windings();
