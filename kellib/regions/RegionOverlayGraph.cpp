@@ -720,12 +720,13 @@ void OverlayGraph::MakePieces() {
   pieces_.reserve(segs_.size() + splits_.size());
   // The cuts of each segment together, in the order they were found, then
   // along the segment.
-  std::vector<std::size_t> at(segs_.size() + 1, 0);
+  // (Counts in unsigned, as the indices: half the memory to stream.)
+  std::vector<unsigned> at(segs_.size() + 1, 0);
   for (const Split& c : splits_) ++at[c.segment + 1];
   for (std::size_t i = 0; i < segs_.size(); ++i) at[i + 1] += at[i];
   std::vector<Split> cuts(splits_.size());
   {
-    std::vector<std::size_t> fill(at.begin(), at.end() - 1);
+    std::vector<unsigned> fill(at.begin(), at.end() - 1);
     for (const Split& c : splits_) cuts[fill[c.segment]++] = c;
   }
   for (unsigned i = 0; i < segs_.size(); ++i) {
@@ -781,10 +782,10 @@ void OverlayGraph::MakePieces() {
   // few pieces at each lower node sorted.
   std::vector<unsigned> order(pieces_.size());
   {
-    std::vector<std::size_t> at(nodes_.size() + 1, 0);
+    std::vector<unsigned> at(nodes_.size() + 1, 0);
     for (const Piece& p : pieces_) ++at[std::min(p.from, p.to) + 1];
     for (std::size_t v = 0; v < nodes_.size(); ++v) at[v + 1] += at[v];
-    std::vector<std::size_t> fill(at.begin(), at.end() - 1);
+    std::vector<unsigned> fill(at.begin(), at.end() - 1);
     for (unsigned k = 0; k < pieces_.size(); ++k) order[fill[key(k).first]++] = k;
     const auto less = [&](unsigned a, unsigned b) {
       return std::make_pair(key(a).second, a) < std::make_pair(key(b).second, b);
@@ -964,12 +965,12 @@ void OverlayGraph::Windings() {
     ++degree[g.from];
     ++degree[g.to];
   }
-  std::vector<std::size_t> start(nodes_.size() + 1, 0);
+  std::vector<unsigned> start(nodes_.size() + 1, 0);
   for (std::size_t v = 0; v < nodes_.size(); ++v) start[v + 1] = start[v] + degree[v];
-  std::vector<std::size_t> incident(start.back());
+  std::vector<unsigned> incident(start.back());
   {
-    std::vector<std::size_t> fill(start.begin(), start.end() - 1);
-    for (std::size_t e = 0; e < m; ++e) {
+    std::vector<unsigned> fill(start.begin(), start.end() - 1);
+    for (unsigned e = 0; e < m; ++e) {
       incident[fill[edges_[e].from]++] = e;
       incident[fill[edges_[e].to]++] = e;
     }
@@ -1040,13 +1041,13 @@ std::vector<PolyArc> OverlayGraph::Link(std::vector<Directed>& kept,
     const double r = c.bent ? c.r : 0.5 * (std::fabs(sag) + 0.25 * chord * chord / std::fabs(sag));
     return Leave{chordAngle + SignOf(sag) * 0.5 * CentralAngle(chord, sag), -SignOf(sag) / r};
   };
-  std::vector<std::size_t> start(nodes_.size() + 1, 0);
+  std::vector<unsigned> start(nodes_.size() + 1, 0);
   for (const Directed& d : kept) ++start[d.from + 1];
   for (std::size_t v = 0; v < nodes_.size(); ++v) start[v + 1] += start[v];
   std::vector<unsigned> out(m);
   std::vector<Leave> outLeave(m), backLeave(m);
   {
-    std::vector<std::size_t> fill(start.begin(), start.end() - 1);
+    std::vector<unsigned> fill(start.begin(), start.end() - 1);
     for (unsigned k = 0; k < m; ++k) {
       const Directed& d = kept[k];
       out[fill[d.from]++] = k;
