@@ -340,6 +340,8 @@ void OverlayGraph::AddSegments(const PolyArc& chain, int operand) {
     s.bz = q.Z;
     s.sagitta = curvature;
     s.bent = !(std::fabs(curvature) < Arc::StraightCurvature);  // as Arc::IsBent
+    s.cx = s.cy = s.r = s.sweep = s.a0 = 0.0;
+    s.haveA0 = false;
     const double dx = s.bx - s.ax, dy = s.by - s.ay;
     // Only arcs and the chain need the chord's length (a ring's straight
     // segments are never measured along).
@@ -830,6 +832,9 @@ void OverlayGraph::MakePieces() {
       g.sagitta = p.sagitta;
       g.carrier = p.segment;
       g.bent = segs_[p.segment].bent;
+      g.delta[0] = g.delta[1] = 0;
+      g.left[0] = g.left[1] = g.right[0] = g.right[1] = 0;
+      g.bounds = false;
       g.mx = mx;
       g.my = my;
     }

@@ -83,6 +83,9 @@ class OverlayGraph {
  private:
   // (The flags last: no padding between the doubles.)
   struct Segment {
+    // Every field is set where the segment is added: no zeroing first (on
+    // a record this size it costs more than all the stores).
+    Segment() {}
     double ax, ay, bx, by;  // local frame
     double az, bz;
     double sagitta;  // signed, as PolyArc's curvature; 0 when straight
@@ -101,11 +104,13 @@ class OverlayGraph {
     unsigned node;
   };
   struct Node {
+    Node() {}  // as Segment: every field set where it is made
     double x, y, z;  // local frame
     bool input;      // an input vertex: written back with its own coordinates
     double gx, gy;   // the input coordinates of an input vertex
   };
   struct Piece {
+    Piece() {}  // as Segment: every field set where it is made
     unsigned from, to;
     double sagitta;
     unsigned segment;
@@ -113,6 +118,7 @@ class OverlayGraph {
     unsigned edge;  // the merged edge
   };
   struct Edge {
+    Edge() {}  // as Segment: every field set where it is made
     unsigned from, to;
     double sagitta;
     unsigned carrier;        // the segment of the first piece
