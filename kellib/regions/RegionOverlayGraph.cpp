@@ -928,15 +928,23 @@ void OverlayGraph::Windings() {
       // itself, as an arc's chord may be, lies behind that point, and the
       // point's side of it is the side the ray leaves to.
       int count = 0;
-      if ((ay > 0) != (by > 0)) {
+      const bool spans = (ay > 0) != (by > 0);
+      bool ahead = false;
+      if (spans) {
         const double x = ax + (0.0 - ay) * (bx - ax) / (by - ay);
-        if (x > onChord) count = by > ay ? 1 : -1;
+        ahead = x > onChord;
+        if (ahead) count = by > ay ? 1 : -1;
       }
       if (h.bent && h.sagitta != 0.0) {
         const Segment& c = segs_[h.carrier];
         const double chord = std::hypot(bx - ax, by - ay);
         double side = Cross(bx - ax, by - ay, -ax, -ay);
-        if (std::fabs(side) <= onChord * chord) side = -(by - ay);
+        // A chord the ray crosses: the point's side is the one the
+        // crossing above took (ahead or behind), never a second judgement
+        // by distance across the chord, which may differ from the distance
+        // along the ray and count the lens without its chord.
+        if (spans) side = ahead ? by - ay : -(by - ay);
+        else if (std::fabs(side) <= onChord * chord) side = -(by - ay);
         // On its own arc the point is inside the circle when the ray
         // heads to the centre's side.
         const bool inCircle = self ? ux * (c.cx - mx) + uy * (c.cy - my) > 0
