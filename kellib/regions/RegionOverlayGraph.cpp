@@ -937,14 +937,20 @@ void OverlayGraph::Windings() {
       }
       if (h.bent && h.sagitta != 0.0) {
         const Segment& c = segs_[h.carrier];
-        const double chord = std::hypot(bx - ax, by - ay);
         double side = Cross(bx - ax, by - ay, -ax, -ay);
         // A chord the ray crosses: the point's side is the one the
         // crossing above took (ahead or behind), never a second judgement
         // by distance across the chord, which may differ from the distance
         // along the ray and count the lens without its chord.
-        if (spans) side = ahead ? by - ay : -(by - ay);
-        else if (std::fabs(side) <= onChord * chord) side = -(by - ay);
+        // Otherwise the side of that point (onChord along the ray, and a
+        // hair across it, as the vertices' test has it), so that a chord
+        // lying along the ray still leaves the point on one side.
+        if (spans) {
+          side = ahead ? by - ay : -(by - ay);
+        } else {
+          side -= (by - ay) * onChord;
+          if (side == 0.0) side = bx - ax;
+        }
         // On its own arc the point is inside the circle when the ray
         // heads to the centre's side.
         const bool inCircle = self ? ux * (c.cx - mx) + uy * (c.cy - my) > 0
