@@ -424,6 +424,63 @@ TEST(RegionOverlay, DiscGrazingACornerWithinTheTolerance) {
   }
 }
 
+// Points closer than the tolerance are one vertex, whichever way they come
+// together: a vertex near a vertex of the other operand, the two ends of a
+// segment shorter than the tolerance, a crossing near a vertex of a ring
+// that takes no part in it. Each case is run beside its exact twin (the
+// near point moved onto the other) and must give the same polygons with
+// the same vertex counts.
+TEST(RegionOverlay, PointsWithinTheToleranceAreOneVertex) {
+  const double e = 0.4e-4;  // each offset; together below the tolerance (1e-4)
+  struct Case {
+    const char* name;
+    Shape a, b, aExact, bExact;
+  };
+  const Case cases[] = {
+      {"corner near a corner",
+       {{Rect(0, 0, 10, 10)}},
+       {{{{10 + e, 10 - e}, {20, 5}, {20, 20}, {5, 20}}}},
+       {{Rect(0, 0, 10, 10)}},
+       {{{{10, 10}, {20, 5}, {20, 20}, {5, 20}}}}},
+      {"segment shorter than the tolerance",
+       {{{{0, 0}, {10, 0}, {10, 10}, {10 - e, 10 + e}, {0, 10}}}},
+       {{Rect(5, 5, 15, 15)}},
+       {{Rect(0, 0, 10, 10)}},
+       {{Rect(5, 5, 15, 15)}}},
+      {"crossing near a vertex of another ring",
+       {{Rect(0, 0, 10, 10)}},
+       {{{{5, 8}, {7, 12}, {5, 12}}, {{5 - e, 10 + e}, {1, 14}, {1, 11}}}},
+       {{Rect(0, 0, 10, 10)}},
+       {{{{5, 8}, {7, 12}, {5, 12}}, {{5, 10}, {1, 14}, {1, 11}}}}},
+  };
+  const auto counts = [](const Region& r) {
+    std::vector<unsigned> n;
+    for (const RegionPolygon& p : r.Polygons()) {
+      n.push_back(p.Outer.Length());
+      for (const PolyArc& h : p.Holes) n.push_back(h.Length());
+    }
+    std::sort(n.begin(), n.end());
+    return n;
+  };
+  for (const Case& c : cases) {
+    for (const auto& g : Grid) {
+      SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(g[0]));
+      const Region a = c.a.At(g[0], g[1]), b = c.b.At(g[0], g[1]);
+      const Region a0 = c.aExact.At(g[0], g[1]), b0 = c.bExact.At(g[0], g[1]);
+      for (const Op op : AllOps) {
+        SCOPED_TRACE(Name(op));
+        const Region r = Apply(op, a, b), r0 = Apply(op, a0, b0);
+        std::string why;
+        EXPECT_TRUE(r.IsValid(&why)) << why;
+        EXPECT_EQ(counts(r), counts(r0));
+        // A point moved by the offsets moves the area by them times the
+        // sides it ends (10 to 15 long).
+        EXPECT_NEAR(r.Area(), r0.Area(), 30 * e);
+      }
+    }
+  }
+}
+
 // MakeValid merges polygons of one region that overlap or share edges,
 // through the overlay; a valid region keeps its rings.
 TEST(RegionOverlay, MakeValidMergesOverlappingPolygons) {
