@@ -822,9 +822,16 @@ void OverlayGraph::MakePieces() {
     Piece& p = pieces_[order[k]];
     double mx = 0, my = 0;
     midpoint(p.from, p.to, p.sagitta, &mx, &my);
+    // Pieces that the rings will carry as straight (a sagitta below the
+    // straight limit of Arc) between the same two nodes are the same chord
+    // there, however they bow here: one edge, or two rings would run along
+    // each other where the pieces bow apart by more than the tolerance.
+    const bool flat = std::fabs(p.sagitta) < Arc::StraightCurvature;
     std::size_t e = groupStart;
     for (; e < edges_.size(); ++e)
-      if (HypotBelow(edges_[e].mx - mx, edges_[e].my - my, tol_)) break;
+      if (HypotBelow(edges_[e].mx - mx, edges_[e].my - my, tol_) ||
+          (flat && std::fabs(edges_[e].sagitta) < Arc::StraightCurvature))
+        break;
     if (e == edges_.size()) {
       Edge& g = edges_.emplace_back();  // in place, as the segments
       g.from = p.from;
