@@ -33,8 +33,11 @@ PlanBox RingBox(const PolyArc& ring) {
            std::max(box.MaxY, p.Y)};
   }
   const PlanBox vertices = box;
+  // The curvatures read in place (as CurvatureAt, without its call and check).
+  const auto& curvatures = ring.Curvatures();
+  const unsigned curvatureCount = curvatures.Length();
   for (unsigned i = 0; i + 1 < n; ++i) {
-    const double s = std::fabs(ring.CurvatureAt(i));
+    const double s = std::fabs(i < curvatureCount ? curvatures[i] : 0.0);
     if (s < Arc::StraightCurvature) continue;  // as Arc::IsBent: no extremes
     const Point3d& p = ring[i];
     const Point3d& q = ring[i + 1];

@@ -101,29 +101,97 @@ bool Finite(const PlanBox& b) {
          std::isfinite(b.MaxY);
 }
 
-// A packed tree over runs of items that follow one another (segments or
-// edges along a ring lie close together): a run's length fewer entries to
-// sort and to pass on the way down. Items whose box is not finite are met by
-// nothing, as in the tree itself.
+// A packed tree over boxes kept in their given order: groups of
+// consecutive boxes, then groups of those groups. Runs along a ring lie
+// next to one another already, so their groups are compact without the
+// sorting (and the curve keys) a general packed tree spends its building
+// time on. Boxes that are not finite (empty ones) are met by nothing.
+class OrderTree {
+ public:
+  static constexpr std::size_t Fan = 16;
+
+  explicit OrderTree(std::vector<PlanBox> leaves) : boxes_(std::move(leaves)) {
+    std::size_t total = boxes_.size();
+    for (std::size_t count = boxes_.size(); count > 1; count = (count + Fan - 1) / Fan)
+      total += (count + Fan - 1) / Fan;
+    boxes_.reserve(total);
+    levelStart_.push_back(0);
+    std::size_t begin = 0, count = boxes_.size();
+    while (count > 1) {
+      levelStart_.push_back(boxes_.size());
+      for (std::size_t g = 0; g < count; g += Fan) {
+        PlanBox u = boxes_[begin + g];
+        const std::size_t end = std::min(count, g + Fan);
+        for (std::size_t k = g + 1; k < end; ++k) {
+          const PlanBox& c = boxes_[begin + k];
+          u = {std::min(u.MinX, c.MinX), std::max(u.MaxX, c.MaxX), std::min(u.MinY, c.MinY),
+               std::max(u.MaxY, c.MaxY)};
+        }
+        boxes_.push_back(u);
+      }
+      begin = levelStart_.back();
+      count = boxes_.size() - begin;
+    }
+    levelStart_.push_back(boxes_.size());
+  }
+
+  std::size_t Size() const { return levelStart_[1]; }
+  const PlanBox& Box(std::size_t i) const { return boxes_[i]; }
+
+  // visit(i) for every box i that meets `query`, in no particular order.
+  template <class Visit>
+  void Search(const PlanBox& query, Visit&& visit) const {
+    if (Size() == 0) return;
+    const auto meets = [&](const PlanBox& b) {
+      // Without branches: near the query's edges the tests go either way.
+      return (b.MinX <= query.MaxX) & (query.MinX <= b.MaxX) & (b.MinY <= query.MaxY) &
+             (query.MinY <= b.MaxY);
+    };
+    const std::size_t top = levelStart_.size() - 2;
+    if (!meets(boxes_[levelStart_[top]])) return;
+    struct Entry {
+      std::size_t level, index;
+    };
+    // Each level leaves at most Fan entries on the stack.
+    Entry stack[Fan * 16];
+    int depth = 0;
+    stack[depth++] = {top, 0};
+    while (depth > 0) {
+      const Entry e = stack[--depth];
+      if (e.level == 0) {
+        visit(static_cast<unsigned>(e.index));
+        continue;
+      }
+      const std::size_t below = levelStart_[e.level - 1];
+      const std::size_t first = e.index * Fan;
+      const std::size_t last = std::min(levelStart_[e.level] - below, first + Fan);
+      unsigned passed = 0;
+      for (std::size_t k = first; k < last; ++k)
+        passed |= static_cast<unsigned>(meets(boxes_[below + k])) << (k - first);
+      for (; passed != 0; passed &= passed - 1) {
+        const std::size_t k = first + static_cast<unsigned>(__builtin_ctz(passed));
+        if (e.level == 1) visit(static_cast<unsigned>(k));
+        else stack[depth++] = {e.level - 1, k};
+      }
+    }
+  }
+
+ private:
+  std::vector<PlanBox> boxes_;          // the leaves, then each level above
+  std::vector<std::size_t> levelStart_;  // where each level starts, and the end
+};
+
+// The runs of items that follow one another (segments or edges along a
+// ring lie close together) in an OrderTree: a run's length fewer entries to
+// pass on the way down. Items whose box is not finite are met by nothing.
 class RunIndex {
  public:
   // `run` items to an entry.
-  RunIndex(const std::vector<PlanBox>& boxes, unsigned run) : boxes_(boxes), run_(run) {
-    const std::size_t n = boxes.size();
-    std::vector<PlanBox> runs((n + run_ - 1) / run_, PlanBox{Inf, -Inf, Inf, -Inf});
-    for (std::size_t i = 0; i < n; ++i) {
-      const PlanBox& b = boxes[i];
-      if (!Finite(b)) continue;
-      PlanBox& u = runs[i / run_];
-      u = {std::min(u.MinX, b.MinX), std::max(u.MaxX, b.MaxX), std::min(u.MinY, b.MinY),
-           std::max(u.MaxY, b.MaxY)};
-    }
-    tree_.Build(runs);
-    runBoxes_ = std::move(runs);
-  }
+  RunIndex(const std::vector<PlanBox>& boxes, unsigned run)
+      : boxes_(boxes), run_(run), tree_(RunBoxes(boxes, run)) {}
 
-  std::size_t Runs() const { return runBoxes_.size(); }
-  const PlanBox& RunBox(std::size_t r) const { return runBoxes_[r]; }
+  std::size_t Runs() const { return tree_.Size(); }
+  const PlanBox& RunBox(std::size_t r) const { return tree_.Box(r); }
   std::size_t RunStart(std::size_t r) const { return r * run_; }
   std::size_t RunEnd(std::size_t r) const { return std::min(boxes_.size(), (r + 1) * run_); }
 
@@ -143,10 +211,22 @@ class RunIndex {
   }
 
  private:
+  static std::vector<PlanBox> RunBoxes(const std::vector<PlanBox>& boxes, std::size_t run) {
+    const std::size_t n = boxes.size();
+    std::vector<PlanBox> runs((n + run - 1) / run, PlanBox{Inf, -Inf, Inf, -Inf});
+    for (std::size_t i = 0; i < n; ++i) {
+      const PlanBox& b = boxes[i];
+      if (!Finite(b)) continue;
+      PlanBox& u = runs[i / run];
+      u = {std::min(u.MinX, b.MinX), std::max(u.MaxX, b.MaxX), std::min(u.MinY, b.MinY),
+           std::max(u.MaxY, b.MaxY)};
+    }
+    return runs;
+  }
+
   const std::vector<PlanBox>& boxes_;
   std::size_t run_;
-  std::vector<PlanBox> runBoxes_;
-  PackedRTree tree_;
+  OrderTree tree_;
 };
 
 }  // namespace
@@ -165,6 +245,8 @@ OverlayGraph::OverlayGraph(const PlanBox& bounds) {
   rep_.swap(spare.rep);
   pieces_.swap(spare.pieces);
   edges_.swap(spare.edges);
+  nearNodes_.swap(spare.nearNodes);
+  noted_.swap(spare.noted);
 }
 
 OverlayGraph::Storage& OverlayGraph::Spare() {
@@ -179,7 +261,8 @@ OverlayGraph::~OverlayGraph() {
   const std::size_t bytes = segs_.capacity() * sizeof(Segment) +
                             splits_.capacity() * sizeof(Split) + nodes_.capacity() * sizeof(Node) +
                             rep_.capacity() * sizeof(unsigned) +
-                            pieces_.capacity() * sizeof(Piece) + edges_.capacity() * sizeof(Edge);
+                            pieces_.capacity() * sizeof(Piece) + edges_.capacity() * sizeof(Edge) +
+                            nearNodes_.capacity() * sizeof(unsigned) + noted_.capacity();
   Storage& spare = Spare();
   if (bytes > Kept || spare.segs.capacity() + spare.nodes.capacity() > 0) return;
   segs_.clear();
@@ -188,16 +271,26 @@ OverlayGraph::~OverlayGraph() {
   rep_.clear();
   pieces_.clear();
   edges_.clear();
+  nearNodes_.clear();
+  noted_.clear();
   spare.segs.swap(segs_);
   spare.splits.swap(splits_);
   spare.nodes.swap(nodes_);
   spare.rep.swap(rep_);
   spare.pieces.swap(pieces_);
   spare.edges.swap(edges_);
+  spare.nearNodes.swap(nearNodes_);
+  spare.noted.swap(noted_);
 }
 
 unsigned OverlayGraph::NewNode(double x, double y, double z, bool input, double gx, double gy) {
-  nodes_.push_back({x, y, z, input, gx, gy});
+  Node& n = nodes_.emplace_back();
+  n.x = x;
+  n.y = y;
+  n.z = z;
+  n.input = input;
+  n.gx = gx;
+  n.gy = gy;
   return static_cast<unsigned>(nodes_.size() - 1);
 }
 
@@ -211,6 +304,9 @@ void OverlayGraph::AddRing(const PolyArc& ring, int operand) { AddSegments(ring,
 
 void OverlayGraph::AddChain(const PolyArc& chain) {
   haveChain_ = true;
+  // The chain's pieces are not compared with one another: its vertices
+  // may lie near each other unseen.
+  clusterAll_ = true;
   AddSegments(chain, ChainOperand);
 }
 
@@ -228,8 +324,14 @@ void OverlayGraph::AddSegments(const PolyArc& chain, int operand) {
     const double curvature = i < curvatureCount ? curvatures[i] : 0.0;  // as CurvatureAt
     const Point3d& p = chain[i];
     const Point3d& q = chain[i + 1];
-    if (HypotBelow(q.X - p.X, q.Y - p.Y, PlanDuplicateTolerance)) continue;
-    Segment s{};
+    if (HypotBelow(q.X - p.X, q.Y - p.Y, PlanDuplicateTolerance)) {
+      // The next segment starts at a vertex other than its first node.
+      clusterAll_ = true;
+      continue;
+    }
+    // Filled in place: a record built aside and copied in stalls on the
+    // copy's wide loads of its narrow stores.
+    Segment& s = segs_.emplace_back();
     s.ax = p.X - ox_;
     s.ay = p.Y - oy_;
     s.bx = q.X - ox_;
@@ -238,6 +340,8 @@ void OverlayGraph::AddSegments(const PolyArc& chain, int operand) {
     s.bz = q.Z;
     s.sagitta = curvature;
     s.bent = !(std::fabs(curvature) < Arc::StraightCurvature);  // as Arc::IsBent
+    s.cx = s.cy = s.r = s.sweep = s.a0 = 0.0;
+    s.haveA0 = false;
     const double dx = s.bx - s.ax, dy = s.by - s.ay;
     // Only arcs and the chain need the chord's length (a ring's straight
     // segments are never measured along).
@@ -259,9 +363,10 @@ void OverlayGraph::AddSegments(const PolyArc& chain, int operand) {
     s.operand = operand;
     s.node0 = prev;
     s.node1 = vertexNode(i + 1);
-    s.chainSeg = i;
+    // Both ends of a segment this short may lie within the tolerance of
+    // each other, which no pair of segments shows.
+    if (dx * dx + dy * dy < 4.0 * tol_ * tol_) nearNodes_.insert(nearNodes_.end(), {prev, s.node1});
     prev = s.node1;
-    segs_.push_back(s);
   }
 }
 
@@ -295,14 +400,29 @@ bool OverlayGraph::OffArc(const Segment& s, double x, double y) const {
   return cross * s.sagitta < 0 && std::fabs(cross) > 2.0 * tol_ * (std::fabs(dx) + std::fabs(dy));
 }
 
-bool OverlayGraph::InteriorNear(const Segment& s, double x, double y, double* t) const {
+// Where two nodes lie within the tolerance of each other, each is an end
+// of a segment, or a crossing, that comes within twice the tolerance of a
+// segment the other lies on, and the two segments are compared (their
+// boxes, grown by the tolerance, meet). So an end is noted as near when it
+// lies within twice the tolerance of the other segment's line or circle
+// (an end the two share is no node's neighbour by that), and a crossing
+// with the four ends it was found from; nodes never noted have no
+// neighbour. Vertices and segment ends are the same points: a skipped
+// segment leaves every node to be compared.
+bool OverlayGraph::InteriorNear(const Segment& s, double x, double y, unsigned node, double* t) {
   // The cheap tests first: off the line or circle, then near an end, and
   // only then the place along the segment.
+  const double band = 2.0 * tol_;
   if (!s.bent) {
     const double dx = s.bx - s.ax, dy = s.by - s.ay;
     const double cross = Cross(dx, dy, x - s.ax, y - s.ay);
+    if (node != NoNode && cross * cross < band * band * (dx * dx + dy * dy)) NoteNear(node);
     if (!(cross * cross < tol_ * tol_ * (dx * dx + dy * dy))) return false;
   } else {
+    // The ends of a very flat arc lie off its circle by the rounding of a
+    // large radius.
+    if (node != NoNode && std::fabs(std::hypot(x - s.cx, y - s.cy) - s.r) < band + 1e-9 * s.r)
+      NoteNear(node);
     const double d2 = Square(x - s.cx) + Square(y - s.cy);
     if (!(d2 > Square(std::max(0.0, s.r - tol_)) && d2 < Square(s.r + tol_))) return false;
   }
@@ -314,16 +434,33 @@ bool OverlayGraph::InteriorNear(const Segment& s, double x, double y, double* t)
   return *t > 0.0 && *t < 1.0;
 }
 
+void OverlayGraph::NoteNear(unsigned node) {
+  // Once each: where rings share their vertices every pair would note them again.
+  if (node < noted_.size()) {
+    if (noted_[node]) return;
+    noted_[node] = 1;
+  }
+  nearNodes_.push_back(node);
+  // Where most vertices have neighbours (rings sharing them), all are
+  // compared: that costs less than noting them.
+  if (nearNodes_.size() > noted_.size() / 2) clusterAll_ = true;
+}
+
 void OverlayGraph::CrossPair(unsigned i, unsigned j) {
   const Segment& a = segs_[i];
   const Segment& b = segs_[j];
   // End points lying on the other segment: the other is cut at that very
-  // vertex (no new point).
+  // vertex (no new point). The ends are noted on the way, but for one the
+  // two share.
+  const bool note = !clusterAll_;
+  const auto noted = [note](unsigned v, const Segment& other) {
+    return note && v != other.node0 && v != other.node1 ? v : NoNode;
+  };
   double t = 0;
-  if (InteriorNear(a, b.ax, b.ay, &t)) splits_.push_back({i, t, b.node0});
-  if (InteriorNear(a, b.bx, b.by, &t)) splits_.push_back({i, t, b.node1});
-  if (InteriorNear(b, a.ax, a.ay, &t)) splits_.push_back({j, t, a.node0});
-  if (InteriorNear(b, a.bx, a.by, &t)) splits_.push_back({j, t, a.node1});
+  if (InteriorNear(a, b.ax, b.ay, noted(b.node0, a), &t)) splits_.push_back({i, t, b.node0});
+  if (InteriorNear(a, b.bx, b.by, noted(b.node1, a), &t)) splits_.push_back({i, t, b.node1});
+  if (InteriorNear(b, a.ax, a.ay, noted(a.node0, b), &t)) splits_.push_back({j, t, a.node0});
+  if (InteriorNear(b, a.bx, a.by, noted(a.node1, b), &t)) splits_.push_back({j, t, a.node1});
 
   // Crossings away from the end points.
   double px[2], py[2];
@@ -400,12 +537,15 @@ void OverlayGraph::CrossPair(unsigned i, unsigned j) {
     const unsigned node = NewNode(x, y, a.az + tA * (a.bz - a.az), false, 0.0, 0.0);
     splits_.push_back({i, tA, node});
     splits_.push_back({j, tB, node});
+    if (!clusterAll_)
+      for (const unsigned v : {node, a.node0, a.node1, b.node0, b.node1}) NoteNear(v);
   }
 }
 
 void OverlayGraph::Crossings() {
   const std::size_t n = segs_.size();
   splits_.clear();
+  noted_.assign(nodes_.size(), 0);
   std::vector<PlanBox> boxes(n);
   for (std::size_t i = 0; i < n; ++i) {
     const Segment& s = segs_[i];
@@ -421,6 +561,7 @@ void OverlayGraph::Crossings() {
   if (!std::all_of(boxes.begin(), boxes.end(), Finite)) {
     // Only arithmetic overflow makes such a box: one query per segment, as
     // the tree files none of them.
+    clusterAll_ = true;
     PackedRTree tree;
     tree.Build(boxes);
     for (unsigned i = 0; i < n; ++i)
@@ -443,9 +584,20 @@ void OverlayGraph::Crossings() {
     for (unsigned i = static_cast<unsigned>(index.RunStart(r)); i < index.RunEnd(r); ++i)
       for (const unsigned q : met) {
         if (!boxes[i].Meets(index.RunBox(q))) continue;
-        for (unsigned j = std::max<unsigned>(i + 1, static_cast<unsigned>(index.RunStart(q)));
-             j < index.RunEnd(q); ++j)
-          if (boxes[i].Meets(boxes[j])) pair(i, j);
+        // All the run's tests first (without branches: they go either
+        // way), then the pairs that passed, in order.
+        const PlanBox& bi = boxes[i];
+        const unsigned first = std::max<unsigned>(i + 1, static_cast<unsigned>(index.RunStart(q)));
+        const unsigned last = static_cast<unsigned>(index.RunEnd(q));
+        std::uint32_t passed = 0;
+        for (unsigned j = first; j < last; ++j) {
+          const PlanBox& bj = boxes[j];
+          passed |= static_cast<std::uint32_t>((bi.MinX <= bj.MaxX) & (bj.MinX <= bi.MaxX) &
+                                               (bi.MinY <= bj.MaxY) & (bj.MinY <= bi.MaxY))
+                    << (j - first);
+        }
+        for (; passed != 0; passed &= passed - 1)
+          pair(i, first + static_cast<unsigned>(__builtin_ctz(passed)));
       }
   }
 }
@@ -479,11 +631,22 @@ void OverlayGraph::ClusterNodes() {
     const double c = std::floor(v / tol_);
     return c > -4e18 && c < 4e18 ? static_cast<std::int64_t>(c) : std::int64_t{0};
   };
-  std::vector<Cell> cells(n);
-  for (std::size_t i = 0; i < n; ++i)
-    cells[i] = {cellOf(nodes_[i].x), cellOf(nodes_[i].y), static_cast<unsigned>(i)};
+  // Only the nodes that may have a neighbour, in their order.
+  if (!clusterAll_) {
+    noted_.assign(n, 0);
+    for (const unsigned v : nearNodes_) noted_[v] = 1;
+    nearNodes_.clear();
+    for (std::size_t i = 0; i < n; ++i)
+      if (noted_[i]) nearNodes_.push_back(static_cast<unsigned>(i));
+  }
+  const std::size_t m = clusterAll_ ? n : nearNodes_.size();
+  std::vector<Cell> cells(m);
+  for (std::size_t k = 0; k < m; ++k) {
+    const unsigned i = clusterAll_ ? static_cast<unsigned>(k) : nearNodes_[k];
+    cells[k] = {cellOf(nodes_[i].x), cellOf(nodes_[i].y), i};
+  }
   std::int64_t x0 = 0, x1 = 0, y0 = 0, y1 = 0;
-  if (n > 0) {
+  if (m > 0) {
     x0 = x1 = cells[0].cx;
     y0 = y1 = cells[0].cy;
   }
@@ -499,11 +662,11 @@ void OverlayGraph::ClusterNodes() {
     const auto key = [&](const Cell& c) {
       return static_cast<std::uint64_t>(c.cx - x0) << 32 | static_cast<std::uint64_t>(c.cy - y0);
     };
-    std::vector<std::pair<std::uint64_t, unsigned>> keyed(n);
-    for (std::size_t i = 0; i < n; ++i) keyed[i] = {key(cells[i]), static_cast<unsigned>(i)};
+    std::vector<std::pair<std::uint64_t, unsigned>> keyed(m);
+    for (std::size_t i = 0; i < m; ++i) keyed[i] = {key(cells[i]), static_cast<unsigned>(i)};
     std::sort(keyed.begin(), keyed.end());
-    std::vector<Cell> sorted(n);
-    for (std::size_t i = 0; i < n; ++i) sorted[i] = cells[keyed[i].second];
+    std::vector<Cell> sorted(m);
+    for (std::size_t i = 0; i < m; ++i) sorted[i] = cells[keyed[i].second];
     cells.swap(sorted);
   } else {
     std::sort(cells.begin(), cells.end(), [](const Cell& a, const Cell& b) {
@@ -540,14 +703,14 @@ void OverlayGraph::ClusterNodes() {
       }
       join(a, b);
     };
-    for (std::size_t k = 0; k < n; ++k) {
+    for (std::size_t k = 0; k < m; ++k) {
       const Cell& c = cells[k];
-      for (std::size_t l = k + 1; l < n && cells[l].cx == c.cx && cells[l].cy <= c.cy + 1; ++l)
+      for (std::size_t l = k + 1; l < m && cells[l].cx == c.cx && cells[l].cy <= c.cy + 1; ++l)
         consider(c.node, cells[l].node);
-      while (next < n && std::make_pair(cells[next].cx, cells[next].cy) <
+      while (next < m && std::make_pair(cells[next].cx, cells[next].cy) <
                              std::make_pair(c.cx + 1, c.cy - 1))
         ++next;
-      for (std::size_t l = next; l < n && cells[l].cx == c.cx + 1 && cells[l].cy <= c.cy + 1; ++l)
+      for (std::size_t l = next; l < m && cells[l].cx == c.cx + 1 && cells[l].cy <= c.cy + 1; ++l)
         consider(c.node, cells[l].node);
     }
   }
@@ -559,12 +722,13 @@ void OverlayGraph::MakePieces() {
   pieces_.reserve(segs_.size() + splits_.size());
   // The cuts of each segment together, in the order they were found, then
   // along the segment.
-  std::vector<std::size_t> at(segs_.size() + 1, 0);
+  // (Counts in unsigned, as the indices: half the memory to stream.)
+  std::vector<unsigned> at(segs_.size() + 1, 0);
   for (const Split& c : splits_) ++at[c.segment + 1];
   for (std::size_t i = 0; i < segs_.size(); ++i) at[i + 1] += at[i];
   std::vector<Split> cuts(splits_.size());
   {
-    std::vector<std::size_t> fill(at.begin(), at.end() - 1);
+    std::vector<unsigned> fill(at.begin(), at.end() - 1);
     for (const Split& c : splits_) cuts[fill[c.segment]++] = c;
   }
   for (unsigned i = 0; i < segs_.size(); ++i) {
@@ -599,7 +763,14 @@ void OverlayGraph::MakePieces() {
         // share of it (the sagitta goes with the square of the chord).
         sag = s.sagitta * (t - prevT) * (t - prevT);
       }
-      pieces_.push_back({prev, to, sag, i, prevT, t, 0});
+      Piece& piece = pieces_.emplace_back();
+      piece.from = prev;
+      piece.to = to;
+      piece.sagitta = sag;
+      piece.segment = i;
+      piece.t0 = prevT;
+      piece.t1 = t;
+      piece.edge = 0;
       prev = to;
       prevT = t;
     }
@@ -613,10 +784,10 @@ void OverlayGraph::MakePieces() {
   // few pieces at each lower node sorted.
   std::vector<unsigned> order(pieces_.size());
   {
-    std::vector<std::size_t> at(nodes_.size() + 1, 0);
+    std::vector<unsigned> at(nodes_.size() + 1, 0);
     for (const Piece& p : pieces_) ++at[std::min(p.from, p.to) + 1];
     for (std::size_t v = 0; v < nodes_.size(); ++v) at[v + 1] += at[v];
-    std::vector<std::size_t> fill(at.begin(), at.end() - 1);
+    std::vector<unsigned> fill(at.begin(), at.end() - 1);
     for (unsigned k = 0; k < pieces_.size(); ++k) order[fill[key(k).first]++] = k;
     const auto less = [&](unsigned a, unsigned b) {
       return std::make_pair(key(a).second, a) < std::make_pair(key(b).second, b);
@@ -636,7 +807,12 @@ void OverlayGraph::MakePieces() {
     // A straight piece between distinct finite points: the offsets are
     // zeros of the signs they would have after the division.
     const bool plain = sag == 0.0 && std::isfinite(dx) && std::isfinite(dy) && (dx != 0 || dy != 0);
-    const double len = plain ? 1.0 : std::hypot(dx, dy);
+    if (plain) {  // no division by a length of 1
+      *mx = 0.5 * (p.x + q.x) - sag * dy;
+      *my = 0.5 * (p.y + q.y) + sag * dx;
+      return;
+    }
+    const double len = std::hypot(dx, dy);
     *mx = 0.5 * (p.x + q.x) - sag * dy / len;
     *my = 0.5 * (p.y + q.y) + sag * dx / len;
   };
@@ -646,18 +822,28 @@ void OverlayGraph::MakePieces() {
     Piece& p = pieces_[order[k]];
     double mx = 0, my = 0;
     midpoint(p.from, p.to, p.sagitta, &mx, &my);
+    // Pieces that the rings will carry as straight (a sagitta below the
+    // straight limit of Arc) between the same two nodes are the same chord
+    // there, however they bow here: one edge, or two rings would run along
+    // each other where the pieces bow apart by more than the tolerance.
+    const bool flat = std::fabs(p.sagitta) < Arc::StraightCurvature;
     std::size_t e = groupStart;
     for (; e < edges_.size(); ++e)
-      if (HypotBelow(edges_[e].mx - mx, edges_[e].my - my, tol_)) break;
+      if (HypotBelow(edges_[e].mx - mx, edges_[e].my - my, tol_) ||
+          (flat && std::fabs(edges_[e].sagitta) < Arc::StraightCurvature))
+        break;
     if (e == edges_.size()) {
-      Edge g{};
+      Edge& g = edges_.emplace_back();  // in place, as the segments
       g.from = p.from;
       g.to = p.to;
       g.sagitta = p.sagitta;
       g.carrier = p.segment;
+      g.bent = segs_[p.segment].bent;
+      g.delta[0] = g.delta[1] = 0;
+      g.left[0] = g.left[1] = g.right[0] = g.right[1] = 0;
+      g.bounds = false;
       g.mx = mx;
       g.my = my;
-      edges_.push_back(g);
     }
     Edge& g = edges_[e];
     const int op = segs_[p.segment].operand;
@@ -677,8 +863,8 @@ void OverlayGraph::Windings() {
     const Node& p = nodes_[g.from];
     const Node& q = nodes_[g.to];
     PlanBox b{std::min(p.x, q.x), std::max(p.x, q.x), std::min(p.y, q.y), std::max(p.y, q.y)};
-    const Segment& c = segs_[g.carrier];
-    if (c.bent) {
+    if (g.bent) {
+      const Segment& c = segs_[g.carrier];
       // The lens between chord and arc counts too: the box of the arc, on
       // the circle it was cut from.
       const PlanBox a = !(std::fabs(g.sagitta) < Arc::StraightCurvature)
@@ -736,7 +922,7 @@ void OverlayGraph::Windings() {
     const double uy = axis == 1 ? 1.0 : (axis == 3 ? -1.0 : 0.0);
     tree.Search(ray, [&](unsigned f) {
       const bool self = f == e;
-      if (self && !segs_[g.carrier].bent) return;
+      if (self && !g.bent) return;
       const Edge& h = edges_[f];
       if (!h.bounds) return;
       const Node& a = nodes_[h.from];
@@ -756,8 +942,8 @@ void OverlayGraph::Windings() {
         ahead = x > onChord;
         if (ahead) count = by > ay ? 1 : -1;
       }
-      const Segment& c = segs_[h.carrier];
-      if (c.bent && h.sagitta != 0.0) {
+      if (h.bent && h.sagitta != 0.0) {
+        const Segment& c = segs_[h.carrier];
         double side = Cross(bx - ax, by - ay, -ax, -ay);
         // A chord the ray crosses: the point's side is the one the
         // crossing above took (ahead or behind), never a second judgement
@@ -805,12 +991,12 @@ void OverlayGraph::Windings() {
     ++degree[g.from];
     ++degree[g.to];
   }
-  std::vector<std::size_t> start(nodes_.size() + 1, 0);
+  std::vector<unsigned> start(nodes_.size() + 1, 0);
   for (std::size_t v = 0; v < nodes_.size(); ++v) start[v + 1] = start[v] + degree[v];
-  std::vector<std::size_t> incident(start.back());
+  std::vector<unsigned> incident(start.back());
   {
-    std::vector<std::size_t> fill(start.begin(), start.end() - 1);
-    for (std::size_t e = 0; e < m; ++e) {
+    std::vector<unsigned> fill(start.begin(), start.end() - 1);
+    for (unsigned e = 0; e < m; ++e) {
       incident[fill[edges_[e].from]++] = e;
       incident[fill[edges_[e].to]++] = e;
     }
@@ -881,13 +1067,13 @@ std::vector<PolyArc> OverlayGraph::Link(std::vector<Directed>& kept,
     const double r = c.bent ? c.r : 0.5 * (std::fabs(sag) + 0.25 * chord * chord / std::fabs(sag));
     return Leave{chordAngle + SignOf(sag) * 0.5 * CentralAngle(chord, sag), -SignOf(sag) / r};
   };
-  std::vector<std::size_t> start(nodes_.size() + 1, 0);
+  std::vector<unsigned> start(nodes_.size() + 1, 0);
   for (const Directed& d : kept) ++start[d.from + 1];
   for (std::size_t v = 0; v < nodes_.size(); ++v) start[v + 1] += start[v];
   std::vector<unsigned> out(m);
   std::vector<Leave> outLeave(m), backLeave(m);
   {
-    std::vector<std::size_t> fill(start.begin(), start.end() - 1);
+    std::vector<unsigned> fill(start.begin(), start.end() - 1);
     for (unsigned k = 0; k < m; ++k) {
       const Directed& d = kept[k];
       out[fill[d.from]++] = k;
@@ -916,7 +1102,11 @@ std::vector<PolyArc> OverlayGraph::Link(std::vector<Directed>& kept,
   std::vector<char> used(m, 0);
   std::vector<long> placeOf(nodes_.size(), -1);  // node -> place on the walk, -1 when off it
   std::vector<PolyArc> rings;
-  std::vector<Directed> ring;
+  // Working arrays for every ring, kept from one to the next.
+  std::vector<Directed> ring, path;
+  ring.reserve(m);
+  path.reserve(m);
+  std::vector<unsigned> stackNodes;
   for (unsigned first = 0; first < m; ++first) {
     if (used[first]) continue;
     ring.clear();
@@ -961,8 +1151,8 @@ std::vector<PolyArc> OverlayGraph::Link(std::vector<Directed>& kept,
     // A ring that passes a node twice (a hole touching its outer ring, or
     // two polygons touching at a point) is cut there into loops.
     placeOf[ring.front().from] = 0;
-    std::vector<unsigned> stackNodes{ring.front().from};
-    std::vector<Directed> path;
+    stackNodes.assign(1, ring.front().from);
+    path.clear();
     for (const Directed& d : ring) {
       path.push_back(d);
       const long at = placeOf[d.to];
@@ -972,20 +1162,19 @@ std::vector<PolyArc> OverlayGraph::Link(std::vector<Directed>& kept,
         continue;
       }
       const std::size_t from = static_cast<std::size_t>(at);
-      std::vector<Directed> loop(path.begin() + static_cast<std::ptrdiff_t>(from), path.end());
+      EmitLoop(path.data() + from, path.size() - from, rings, signedAreas);
       path.resize(from);
       for (std::size_t q = from + 1; q < stackNodes.size(); ++q) placeOf[stackNodes[q]] = -1;
       stackNodes.resize(from + 1);
-      EmitLoop(loop, rings, signedAreas);
     }
     for (const unsigned v : stackNodes) placeOf[v] = -1;
   }
   return rings;
 }
 
-void OverlayGraph::EmitLoop(const std::vector<Directed>& ring, std::vector<PolyArc>& rings,
+void OverlayGraph::EmitLoop(const Directed* loop, std::size_t count, std::vector<PolyArc>& rings,
                             std::vector<double>* signedAreas) const {
-  if (ring.size() < 2) return;
+  if (count < 2) return;
   {
     // Straight runs and arcs of one circle become one segment again where
     // nothing else meets them.
@@ -994,8 +1183,8 @@ void OverlayGraph::EmitLoop(const std::vector<Directed>& ring, std::vector<PolyA
       const Node& q = nodes_[d.to];
       return CentralAngle(std::hypot(q.x - p.x, q.y - p.y), d.sagitta);
     };
-    const auto straight = [this](const Directed& d) {
-      return d.sagitta == 0.0 && !segs_[d.carrier].bent;
+    const auto straight = [](const Directed& d) {
+      return d.sagitta == 0.0 && !d.bent;
     };
     const auto joined = [&](const Directed& d1, const Directed& d2, Directed* into) {
       const Node& p = nodes_[d1.from];
@@ -1009,13 +1198,13 @@ void OverlayGraph::EmitLoop(const std::vector<Directed>& ring, std::vector<PolyA
         if (cross > StraightRunDeviation * bound * (1.0 + 1e-9)) return false;
         if (!(cross < StraightRunDeviation * std::hypot(q.x - p.x, q.y - p.y))) return false;
         if (!((v.x - p.x) * (q.x - v.x) + (v.y - p.y) * (q.y - v.y) > 0)) return false;
-        *into = {d1.from, d2.to, 0.0, d1.carrier};
+        *into = {d1.from, d2.to, 0.0, d1.carrier, d1.bent};
         return true;
       }
+      if (!d1.bent || !d2.bent || SignOf(d1.sagitta) != SignOf(d2.sagitta) || d1.sagitta == 0.0)
+        return false;
       const Segment& c1 = segs_[d1.carrier];
       const Segment& c2 = segs_[d2.carrier];
-      if (!c1.bent || !c2.bent || SignOf(d1.sagitta) != SignOf(d2.sagitta) || d1.sagitta == 0.0)
-        return false;
       const double slack = SameCircleRelative * c1.r + StraightRunDeviation;
       if (!(HypotBelow(c1.cx - c2.cx, c1.cy - c2.cy, slack) && std::fabs(c1.r - c2.r) < slack))
         return false;
@@ -1023,12 +1212,13 @@ void OverlayGraph::EmitLoop(const std::vector<Directed>& ring, std::vector<PolyA
       if (!(sweep < TwoPi - 1e-6)) return false;
       const double chord = std::hypot(q.x - p.x, q.y - p.y);
       *into = {d1.from, d2.to, SagittaOfSweep(chord, c1.r, sweep, SignOf(d1.sagitta)),
-               d1.carrier};
+               d1.carrier, d1.bent};
       return true;
     };
     std::vector<Directed> merged;
-    merged.reserve(ring.size());
-    for (Directed d : ring) {
+    merged.reserve(count);
+    for (std::size_t k = 0; k < count; ++k) {
+      Directed d = loop[k];
       Directed j{};
       while (!merged.empty() && joined(merged.back(), d, &j)) {
         d = j;
@@ -1044,6 +1234,7 @@ void OverlayGraph::EmitLoop(const std::vector<Directed>& ring, std::vector<PolyA
     }
     if (merged.size() < 2) return;
     PolyArc pa;
+    pa.SetCapacity(static_cast<unsigned>(merged.size() + 1));
     pa.Append(Global(merged.front().from), 0.0, false);
     for (const Directed& d : merged) pa.Append(Global(d.to), d.sagitta, false);
     const double signedArea = pa.SignedArea();

@@ -424,6 +424,108 @@ TEST(RegionOverlay, DiscGrazingACornerWithinTheTolerance) {
   }
 }
 
+// Points closer than the tolerance are one vertex, whichever way they come
+// together: a vertex near a vertex of the other operand, the two ends of a
+// segment shorter than the tolerance, a crossing near a vertex of a ring
+// that takes no part in it. Each case is run beside its exact twin (the
+// near point moved onto the other) and must give the same polygons with
+// the same vertex counts.
+TEST(RegionOverlay, PointsWithinTheToleranceAreOneVertex) {
+  const double e = 0.4e-4;  // each offset; together below the tolerance (1e-4)
+  struct Case {
+    const char* name;
+    Shape a, b, aExact, bExact;
+  };
+  const Case cases[] = {
+      {"corner near a corner",
+       {{Rect(0, 0, 10, 10)}},
+       {{{{10 + e, 10 - e}, {20, 5}, {20, 20}, {5, 20}}}},
+       {{Rect(0, 0, 10, 10)}},
+       {{{{10, 10}, {20, 5}, {20, 20}, {5, 20}}}}},
+      {"segment shorter than the tolerance",
+       {{{{0, 0}, {10, 0}, {10, 10}, {10 - e, 10 + e}, {0, 10}}}},
+       {{Rect(5, 5, 15, 15)}},
+       {{Rect(0, 0, 10, 10)}},
+       {{Rect(5, 5, 15, 15)}}},
+      {"crossing near a vertex of another ring",
+       {{Rect(0, 0, 10, 10)}},
+       {{{{5, 8}, {7, 12}, {5, 12}}, {{5 - e, 10 + e}, {1, 14}, {1, 11}}}},
+       {{Rect(0, 0, 10, 10)}},
+       {{{{5, 8}, {7, 12}, {5, 12}}, {{5, 10}, {1, 14}, {1, 11}}}}},
+  };
+  const auto counts = [](const Region& r) {
+    std::vector<unsigned> n;
+    for (const RegionPolygon& p : r.Polygons()) {
+      n.push_back(p.Outer.Length());
+      for (const PolyArc& h : p.Holes) n.push_back(h.Length());
+    }
+    std::sort(n.begin(), n.end());
+    return n;
+  };
+  for (const Case& c : cases) {
+    for (const auto& g : Grid) {
+      SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(g[0]));
+      const Region a = c.a.At(g[0], g[1]), b = c.b.At(g[0], g[1]);
+      const Region a0 = c.aExact.At(g[0], g[1]), b0 = c.bExact.At(g[0], g[1]);
+      for (const Op op : AllOps) {
+        SCOPED_TRACE(Name(op));
+        const Region r = Apply(op, a, b), r0 = Apply(op, a0, b0);
+        std::string why;
+        EXPECT_TRUE(r.IsValid(&why)) << why;
+        EXPECT_EQ(counts(r), counts(r0));
+        // A point moved by the offsets moves the area by them times the
+        // sides it ends (10 to 15 long).
+        EXPECT_NEAR(r.Area(), r0.Area(), 30 * e);
+      }
+    }
+  }
+}
+
+// Two arcs leaving one corner cross near it: the two pieces between the
+// crossing and the corner bow apart by more than the tolerance, each by
+// less than the straight limit of Arc. A ring carries both as the same
+// chord, so they must be one edge: the symmetric difference put them in two
+// polygons that ran along each other there.
+TEST(RegionOverlay, ArcPiecesCarriedAsOneChordAreOneEdge) {
+  const RingSpec a = {{-2.9494867235675741, -1.8989734471351483},
+                      {-3.5, -3, -0.0071507391906922213},
+                      {-3.2539466773550512, -3.0600823006193787, 0.0094231482483184189},
+                      {-3.5, -3.5, -0.014075061014003859},
+                      {-3.1065018930487502, -3.0690858089535871, -0.18244679304960321},
+                      {-2.0805208504523032, -2.3936328435275716, -0.0053387827727829898},
+                      {-1.954032522475023, -2.2844756081437327},
+                      {-2.0242219402225574, -2.2318335448330817, -0.042246163982026262},
+                      {-2.0341640786499875, -1.6211145618000167},
+                      {-2.3528681572335475, -1.1961757903552701, 0.0020203829923646642},
+                      {-2.2523388434732832, -1.2181880595490955, -0.012170506971300508},
+                      {-2.5, -1},
+                      {-2.5103268691507559, -1, -0.21280834972253423},
+                      {-3.5, 1, -9.7951275216553348e-05},
+                      {-2.9288770699500501, -1},
+                      {-3, -1, 0.0068139962820918396},
+                      {-2.9459698428251646, -1.4252915700443787, 0.0043214831671257656},
+                      {-2.8369229534118858, -1.3217451472685298, -1.2291181069668638e-06},
+                      {-2.7728824701700741, -1.5457649403401481},
+                      {-2.8181818181818183, -1.6363636363636367},
+                      {-2.9405845120923413, -1.544561615930744, 0.0046582886696343523}};
+  const RingSpec b = {{-4, -2.5},
+                      {-4, -4},
+                      {-1, -4},
+                      {1, -3, -0.99999999999999978},
+                      {-1, -2.5, -0.24999999999999997},
+                      {-3.5, -3.5, 0.00029999999999999997},
+                      {-3, 2.5}};
+  for (const auto& g : Grid) {
+    SCOPED_TRACE(g[0]);
+    const Region ra(MakeRing(a, g[0], g[1])), rb(MakeRing(b, g[0], g[1]));
+    for (const Op op : AllOps) {
+      SCOPED_TRACE(Name(op));
+      std::string why;
+      EXPECT_TRUE(Apply(op, ra, rb).IsValid(&why)) << why;
+    }
+  }
+}
+
 // MakeValid merges polygons of one region that overlap or share edges,
 // through the overlay; a valid region keeps its rings.
 TEST(RegionOverlay, MakeValidMergesOverlappingPolygons) {

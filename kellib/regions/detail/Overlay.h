@@ -57,14 +57,15 @@ class OverlayGraph {
   template <class Keep>
   std::vector<PolyArc> Rings(Keep&& keep, std::vector<double>* signedAreas = nullptr) const {
     std::vector<Directed> kept;
+    kept.reserve(edges_.size());
     for (std::size_t e = 0; e < edges_.size(); ++e) {
       const Edge& g = edges_[e];
       if (!g.bounds) continue;
       const bool left = keep(g.left[0] > 0, g.left[1] > 0);
       const bool right = keep(g.right[0] > 0, g.right[1] > 0);
       if (left == right) continue;
-      kept.push_back(left ? Directed{g.from, g.to, g.sagitta, g.carrier}
-                          : Directed{g.to, g.from, -g.sagitta, g.carrier});
+      kept.push_back(left ? Directed{g.from, g.to, g.sagitta, g.carrier, g.bent}
+                          : Directed{g.to, g.from, -g.sagitta, g.carrier, g.bent});
     }
     return Link(kept, signedAreas);
   }
@@ -80,19 +81,22 @@ class OverlayGraph {
   std::vector<ChainPiece> ChainPieces() const;
 
  private:
+  // (The flags last: no padding between the doubles.)
   struct Segment {
+    // Every field is set where the segment is added: no zeroing first (on
+    // a record this size it costs more than all the stores).
+    Segment() {}
     double ax, ay, bx, by;  // local frame
     double az, bz;
     double sagitta;  // signed, as PolyArc's curvature; 0 when straight
-    bool bent;
     double cx, cy, r;       // circle of a bent segment
     mutable double a0;      // start angle from the centre, worked out when first needed
-    mutable bool haveA0;
     double sweep;           // signed sweep (anticlockwise > 0)
     double length;          // along the arc (0 on a ring's straight segment: not needed)
     int operand;
     unsigned node0, node1;
-    unsigned chainSeg;      // the segment's number in the chain
+    bool bent;
+    mutable bool haveA0;
   };
   struct Split {
     unsigned segment;
@@ -100,11 +104,13 @@ class OverlayGraph {
     unsigned node;
   };
   struct Node {
+    Node() {}  // as Segment: every field set where it is made
     double x, y, z;  // local frame
     bool input;      // an input vertex: written back with its own coordinates
     double gx, gy;   // the input coordinates of an input vertex
   };
   struct Piece {
+    Piece() {}  // as Segment: every field set where it is made
     unsigned from, to;
     double sagitta;
     unsigned segment;
@@ -112,32 +118,40 @@ class OverlayGraph {
     unsigned edge;  // the merged edge
   };
   struct Edge {
+    Edge() {}  // as Segment: every field set where it is made
     unsigned from, to;
     double sagitta;
     unsigned carrier;        // the segment of the first piece
     int delta[2];            // winding number left minus right, per operand
     int left[2], right[2];   // winding numbers on the two sides
     bool bounds;             // some ring piece lies on it
+    bool bent;               // its carrier is an arc (read often: kept beside the rest)
     double mx, my;           // midpoint along the arc
   };
   struct Directed {
     unsigned from, to;
     double sagitta;
     unsigned carrier;
+    bool bent;  // as the carrier
   };
 
   void AddSegments(const PolyArc& chain, int operand);
   unsigned NewNode(double x, double y, double z, bool input, double gx, double gy);
   void Crossings();
   void CrossPair(unsigned i, unsigned j);
+  static constexpr unsigned NoNode = ~0u;
+  void NoteNear(unsigned node);
   double ParamOf(const Segment& s, double x, double y) const;
   bool OffArc(const Segment& s, double x, double y) const;
-  bool InteriorNear(const Segment& s, double x, double y, double* t) const;
+  // Whether (x, y) lies within the tolerance of the segment away from its
+  // ends, and where (*t); `node` (unless NoNode) is noted when the point
+  // lies within twice the tolerance of the line or circle.
+  bool InteriorNear(const Segment& s, double x, double y, unsigned node, double* t);
   void ClusterNodes();
   void MakePieces();
   void Windings();
   std::vector<PolyArc> Link(std::vector<Directed>& kept, std::vector<double>* signedAreas) const;
-  void EmitLoop(const std::vector<Directed>& loop, std::vector<PolyArc>& rings,
+  void EmitLoop(const Directed* loop, std::size_t count, std::vector<PolyArc>& rings,
                 std::vector<double>* signedAreas) const;
   Point3d Global(unsigned node) const;
 
@@ -150,6 +164,8 @@ class OverlayGraph {
     std::vector<unsigned> rep;
     std::vector<Piece> pieces;
     std::vector<Edge> edges;
+    std::vector<unsigned> nearNodes;
+    std::vector<char> noted;
   };
   static Storage& Spare();
 
@@ -161,6 +177,11 @@ class OverlayGraph {
   std::vector<unsigned> rep_;  // node -> its cluster's node
   std::vector<Piece> pieces_;
   std::vector<Edge> edges_;
+  // The nodes that may lie within the tolerance of another node (found
+  // with the crossings), or all of them when that is not known.
+  std::vector<unsigned> nearNodes_;
+  std::vector<char> noted_;  // node -> already in nearNodes_ (input vertices)
+  bool clusterAll_ = false;
   bool haveChain_ = false;
 };
 
