@@ -235,10 +235,15 @@ TEST(ToolRegions, HostileArgumentsAreRefused) {
        "bad_ring.wkt: entity 2: POLYGON as a region: ring 1: a ring needs at least two vertices"},
       {"dissolve --regions " + P("bad_ring.wkt") + " " + o, 1, "bad_ring.wkt: layer \"\": "},
   });
-  // Nothing refused touched the output, and no temporary file was left.
+  // Nothing refused touched the output, and no temporary file of the files
+  // named here was left (other tool tests write into the same folder at the
+  // same time).
   EXPECT_EQ(IoTest::ReadFile(S("refused.wkt")), "POINT (7 7)\n");
-  for (const auto& e : fs::directory_iterator(S("")))
-    EXPECT_NE(e.path().extension(), ".tmp") << "a temporary file was left: " << e.path();
+  for (const auto& e : fs::directory_iterator(S(""))) {
+    const std::string name = e.path().filename().string();
+    const bool ours = name.starts_with(".refused.wkt.") || name.starts_with(".a0.wkt.") || name.starts_with(".b0.wkt.");
+    EXPECT_FALSE(ours && e.path().extension() == ".tmp") << "a temporary file was left: " << e.path();
+  }
 }
 
 }  // namespace
