@@ -545,7 +545,9 @@ void OverlayGraph::CrossPair(unsigned i, unsigned j) {
 
 void OverlayGraph::Crossings() {
   const std::size_t n = segs_.size();
-  splits_.clear();
+  // Again after straightening, only pairs with a new segment are compared:
+  // the cuts the others made on one another are kept.
+  if (fresh_.empty()) splits_.clear();
   noted_.assign(nodes_.size(), 0);
   std::vector<PlanBox> boxes(n);
   for (std::size_t i = 0; i < n; ++i) {
@@ -557,6 +559,7 @@ void OverlayGraph::Crossings() {
   }
   const auto pair = [&](unsigned i, unsigned j) {
     if (segs_[i].operand == ChainOperand && segs_[j].operand == ChainOperand) return;
+    if (!fresh_.empty() && !fresh_[i] && !fresh_[j]) return;
     CrossPair(i, j);
   };
   if (!std::all_of(boxes.begin(), boxes.end(), Finite)) {
@@ -1069,9 +1072,13 @@ bool OverlayGraph::StraightenFlatPieces() {
   for (std::size_t i = 0; i < segs_.size(); ++i) firstPiece[i + 1] += firstPiece[i];
   std::vector<Segment> segs;
   segs.reserve(segs_.size() + pieces_.size());
+  std::vector<unsigned> moved(segs_.size(), NoNode);  // kept segment -> its new place
+  fresh_.clear();
   for (unsigned i = 0; i < segs_.size(); ++i) {
     const Segment& s = segs_[i];
     if (!cut[i]) {
+      moved[i] = static_cast<unsigned>(segs.size());
+      fresh_.push_back(0);
       Segment& c = segs.emplace_back(s);
       c.node0 = rep_[s.node0];
       c.node1 = rep_[s.node1];
@@ -1082,6 +1089,7 @@ bool OverlayGraph::StraightenFlatPieces() {
       const Node& a = nodes_[p.from];
       const Node& b = nodes_[p.to];
       Segment& c = segs.emplace_back();
+      fresh_.push_back(1);
       c.ax = a.x;
       c.ay = a.y;
       c.bx = b.x;
@@ -1112,6 +1120,11 @@ bool OverlayGraph::StraightenFlatPieces() {
     }
   }
   segs_.swap(segs);
+  // The cuts on kept segments stay; those on replaced ones are their pieces' ends.
+  std::size_t kept = 0;
+  for (const Split& c : splits_)
+    if (moved[c.segment] != NoNode) splits_[kept++] = {moved[c.segment], c.t, rep_[c.node]};
+  splits_.resize(kept);
   // Nodes that no longer stand for their cluster are ends of nothing now:
   // left where no other node meets them.
   constexpr double Nowhere = std::numeric_limits<double>::quiet_NaN();

@@ -185,6 +185,9 @@ class OverlayGraph {
   bool clusterAll_ = false;
   bool haveChain_ = false;
   bool anyBent_ = false;  // some segment is an arc
+  // After straightening: segment -> new since the last crossings (empty
+  // when all are).
+  std::vector<char> fresh_;
 };
 
 }  // namespace KelLib::detail
