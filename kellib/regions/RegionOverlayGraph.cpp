@@ -340,6 +340,7 @@ void OverlayGraph::AddSegments(const PolyArc& chain, int operand) {
     s.bz = q.Z;
     s.sagitta = curvature;
     s.bent = !(std::fabs(curvature) < Arc::StraightCurvature);  // as Arc::IsBent
+    anyBent_ |= s.bent;
     s.cx = s.cy = s.r = s.sweep = s.a0 = 0.0;
     s.haveA0 = false;
     const double dx = s.bx - s.ax, dy = s.by - s.ay;
@@ -544,7 +545,9 @@ void OverlayGraph::CrossPair(unsigned i, unsigned j) {
 
 void OverlayGraph::Crossings() {
   const std::size_t n = segs_.size();
-  splits_.clear();
+  // Again after straightening, only pairs with a new segment are compared:
+  // the cuts the others made on one another are kept.
+  if (fresh_.empty()) splits_.clear();
   noted_.assign(nodes_.size(), 0);
   std::vector<PlanBox> boxes(n);
   for (std::size_t i = 0; i < n; ++i) {
@@ -556,6 +559,7 @@ void OverlayGraph::Crossings() {
   }
   const auto pair = [&](unsigned i, unsigned j) {
     if (segs_[i].operand == ChainOperand && segs_[j].operand == ChainOperand) return;
+    if (!fresh_.empty() && !fresh_[i] && !fresh_[j]) return;
     CrossPair(i, j);
   };
   if (!std::all_of(boxes.begin(), boxes.end(), Finite)) {
@@ -1040,7 +1044,93 @@ void OverlayGraph::Build() {
   Crossings();
   ClusterNodes();
   MakePieces();
+  // Cut pieces of arcs that the rings will carry as chords are chords here
+  // too: their segments are replaced by their pieces and the graph built
+  // again, as a chord may cross what the arc did not. A new cut may flatten
+  // another piece; a few rounds settle every case met.
+  for (int round = 0; round < 4 && StraightenFlatPieces(); ++round) {
+    Crossings();
+    ClusterNodes();
+    MakePieces();
+  }
   Windings();
+}
+
+bool OverlayGraph::StraightenFlatPieces() {
+  if (!anyBent_) return false;
+  std::vector<char> cut(segs_.size(), 0);
+  bool any = false;
+  for (const Piece& p : pieces_)
+    if (segs_[p.segment].bent && std::fabs(p.sagitta) < Arc::StraightCurvature) {
+      cut[p.segment] = 1;
+      any = true;
+    }
+  if (!any) return false;
+  // The pieces of a segment follow one another in pieces_.
+  std::vector<unsigned> firstPiece(segs_.size() + 1, 0);
+  for (const Piece& p : pieces_) ++firstPiece[p.segment + 1];
+  for (std::size_t i = 0; i < segs_.size(); ++i) firstPiece[i + 1] += firstPiece[i];
+  std::vector<Segment> segs;
+  segs.reserve(segs_.size() + pieces_.size());
+  std::vector<unsigned> moved(segs_.size(), NoNode);  // kept segment -> its new place
+  fresh_.clear();
+  for (unsigned i = 0; i < segs_.size(); ++i) {
+    const Segment& s = segs_[i];
+    if (!cut[i]) {
+      moved[i] = static_cast<unsigned>(segs.size());
+      fresh_.push_back(0);
+      Segment& c = segs.emplace_back(s);
+      c.node0 = rep_[s.node0];
+      c.node1 = rep_[s.node1];
+      continue;
+    }
+    for (unsigned k = firstPiece[i]; k < firstPiece[i + 1]; ++k) {
+      const Piece& p = pieces_[k];
+      const Node& a = nodes_[p.from];
+      const Node& b = nodes_[p.to];
+      Segment& c = segs.emplace_back();
+      fresh_.push_back(1);
+      c.ax = a.x;
+      c.ay = a.y;
+      c.bx = b.x;
+      c.by = b.y;
+      c.az = a.z;
+      c.bz = b.z;
+      const double dx = c.bx - c.ax, dy = c.by - c.ay;
+      const double chord = std::hypot(dx, dy);
+      c.bent = !(std::fabs(p.sagitta) < Arc::StraightCurvature);
+      // Every piece keeps the circle it was cut from: an arc piece lies on
+      // it, and a chord's neighbours of the same circle join it into an arc
+      // again where the rings run on along the circle.
+      c.sagitta = c.bent ? p.sagitta : 0.0;
+      c.cx = s.cx;
+      c.cy = s.cy;
+      c.r = s.r;
+      c.sweep = -SignOf(p.sagitta) * CentralAngle(chord, p.sagitta);
+      c.a0 = 0.0;
+      c.haveA0 = false;
+      // The chain's stations go by the input's lengths.
+      c.length = s.operand == ChainOperand ? (p.t1 - p.t0) * s.length
+                                           : (c.bent ? c.r * std::fabs(c.sweep) : 0.0);
+      c.operand = s.operand;
+      c.node0 = p.from;
+      c.node1 = p.to;
+      if (dx * dx + dy * dy < 4.0 * tol_ * tol_)
+        nearNodes_.insert(nearNodes_.end(), {p.from, p.to});
+    }
+  }
+  segs_.swap(segs);
+  // The cuts on kept segments stay; those on replaced ones are their pieces' ends.
+  std::size_t kept = 0;
+  for (const Split& c : splits_)
+    if (moved[c.segment] != NoNode) splits_[kept++] = {moved[c.segment], c.t, rep_[c.node]};
+  splits_.resize(kept);
+  // Nodes that no longer stand for their cluster are ends of nothing now:
+  // left where no other node meets them.
+  constexpr double Nowhere = std::numeric_limits<double>::quiet_NaN();
+  for (std::size_t v = 0; v < nodes_.size(); ++v)
+    if (rep_[v] != v) nodes_[v].x = nodes_[v].y = Nowhere;
+  return true;
 }
 
 Point3d OverlayGraph::Global(unsigned node) const {
@@ -1178,20 +1268,37 @@ void OverlayGraph::EmitLoop(const Directed* loop, std::size_t count, std::vector
   {
     // Straight runs and arcs of one circle become one segment again where
     // nothing else meets them.
-    const auto sweepOf = [this](const Directed& d) {
+    const auto sweepOf = [this](const Directed& d, double sagitta) {
       const Node& p = nodes_[d.from];
       const Node& q = nodes_[d.to];
-      return CentralAngle(std::hypot(q.x - p.x, q.y - p.y), d.sagitta);
+      return CentralAngle(std::hypot(q.x - p.x, q.y - p.y), sagitta);
     };
     const auto straight = [](const Directed& d) {
       return d.sagitta == 0.0 && !d.bent;
+    };
+    // The sagitta on its circle of a piece that lies on one: an arc, or a
+    // chord cut from an arc (a straight carrier that keeps a circle).
+    const auto arcSagitta = [this](const Directed& d) {
+      if (d.bent) return d.sagitta;
+      const Segment& c = segs_[d.carrier];
+      // A piece of a straight segment, however it bows, is on no circle.
+      if (!(c.r > 0.0)) return 0.0;
+      if (d.sagitta != 0.0) return d.sagitta;  // chords joined into an arc
+      if (c.sweep == 0.0) return 0.0;
+      const Node& p = nodes_[d.from];
+      const Node& q = nodes_[d.to];
+      const bool forwards = (q.x - p.x) * (c.bx - c.ax) + (q.y - p.y) * (c.by - c.ay) > 0;
+      // Turning clockwise (sweep below 0) the arc bows to the left: sagitta above 0.
+      const double sign = forwards ? -SignOf(c.sweep) : SignOf(c.sweep);
+      return SagittaOnCircle(std::hypot(q.x - p.x, q.y - p.y), c.r, false, sign);
     };
     const auto joined = [&](const Directed& d1, const Directed& d2, Directed* into) {
       const Node& p = nodes_[d1.from];
       const Node& v = nodes_[d1.to];
       const Node& q = nodes_[d2.to];
       if (d1.from == d2.to) return false;
-      if (straight(d1) && straight(d2)) {
+      const double s1 = arcSagitta(d1), s2 = arcSagitta(d2);
+      if (straight(d1) && straight(d2) && !(s1 != 0.0 && s2 != 0.0)) {
         // |cross| < deviation * chord, the chord bounded first by its offsets.
         const double cross = std::fabs(Cross(q.x - p.x, q.y - p.y, v.x - p.x, v.y - p.y));
         const double bound = std::fabs(q.x - p.x) + std::fabs(q.y - p.y);
@@ -1201,17 +1308,16 @@ void OverlayGraph::EmitLoop(const Directed* loop, std::size_t count, std::vector
         *into = {d1.from, d2.to, 0.0, d1.carrier, d1.bent};
         return true;
       }
-      if (!d1.bent || !d2.bent || SignOf(d1.sagitta) != SignOf(d2.sagitta) || d1.sagitta == 0.0)
-        return false;
+      if (s1 == 0.0 || s2 == 0.0 || SignOf(s1) != SignOf(s2)) return false;
       const Segment& c1 = segs_[d1.carrier];
       const Segment& c2 = segs_[d2.carrier];
       const double slack = SameCircleRelative * c1.r + StraightRunDeviation;
       if (!(HypotBelow(c1.cx - c2.cx, c1.cy - c2.cy, slack) && std::fabs(c1.r - c2.r) < slack))
         return false;
-      const double sweep = sweepOf(d1) + sweepOf(d2);
+      const double sweep = sweepOf(d1, s1) + sweepOf(d2, s2);
       if (!(sweep < TwoPi - 1e-6)) return false;
       const double chord = std::hypot(q.x - p.x, q.y - p.y);
-      *into = {d1.from, d2.to, SagittaOfSweep(chord, c1.r, sweep, SignOf(d1.sagitta)),
+      *into = {d1.from, d2.to, SagittaOfSweep(chord, c1.r, sweep, SignOf(s1)),
                d1.carrier, d1.bent};
       return true;
     };
@@ -1236,7 +1342,14 @@ void OverlayGraph::EmitLoop(const Directed* loop, std::size_t count, std::vector
     PolyArc pa;
     pa.SetCapacity(static_cast<unsigned>(merged.size() + 1));
     pa.Append(Global(merged.front().from), 0.0, false);
-    for (const Directed& d : merged) pa.Append(Global(d.to), d.sagitta, false);
+    // A chord cut from an arc goes out straight with its sagitta on the
+    // circle (below the straight limit): a reader can tell the lens it
+    // leaves out.
+    for (const Directed& d : merged) {
+      const bool chord = d.sagitta == 0.0 && !d.bent;
+      const double s = chord ? arcSagitta(d) : d.sagitta;
+      pa.Append(Global(d.to), std::fabs(s) < Arc::StraightCurvature || !chord ? s : 0.0, false);
+    }
     const double signedArea = pa.SignedArea();
     const double area = std::fabs(signedArea);
     // A sliver or a doubled line is left out. No arc is longer than its

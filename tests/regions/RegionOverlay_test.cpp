@@ -526,6 +526,46 @@ TEST(RegionOverlay, ArcPiecesCarriedAsOneChordAreOneEdge) {
   }
 }
 
+// a's bulging arc from (-3.43, -3.04) to (1, -3) cuts b's flat arc near
+// (-3, -3.9), and the piece from there to b's corner at (-3, -4) bows by
+// 4e-5: a ring carries it as a chord, and that chord crosses b's arc leaving
+// the same corner, which the piece itself does not. The results are valid,
+// and the same at the origin and translated. (The chord is not on b's arc:
+// the area identities hold only to its lens.)
+TEST(RegionOverlay, ArcPiecesFlatterThanTheStraightLimitAreChords) {
+  const RingSpec a = {{-0.89323927394764713, -2.7633450907565438, -0.51532494264638939},
+                      {1, 1, -0.86412460712394468},
+                      {-3.3843186776169256, -2.5456903168903091, 0.00025257189511971375},
+                      {-3.5, -2.5, -0.0069341326549162271},
+                      {-3.4677205846347423, -2.8539966546638462, -0.00055553222285400106},
+                      {-3.5, -3},
+                      {-3.4291252042189853, -3.0354373978905071, -1.7339839846603649},
+                      {1, -3},
+                      {0.63101135282494303, -2.9538764191031177, 0.013156123254609749},
+                      {-0.26116225944715055, -3.0495135488898732},
+                      {0.16279069767441867, -2.8953488372093021}};
+  const RingSpec b = {{-3.9029102029598901, -4.1214089867181665, -0.67606574784183504},
+                      {-3.0112412725844839, -3.1591137549139896, 0.0027081977600745912},
+                      {-3.000000116456718, -3.9997586944978476, -0.24999999999999994},
+                      {-3.5, -4, 0.027715280109428947}};
+  const Region a0(MakeRing(a, 0, 0)), b0(MakeRing(b, 0, 0));
+  for (const auto& g : Grid) {
+    SCOPED_TRACE(g[0]);
+    const Region ra(MakeRing(a, g[0], g[1])), rb(MakeRing(b, g[0], g[1]));
+    for (const Op op : AllOps) {
+      SCOPED_TRACE(Name(op));
+      const Region r = Apply(op, ra, rb);
+      std::string why;
+      EXPECT_TRUE(r.IsValid(&why)) << why;
+      const Region r0 = Apply(op, a0, b0);
+      EXPECT_EQ(r.RingCount(), r0.RingCount());
+      EXPECT_NEAR(r.Area(), r0.Area(), 1e-9 * (ra.Area() + rb.Area()));
+    }
+    const double lens = 1e-5;
+    EXPECT_NEAR(ra.Union(rb).Area() + ra.Intersection(rb).Area(), ra.Area() + rb.Area(), lens);
+  }
+}
+
 // MakeValid merges polygons of one region that overlap or share edges,
 // through the overlay; a valid region keeps its rings.
 TEST(RegionOverlay, MakeValidMergesOverlappingPolygons) {

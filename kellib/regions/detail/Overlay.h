@@ -149,6 +149,7 @@ class OverlayGraph {
   bool InteriorNear(const Segment& s, double x, double y, unsigned node, double* t);
   void ClusterNodes();
   void MakePieces();
+  bool StraightenFlatPieces();
   void Windings();
   std::vector<PolyArc> Link(std::vector<Directed>& kept, std::vector<double>* signedAreas) const;
   void EmitLoop(const Directed* loop, std::size_t count, std::vector<PolyArc>& rings,
@@ -183,6 +184,10 @@ class OverlayGraph {
   std::vector<char> noted_;  // node -> already in nearNodes_ (input vertices)
   bool clusterAll_ = false;
   bool haveChain_ = false;
+  bool anyBent_ = false;  // some segment is an arc
+  // After straightening: segment -> new since the last crossings (empty
+  // when all are).
+  std::vector<char> fresh_;
 };
 
 }  // namespace KelLib::detail
