@@ -2,9 +2,11 @@
 // Shared by the region fuzz targets: which results can be judged for
 // validity, whether a result is finite, and how chains are read.
 #include <FuzzInput.h>
+#include <kellib/Kel/KelExceptions.h>
 #include <kellib/regions/Region.h>
 
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 namespace kellib_fuzz {
@@ -71,6 +73,26 @@ inline bool Finite(const KelLib::Region& r) {
       if (i + 1 < ring.Length() && !std::isfinite(ring.CurvatureAt(i))) return false;
     }
   return true;
+}
+
+// The grid origin a mode byte picks: the origin, or survey-grid
+// coordinates at two magnitudes.
+inline const double* GridBase(std::uint8_t mode) {
+  static const double bases[][2] = {{0.0, 0.0}, {512345.678, 6812345.25}, {9.87e6, 9.99e6}};
+  return bases[(mode / 2) % 3];
+}
+
+// Up to maxRings rings nested by FromRings; rings it refuses give the
+// empty region.
+inline KelLib::Region ReadRegion(FuzzInput& in, bool tame, unsigned maxRings, const double* base) {
+  std::vector<KelLib::PolyArc> rings;
+  const int count = static_cast<int>(in.Int(0, maxRings));
+  for (int k = 0; k < count; ++k) rings.push_back(ReadChain(in, tame, true, base[0], base[1]));
+  try {
+    return KelLib::Region::FromRings(rings);
+  } catch (const KelLib::KelExpBadRing&) {
+    return {};
+  }
 }
 
 }  // namespace kellib_fuzz

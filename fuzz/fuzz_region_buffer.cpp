@@ -76,8 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FuzzInput in(data, size);
   const std::uint8_t mode = in.Byte();
   const bool tame = mode % 2 == 0;
-  const double bases[][2] = {{0.0, 0.0}, {512345.678, 6812345.25}, {9.87e6, 9.99e6}};
-  const double* base = bases[(mode / 2) % 3];
+  const double* base = kellib_fuzz::GridBase(mode);
   const bool ring = (mode / 6) % 2 == 1;
   const BufferStyle style = ReadStyle(in, tame);
   const double dist = ReadDistance(in, tame);
@@ -124,15 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   // A region grown and shrunk.
-  std::vector<PolyArc> rings;
-  const int count = static_cast<int>(in.Int(0, 2));
-  for (int k = 0; k < count; ++k) rings.push_back(ReadChain(in, tame, true, base[0], base[1]));
-  Region region;
-  try {
-    region = Region::FromRings(rings);
-  } catch (const KelExpBadRing&) {
-    region = Region();
-  }
+  Region region = kellib_fuzz::ReadRegion(in, tame, 2, base);
   bool judged = false;
   if (tame) {
     region = region.MakeValid().Union(Region());

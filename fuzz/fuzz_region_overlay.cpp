@@ -28,31 +28,15 @@ using kellib_fuzz::Finite;
 using kellib_fuzz::HasFineFeatures;
 using namespace KelLib;
 
-PolyArc ReadRing(FuzzInput& in, bool tame, double baseX, double baseY) {
-  return kellib_fuzz::ReadChain(in, tame, true, baseX, baseY);
-}
-
-Region ReadRegion(FuzzInput& in, bool tame, double baseX, double baseY) {
-  std::vector<PolyArc> rings;
-  const int count = static_cast<int>(in.Int(0, 3));
-  for (int k = 0; k < count; ++k) rings.push_back(ReadRing(in, tame, baseX, baseY));
-  try {
-    return Region::FromRings(rings);
-  } catch (const KelExpBadRing&) {
-    return {};
-  }
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzInput in(data, size);
   const std::uint8_t mode = in.Byte();
   const bool tame = mode % 2 == 0;
-  const double bases[][2] = {{0.0, 0.0}, {512345.678, 6812345.25}, {9.87e6, 9.99e6}};
-  const double* base = bases[(mode / 2) % 3];
-  Region a = ReadRegion(in, tame, base[0], base[1]);
-  Region b = ReadRegion(in, tame, base[0], base[1]);
+  const double* base = kellib_fuzz::GridBase(mode);
+  Region a = kellib_fuzz::ReadRegion(in, tame, 3, base);
+  Region b = kellib_fuzz::ReadRegion(in, tame, 3, base);
   bool judged = false;
   if (tame) {
     a = a.MakeValid();
@@ -75,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The lenses of arc pieces measured as chords are far below this.
     Check(area <= a.Area() + b.Area() + 1e-3, "no result is larger than both operands");
   }
-  PolyArc chain = ReadRing(in, tame, base[0], base[1]);
+  PolyArc chain = kellib_fuzz::ReadChain(in, tame, true, base[0], base[1]);
   if (chain.Length() > 2 && in.Byte() % 2) chain.RemoveSuccessiveXYDups(0.0);
   const RegionClip clip = a.Clip(chain);
   for (const auto* list : {&clip.Inside, &clip.Outside, &clip.Boundary})
